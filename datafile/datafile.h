@@ -1,0 +1,43 @@
+// The loaded data file and the work directory: process-wide state of the data file module.
+#pragma once
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "datafile/records.h"
+
+namespace datafile {
+
+// Filled by ReadDataFile; all zero bytes before it.
+extern DescriptionHeader Description;
+// Entry k (1 to NbDisks) holds the record of disk k; entry 0 is never used.
+extern std::array<std::unique_ptr<DiskRecord>, kMaxDisks + 1> DiskTable;
+// Entry k: disk k's payload file has been created in WorkDir.
+extern std::array<bool, kMaxDisks + 1> PayloadWritten;
+// X:\~TMPnnnn once UnpackPayloads made it; empty before, or when none could be made.
+extern std::string WorkDir;
+
+// Reads and checks the data file at the end of the program file at `path` (a host path).
+// Returns 0 once the header and every disk record are loaded; every failure is fatal: it
+// sets quenby::ExitStatus to its code (1 to 5) and reports with level 2.
+int ReadDataFile(const std::string& path);
+
+// Makes WorkDir on the current drive and writes every disk's payload into it, with the
+// percentage display and the overwrite question. 1 on success; 0 after the failure has been
+// shown to the user.
+int UnpackPayloads(const std::string& program_path);
+int WritePayloads(const std::string& program_path);
+// Deletes the payload files written and removes WorkDir; harmless when they are gone.
+void RemoveWorkFiles();
+// The current drive's letter in upper case.
+char CurrentDriveLetter();
+
+// Runs disk i's payload (i from 0) into the destination: 1 when it ended with status 0;
+// 0 after an ERROR dialog otherwise.
+int RunExtractor(int disk_index, const std::string& destination);
+// Replaces this program by the program in args[0]; returns -1 with errno on failure.
+int ExecProgram(const std::vector<std::string>& args);
+
+}  // namespace datafile

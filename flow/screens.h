@@ -1,0 +1,21 @@
+// The full screens of the run: the frame with title and key help, the data set box, the
+// notice, the agreement and the destination menu, and the exit question.
+#pragma once
+
+#include "console/console.h"
+
+namespace quenby {
+
+// The key-help texts each full screen sets before KeyHelpLine draws them.
+extern const char* KeyHelp[3];
+
+void TitleBar();
+void TitleBarText(const char* format, ...) CONSOLE_PRINTF(1, 2);
+void DataSetBox(int top_row);
+void KeyHelpLine(int count);
+void NoticeScreen();
+int AgreementScreen();
+int DestinationMenu();  // 1 master diskettes, 2 hard disk copy
+void AskExit();         // returns on No; Yes ends the program with status 0
+
+}  // namespace quenby

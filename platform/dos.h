@@ -1,0 +1,121 @@
+// The system services the program uses, over Linux: DOS drive letters mapped to host
+// locations (the drive table), files, directories, free space, temporary names, child
+// programs. Error numbers are left in errno; Linux uses the same numbers the program
+// tests (ENOENT 2, E2BIG 7, ENOEXEC 8, ENOMEM 12, EINVAL 22, ENOSPC 28).
+//
+// The drive table: DERVANTO_DRIVE_<letter>=/host/dir maps a hard disk drive to a
+// directory, DERVANTO_DRIVE_A=/host/A.img a floppy slot to an image file or block device.
+// With nothing set, C: is the current working directory and A:, B: are absent.
+// DERVANTO_CURRENT_DRIVE names the current drive (default C).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// ----- drive table -----
+
+enum class DriveKind { kAbsent, kDirectory, kFloppySlot };
+
+// What the letter (either case) is mapped to. A floppy slot counts as mapped whether or
+// not its image exists; a directory drive only while its directory exists.
+DriveKind KindOfDrive(char letter);
+// The host path the letter is mapped to (directory or slot), empty when unmapped.
+std::string DriveHostPath(char letter);
+// 1 for A, 3 for C.
+int CurrentDriveNumber();
+
+// Resolves a DOS path on a directory drive to a host path: "X:\A\B" or, without a drive,
+// on the current drive (relative paths start at its root). Components are matched
+// case-insensitively against what exists; a missing one is used as given. "." is dropped,
+// ".." stops at the root, "/" counts as "\". The device name NUL is /dev/null. Returns
+// false with errno ENOENT when the drive is not a directory drive or when the path,
+// symbolic links included, would leave the drive's root.
+bool ResolvePath(std::string_view dos_path, std::string& host_path);
+
+// ----- files -----
+
+enum class CreateMode {
+  kData,        // "wb+": raw bytes, read and write, 0644 less the umask
+  kExecutable,  // as kData, executable by the owner only (0700): payload files
+  kText,        // "wt+": each "\n" written as "\r\n"
+};
+
+// An open host file, closed when it goes. Reads and writes report what they moved; a short
+// write leaves errno set (ENOSPC or EDQUOT: the drive is full).
+class File {
+ public:
+  File() = default;
+  ~File() { Close(); }
+  File(File&& other) noexcept;
+  File& operator=(File&& other) noexcept;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+
+  static File OpenRead(const std::string& host_path);
+  static File Create(const std::string& host_path, CreateMode mode);  // truncates
+
+  bool IsOpen() const { return fd_ >= 0; }
+  std::int64_t Length() const;             // -1 on failure
+  bool SeekTo(std::int64_t offset);        // from the start
+  bool SeekBy(std::int64_t offset);        // from the current position
+  std::size_t Read(void* buffer, std::size_t count);
+  std::size_t Write(const void* buffer, std::size_t count);
+  bool Close();  // false with errno when the last writes failed
+
+ private:
+  explicit File(int fd, bool text) : fd_(fd), text_(text) {}
+  int fd_ = -1;
+  bool text_ = false;
+};
+
+// The running program's own file, from /proc/self/exe (a host path).
+std::string ProgramPath();
+
+// ----- the DOS services, on DOS paths -----
+
+// A file or directory of that path exists, the root of a directory drive included.
+bool FileAttributes(std::string_view dos_path);
+// Whether any entry other than "." and ".." matches the wildcard path (DOS "*" and "?" in
+// its last component, case-insensitive); hidden, system and directory entries count.
+bool FindFirst(std::string_view dos_wildcard_path);
+// Make fails (errno EEXIST) when the path exists; remove and delete ignore failures.
+bool MakeDirectory(std::string_view dos_path);
+void RemoveDirectory(std::string_view dos_path);
+void DeleteFile(std::string_view dos_path);
+
+struct FreeSpaceInfo {
+  std::uint32_t available_clusters = 0;
+  std::uint32_t sectors_per_cluster = 0;
+  std::uint32_t bytes_per_sector = 0;
+};
+// Free space of drive number (1 = A): the FAT of a floppy slot's image, statvfs for a
+// directory drive. False when the drive does not answer.
+bool FreeSpace(int drive_number, FreeSpaceInfo& info);
+
+// Creates a new empty file with a unique name "<prefix><number>" of at most 8 characters,
+// with O_EXCL, in the TMP directory when it exists, else the root of the current drive,
+// else the current directory. Returns its host path, or empty with errno set.
+std::string TemporaryName(std::string_view prefix);
+void DeleteHostFile(const std::string& host_path);  // failures ignored
+
+// ----- processes -----
+
+// Runs the program with the argument vector (args[0] is its name) and waits for it. A name
+// with a directory part is resolved through the drive table; a bare name is searched in
+// PATH only. Returns the exit status (a child ended by a signal gives 128 + the signal),
+// or -1 with errno when it could not be started (ENOENT, ENOEXEC, ENOMEM, E2BIG).
+// The console is suspended around it.
+int RunChild(const std::vector<std::string>& args);
+// Runs as RunChild with standard input read from `input` and standard output written to
+// `output` (host paths; "NUL" is the null device). errno is cleared before the start.
+int RunRedirected(std::string_view input, std::string_view output,
+                  const std::vector<std::string>& args);
+// Replaces the running program by args[0] (found as for RunChild), with the arguments and
+// the current environment. Returns only on failure: -1 with errno.
+int ReplaceProgram(const std::vector<std::string>& args);
+
+}  // namespace platform

@@ -1,0 +1,23 @@
+// The real console: our own writer over termios (raw mode, alternate screen, no line wrap,
+// the cursor hidden unless shown), writing only the cells that changed, one write() per
+// flush, and the key decoder for what terminals send.
+#pragma once
+
+#include <string>
+
+namespace platform {
+
+// Puts the terminal on standard input and output into the program's modes and installs it
+// as the process-wide console device. False with a one-line reason when standard input or
+// output is not a terminal. The terminal is restored by ExitProcess, on every normal
+// exit, on SIGTERM and SIGHUP and on fatal signals.
+bool StartTerminalConsole(std::string& error);
+
+// Called, outside any signal handler, when SIGTERM or SIGHUP arrived: the program's
+// clean-up. It should end the process; when it returns, the process ends with status
+// 128 + the signal number. The signal is noticed while the program waits for a key or
+// for a child, and at the next flush otherwise.
+using TerminationHandler = void (*)(int signal_number);
+void SetTerminationHandler(TerminationHandler handler);
+
+}  // namespace platform
