@@ -19,5 +19,8 @@ bool StartTerminalConsole(std::string& error);
 // for a child, and at the next flush otherwise.
 using TerminationHandler = void (*)(int signal_number);
 void SetTerminationHandler(TerminationHandler handler);
+// Runs the termination handler when SIGTERM or SIGHUP arrived since the last call; the
+// places that wait (key reads, a child's end) call it when interrupted.
+void PollTermination();
 
 }  // namespace platform
