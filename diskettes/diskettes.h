@@ -27,8 +27,16 @@ int ChooseFloppyDrive();
 int CreateDisketteSet(char drive_letter);
 int IsDrive144(int unit);
 int FormatDiskette(char drive_letter, const char* label, int bootable, int check_used);
-// The format command's arguments after its name, in order (empty where a switch is absent).
+// The format command's argument vector: "FORMAT.COM", the drive, "/F:1.44", "/U", "/Q" or
+// an empty argument, "/S" or an empty argument, and the volume label in double quotes.
 std::vector<std::string> FormatArguments(char drive_letter, const char* label, bool quick,
                                          bool bootable);
+// The arguments after the program name joined with single blanks, as the format command
+// sees its command tail (an empty argument shows as two blanks in a row).
+std::string CommandTail(const std::vector<std::string>& args);
+// Runs the program with standard input read from `input` and standard output sent to
+// `output`: its exit status, or -1 with errno when it could not be started.
+int RunRedirected(const std::string& input, const std::string& output,
+                  const std::vector<std::string>& args);
 
 }  // namespace diskettes

@@ -1,0 +1,122 @@
+// The diskette loop: for each disk, the text of its paper label, the insert dialog, the
+// formatting, and the extraction of the disk's files onto the new diskette.
+#include <cstdio>
+
+#include "console/console.h"
+#include "datafile/datafile.h"
+#include "diskettes/diskettes.h"
+#include "diskettes/messages.h"
+#include "flow/error_report.h"
+#include "platform/screen.h"
+
+namespace diskettes {
+
+namespace {
+
+// The label window stays on the screen under the dialogs that follow.
+void ShowDiskLabel(int disk_number, const datafile::DiskRecord& disk) {
+  const datafile::DescriptionHeader& header = datafile::Description;
+  char title[80];
+  std::snprintf(title, sizeof title, "The label on disk #%d should be the following:",
+                disk_number);
+  console::PushColors(1, 7);
+  console::MessageWindow(2, 14, title, "\n%-32s%8sRev. %8s\nDisk Capacity 1.44 Mb%28s%4s\n%s\n%s\n%s\n",
+                         disk.SubTitle, "", header.Version, "", header.DateCode, disk.DiskRef,
+                         header.CopyrightLine, header.LabelNote);
+  console::PutCentered(17, "%s", disk.Title);
+  console::PutCentered(23, "All rights reserved.");
+  console::PopColors();
+}
+
+// 1 when the user confirmed "Ok"; anything else omits the disk.
+int AskForDiskette(char drive_letter, int disk_number) {
+  char prompt[console::kTextLimit + 1];
+  std::snprintf(prompt, sizeof prompt,
+                "\nInsert a new 1.44 Mb floppy disk in drive %c:\nto create the disk #%d/%d...",
+                drive_letter, disk_number, datafile::Description.NbDisks);
+  static const char* const kLabels[] = {"Ok", "oMit this diskette"};
+  return console::AskButtons(7, kLabels, 2, 0, "", prompt);
+}
+
+int FormatInWindow(char drive_letter, const datafile::DiskRecord& disk) {
+  console::SaveScreen();
+  console::MessageWindow(1, 8, "", "Formatting disk. %20sPlease wait...\n", "");
+  console::MoveTo(10, 30);  // FormatDiskette writes the kind of format here
+  console::SetCursorShape(platform::kCursorUnderline);
+  const int code = FormatDiskette(drive_letter, disk.Label, datafile::Bootable(disk) ? 1 : 0, 1);
+  console::SetCursorShape(platform::kCursorHidden);
+  console::RestoreScreen();
+  return code;
+}
+
+}  // namespace
+
+int CreateDisketteSet(char drive_letter) {
+  console::SaveScreen();
+  console::PushColors(0, 3);  // the insert dialog, the formatting window, the success message
+
+  int result = 1;
+  int i = 0;
+  while (result == 1 && i < datafile::Description.NbDisks) {
+    const datafile::DiskRecord& disk = *datafile::DiskTable[i + 1];
+    ShowDiskLabel(i + 1, disk);
+    if (AskForDiskette(drive_letter, i + 1) != 1) {
+      ++i;  // omitted: the disk is not made
+      continue;
+    }
+    switch (FormatInWindow(drive_letter, disk)) {
+      case kFormatted: {
+        char destination[8];
+        std::snprintf(destination, sizeof destination, "%c:\\", drive_letter);
+        if (datafile::RunExtractor(i, destination) == 1) {
+          console::ShowMessage(10, "", "The disk number %d has been successfully created.",
+                               i + 1);
+          ++i;
+        } else {
+          result = 0;
+        }
+        break;
+      }
+      case kAlreadyUsed:
+        quenby::ReportError(1,
+                            "This floppy has already been used.\nPlease remove it and insert "
+                            "another one in the drive.");
+        break;
+      case kNotDrive144:
+        quenby::ReportError(1, "%s", kNotDrive144Message);
+        result = -1;
+        break;
+      case kNoDiskette:
+        quenby::ReportError(1, "No floppy disk in drive %c:.", drive_letter);
+        break;
+      case kWriteProtected:
+        quenby::ReportError(1,
+                            "The floppy in drive %c is write protected.\nPlease remove the "
+                            "protection \nor change the floppy disk.",
+                            drive_letter);
+        break;
+      case kFormatCommandMissing:
+        quenby::ReportError(1,
+                            "The DOS command %s is invalid or cannot be found.\nMake it valid "
+                            "and accessible through the PATH and retry.",
+                            "FORMAT.COM");
+        break;
+      case kNoMemory:
+        quenby::ReportError(1,
+                            "Not enough memory to perform that operation.\nFree some resources "
+                            "and try again.");
+        break;
+      default:
+        quenby::ReportError(1,
+                            "Error during disk format.\n Either the floppy disk is damaged\nor "
+                            "the system is low on resources.");
+        break;
+    }
+  }
+
+  console::PopColors();
+  console::RestoreScreen();
+  return result;
+}
+
+}  // namespace diskettes

@@ -1,0 +1,88 @@
+// The floppy drive screen: the user picks drive A or B, the drive is checked, and the
+// diskette set is made on it.
+#include "console/console.h"
+#include "diskettes/diskettes.h"
+#include "diskettes/messages.h"
+#include "flow/error_report.h"
+#include "flow/screens.h"
+#include "platform/keys.h"
+#include "platform/screen.h"
+
+namespace diskettes {
+
+namespace {
+
+// ENTER, F3, Esc and the two drive letters (either case: WaitKey compares scan codes).
+constexpr char kDriveKeys[] = {static_cast<char>(platform::scan::kEnter),
+                               static_cast<char>(platform::scan::kF3),
+                               static_cast<char>(platform::scan::kEsc),
+                               static_cast<char>(platform::scan::kA),
+                               static_cast<char>(platform::scan::kB), 0};
+
+void DrawFloppyDriveScreen() {
+  quenby::TitleBar();
+  console::PushColors(7, 1);
+  console::MessageWindow(2, 4, "", "              Master diskette(s) creation              ");
+  console::PopColors();
+  console::PushColors(1, 7);
+  quenby::DataSetBox(8);
+  console::PopColors();
+  console::PushColors(1, 7);
+  console::MessageWindow(2, 14, "",
+                         "\nThe destination floppy disk drive 1.44 Mb is: (A/B)     \n");
+  console::PopColors();
+  quenby::KeyHelp[0] = "ENTER: validate";
+  quenby::KeyHelp[1] = "Esc: cancel";
+  quenby::KeyHelp[2] = "F3: exit";
+  quenby::KeyHelpLine(3);
+}
+
+}  // namespace
+
+int ChooseFloppyDrive() {
+  DrawFloppyDriveScreen();
+  console::PushColors(4, 7);  // the drive field, until the screen ends
+  console::PushCursor(platform::kCursorUnderline);
+
+  char letter = 'A';
+  int result = 0;
+  bool finished = false;
+  while (!finished) {
+    // Column 65: the prompt's centre (40 + 58 / 2) less the width of "[%c]".
+    console::PutAt(16, 65, "[%c]", letter);
+    console::MoveTo(16, 66);
+    console::SetCursorShape(platform::kCursorUnderline);
+    const int key = console::WaitKey(kDriveKeys);
+    console::SetCursorShape(platform::kCursorHidden);
+    switch (key) {
+      case platform::scan::kF3:
+        quenby::AskExit();
+        break;
+      case platform::scan::kEsc:
+        finished = true;
+        break;
+      case platform::scan::kA:
+        letter = 'A';
+        break;
+      case platform::scan::kB:
+        letter = 'B';
+        break;
+      case platform::scan::kEnter:
+        if (IsDrive144(letter - 'A') == 0) {
+          quenby::ReportError(1, "%s", kNotDrive144Message);
+        } else if (CreateDisketteSet(letter) == 1) {
+          result = 1;
+          finished = true;
+        }
+        break;
+      default:
+        break;
+    }
+  }
+
+  console::PopCursor();
+  console::PopColors();
+  return result;
+}
+
+}  // namespace diskettes

@@ -1,0 +1,172 @@
+// Probing and formatting one diskette: the disk service tells a missing, write-protected,
+// unchanged or unformatted diskette apart; the system's format command does the format;
+// afterwards the diskette must not have been swapped and must have room for its disk.
+#include <cerrno>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "diskettes/diskettes.h"
+#include "flow/error_report.h"
+#include "platform/disk_service.h"
+#include "platform/dos.h"
+#include "platform/fat12.h"
+
+namespace diskettes {
+
+namespace {
+
+constexpr char kFormatCommand[] = "FORMAT.COM";
+constexpr int kVolumeLabelLength = 11;
+constexpr int kTries = 3;
+
+// Repeats a request up to three times, stopping at the first success; returns the last
+// status and calls `seen` with each one.
+template <typename Request, typename Seen>
+std::uint8_t TryThreeTimes(Request request, Seen seen) {
+  std::uint8_t status = platform::disk_status::kOk;
+  for (int attempt = 0; attempt < kTries; ++attempt) {
+    status = request();
+    seen(status);
+    if (status == platform::disk_status::kOk) break;
+  }
+  return status;
+}
+
+// The format command's keyboard answers: ENTER for "insert a diskette", then N for
+// "format another". Returns the file's host path, or empty when it cannot be made.
+std::string WriteResponseFile() {
+  std::string path = platform::TemporaryName("~TMP");
+  if (path.empty()) return path;
+  platform::File file = platform::File::Create(path, platform::CreateMode::kText);
+  static constexpr char kAnswers[] = "\nn\n";
+  const bool written = file.IsOpen() && file.Write(kAnswers, sizeof kAnswers - 1) == sizeof kAnswers - 1;
+  if (!file.Close() || !written) {
+    platform::DeleteHostFile(path);
+    return {};
+  }
+  return path;
+}
+
+}  // namespace
+
+int IsDrive144(int unit) {
+  int type = 0;
+  return platform::DiskDriveParameters(unit, type) && type == platform::kFloppyDrive144 ? 1 : 0;
+}
+
+std::vector<std::string> FormatArguments(char drive_letter, const char* label, bool quick,
+                                         bool bootable) {
+  // A volume label holds at most 11 characters; a longer one from a hand-made data file is
+  // cut rather than overflowing the label argument.
+  const std::string volume = std::string(label).substr(0, kVolumeLabelLength);
+  return {kFormatCommand,
+          std::string(1, drive_letter) + ":",
+          "/F:1.44",
+          "/U",
+          quick ? "/Q" : "",
+          bootable ? "/S" : "",
+          "/V:\"" + volume + "\""};
+}
+
+std::string CommandTail(const std::vector<std::string>& args) {
+  std::string tail;
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    if (i > 1) tail += ' ';
+    tail += args[i];
+  }
+  return tail;
+}
+
+int RunRedirected(const std::string& input, const std::string& output,
+                  const std::vector<std::string>& args) {
+  return platform::RunRedirected(input, output, args);
+}
+
+int FormatDiskette(char drive_letter, const char* label, int bootable, int check_used) {
+  using namespace platform::disk_status;
+
+  if (drive_letter == 'a') drive_letter = 'A';
+  if (drive_letter == 'b') drive_letter = 'B';
+  if (drive_letter != 'A' && drive_letter != 'B') return kBadDriveLetter;
+  const int unit = drive_letter - 'A';
+  if (IsDrive144(unit) == 0) return kNotDrive144;
+
+  std::uint8_t sector[platform::fat12::kSectorBytes] = {};
+  platform::DiskUnitRequest request;
+  request.unit = unit;
+  request.buffer = sector;
+  platform::DiskReset(unit);
+
+  bool quick = true;
+  bool changed = false;
+  std::uint8_t status = TryThreeTimes([&] { return platform::DiskVerify(request); },
+                                      [&](std::uint8_t s) {
+                                        if (s == kMediaChanged) changed = true;
+                                        if (s == kNotFormatted) quick = false;
+                                      });
+  // The diskette made last is still in the drive: it has not been changed since.
+  if (check_used == 1 && status == kOk && !changed) return kAlreadyUsed;
+  if (status == kTimeout) return kNoDiskette;
+
+  if (quick) {
+    // Read the boot sector and write it back unchanged: a formatted diskette that takes
+    // the write can be formatted quickly.
+    status = TryThreeTimes([&] { return platform::DiskRead(request); }, [](std::uint8_t) {});
+    if (status == kTimeout) return kNoDiskette;
+    if (status == kNotFormatted) {
+      quick = false;
+    } else if (status != kOk) {
+      return kBiosFailure;
+    }
+    status = TryThreeTimes([&] { return platform::DiskWrite(request); }, [](std::uint8_t) {});
+    if (status == kTimeout) return kNoDiskette;
+    if (status == kWriteProtected) return kWriteProtected;
+    if (status == kNotFormatted) {
+      quick = false;
+    } else if (status != kOk) {
+      return kBiosFailure;
+    }
+  }
+
+  const std::string response = WriteResponseFile();
+  console::PutText(quick ? "QuickFormat " : "Format ");
+  console::PutText(bootable == 1 ? "System Disk." : "Disk.");
+
+  int result = kFormatted;
+  if (response.empty()) {
+    // Without its answers the format command cannot run unattended.
+    result = kFormatFailed;
+  } else {
+    const int exit_status =
+        RunRedirected(response, "NUL", FormatArguments(drive_letter, label, quick, bootable == 1));
+    if (exit_status == -1) {
+      if (errno == ENOEXEC || errno == ENOENT) {
+        result = kFormatCommandMissing;
+      } else if (errno == ENOMEM) {
+        result = kNoMemory;
+      } else {
+        quenby::ReportSpawnError();
+        result = kBiosFailure;
+      }
+    } else if (exit_status != 0) {
+      result = kFormatFailed;
+    }
+    platform::DeleteHostFile(response);
+  }
+  if (result != kFormatted) return result;
+
+  bool swapped = false;
+  TryThreeTimes([&] { return platform::DiskVerify(request); },
+                [&](std::uint8_t s) { swapped = swapped || s == kMediaChanged; });
+  if (swapped) return kSwappedWhileFormatting;
+
+  platform::FreeSpaceInfo space;
+  if (!platform::FreeSpace(unit + 1, space)) return kFormatFailed;
+  const double free_bytes = static_cast<double>(space.available_clusters) *
+                            space.sectors_per_cluster * space.bytes_per_sector;
+  return free_bytes < kMinFreeAfterFormat ? kFormatFailed : kFormatted;
+}
+
+}  // namespace diskettes
