@@ -70,6 +70,7 @@ class File {
   explicit File(int fd, bool text) : fd_(fd), text_(text) {}
   int fd_ = -1;
   bool text_ = false;
+  int write_error_ = 0;  // errno of the first failed write, reported by Close
 };
 
 // The running program's own file, from /proc/self/exe (a host path).

@@ -1,0 +1,173 @@
+// The DOS file and directory services on DOS paths: attributes, wildcard search, making
+// and removing directories, deleting files, and unique temporary names.
+#include <cerrno>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/dos.h"
+#include "platform/dos_paths.h"
+
+namespace platform {
+
+namespace {
+
+// A path on a floppy letter is never resolved here: diskettes are reached through the
+// BIOS disk service and the FAT12 module, not as host directories.
+bool OnFloppySlot(std::string_view dos_path) {
+  char letter = 0;
+  std::string_view rest;
+  return dos_paths::SplitDrive(dos_path, letter, rest) && KindOfDrive(letter) == DriveKind::kFloppySlot;
+}
+
+bool ResolveOnDirectoryDrive(std::string_view dos_path, std::string& host) {
+  if (OnFloppySlot(dos_path)) {
+    errno = ENOENT;
+    return false;
+  }
+  return ResolvePath(dos_path, host);
+}
+
+// Device files are never deleted through these services, whatever name led to them.
+bool IsDevice(const std::string& host_path) {
+  struct stat st;
+  return ::lstat(host_path.c_str(), &st) == 0 && (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode));
+}
+
+// Directories named like the work directory (~TMPnnnn) hold the payload programs: only
+// the owner may enter them.
+bool IsWorkDirectoryName(std::string_view dos_path) {
+  std::size_t cut = dos_path.find_last_of("\\/:");
+  std::string_view last = cut == std::string_view::npos ? dos_path : dos_path.substr(cut + 1);
+  return last.size() >= 4 && dos_paths::EqualsIgnoreCase(last.substr(0, 4), "~TMP");
+}
+
+bool IsHostDirectory(const std::string& host_path) {
+  struct stat st;
+  return ::stat(host_path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+bool FileAttributes(std::string_view dos_path) {
+  std::string host;
+  if (dos_path.empty() || !ResolveOnDirectoryDrive(dos_path, host)) return false;
+  struct stat st;
+  return ::stat(host.c_str(), &st) == 0;
+}
+
+bool FindFirst(std::string_view dos_wildcard_path) {
+  if (dos_wildcard_path.empty()) {
+    errno = ENOENT;
+    return false;
+  }
+  // The directory part is resolved through the drive table; the last component is the
+  // pattern. "X:" alone and a trailing backslash leave an empty pattern: nothing matches.
+  std::size_t cut = dos_wildcard_path.find_last_of("\\/");
+  std::string directory;
+  std::string_view pattern;
+  if (cut != std::string_view::npos) {
+    directory = std::string(dos_wildcard_path.substr(0, cut + 1));
+    pattern = dos_wildcard_path.substr(cut + 1);
+  } else if (dos_wildcard_path.size() >= 2 && dos_wildcard_path[1] == ':') {
+    directory = std::string(dos_wildcard_path.substr(0, 2));
+    pattern = dos_wildcard_path.substr(2);
+  } else {
+    pattern = dos_wildcard_path;
+  }
+  std::string host_dir;
+  if (pattern.empty() || pattern == "." || pattern == ".." ||
+      !ResolveOnDirectoryDrive(directory, host_dir)) {
+    errno = ENOENT;
+    return false;
+  }
+  DIR* dir = ::opendir(host_dir.c_str());
+  if (dir == nullptr) return false;
+  bool found = false;
+  errno = 0;
+  while (dirent* entry = ::readdir(dir)) {
+    std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    if (dos_paths::MatchesWildcard(pattern, name)) {
+      found = true;
+      break;
+    }
+  }
+  ::closedir(dir);
+  if (!found) errno = ENOENT;
+  return found;
+}
+
+bool MakeDirectory(std::string_view dos_path) {
+  std::string host;
+  if (dos_path.empty() || !ResolveOnDirectoryDrive(dos_path, host)) {
+    errno = ENOENT;
+    return false;
+  }
+  const mode_t mode = IsWorkDirectoryName(dos_path) ? 0700 : 0755;
+  return ::mkdir(host.c_str(), mode) == 0;
+}
+
+void RemoveDirectory(std::string_view dos_path) {
+  std::string host;
+  if (dos_path.empty() || !ResolveOnDirectoryDrive(dos_path, host)) return;
+  ::rmdir(host.c_str());
+}
+
+void DeleteFile(std::string_view dos_path) {
+  std::string host;
+  if (dos_path.empty() || !ResolveOnDirectoryDrive(dos_path, host) || IsDevice(host)) return;
+  ::unlink(host.c_str());
+}
+
+std::string TemporaryName(std::string_view prefix) {
+  // Where: TMP (a host directory, or a DOS path on a directory drive), then the current
+  // drive's root, then the current directory.
+  std::vector<std::string> places;
+  if (const char* tmp = std::getenv("TMP"); tmp != nullptr && *tmp != '\0') {
+    std::string host;
+    if (tmp[0] == '/')
+      host = tmp;
+    else if (!ResolvePath(tmp, host))
+      host.clear();
+    if (!host.empty() && IsHostDirectory(host)) places.push_back(host);
+  }
+  std::string root;
+  if (ResolvePath(std::string(1, dos_paths::CurrentDriveLetter()) + ":\\", root) && IsHostDirectory(root))
+    places.push_back(root);
+  places.emplace_back(".");
+
+  // The name is the prefix and a decimal number, 8 characters at most.
+  std::string stem(prefix.substr(0, 7));
+  unsigned limit = 1;
+  for (std::size_t digits = stem.size(); digits < 8; ++digits) limit *= 10;
+  if (limit > 100000000u) limit = 100000000u;
+  const unsigned start = static_cast<unsigned>(::getpid()) % limit;
+
+  int last_error = ENOENT;
+  for (const std::string& place : places) {
+    for (unsigned i = 0; i < limit; ++i) {
+      std::string path = place + (place.back() == '/' ? "" : "/") + stem + std::to_string((start + i) % limit);
+      int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+      if (fd >= 0) {
+        ::close(fd);
+        return path;
+      }
+      last_error = errno;
+      if (errno != EEXIST && errno != EINTR) break;  // this place is unusable: try the next
+    }
+  }
+  errno = last_error;
+  return {};
+}
+
+void DeleteHostFile(const std::string& host_path) {
+  if (host_path.empty() || IsDevice(host_path)) return;
+  ::unlink(host_path.c_str());
+}
+
+}  // namespace platform

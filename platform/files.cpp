@@ -1,0 +1,185 @@
+// Host files for the program: raw reads, truncating creation (data, executable, text with
+// CR LF line breaks) and the program's own path.
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/dos.h"
+
+namespace platform {
+
+namespace {
+
+// Writes everything or stops at the first failure; returns the bytes written. errno is
+// that of the failing call (ENOSPC when the drive is full).
+std::size_t WriteAll(int fd, const char* data, std::size_t count) {
+  std::size_t done = 0;
+  while (done < count) {
+    ssize_t n = ::write(fd, data + done, count - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    if (n == 0) {
+      errno = EIO;
+      break;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return done;
+}
+
+}  // namespace
+
+File::File(File&& other) noexcept : fd_(other.fd_), text_(other.text_), write_error_(other.write_error_) {
+  other.fd_ = -1;
+  other.write_error_ = 0;
+}
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    Close();
+    fd_ = other.fd_;
+    text_ = other.text_;
+    write_error_ = other.write_error_;
+    other.fd_ = -1;
+    other.write_error_ = 0;
+  }
+  return *this;
+}
+
+File File::OpenRead(const std::string& host_path) {
+  int fd;
+  do {
+    fd = ::open(host_path.c_str(), O_RDONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  return File(fd, false);
+}
+
+File File::Create(const std::string& host_path, CreateMode mode) {
+  const mode_t permissions = mode == CreateMode::kExecutable ? 0700 : 0644;
+  int fd;
+  do {
+    fd = ::open(host_path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, permissions);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return File();
+  if (mode == CreateMode::kExecutable) {
+    // An existing file keeps its mode through O_TRUNC; a payload must be 0700 whatever
+    // was there. Only regular files: never change the mode of a device such as /dev/null.
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || (S_ISREG(st.st_mode) && ::fchmod(fd, 0700) != 0)) {
+      int saved = errno;
+      ::close(fd);
+      errno = saved;
+      return File();
+    }
+  }
+  return File(fd, mode == CreateMode::kText);
+}
+
+std::int64_t File::Length() const {
+  struct stat st;
+  if (fd_ < 0 || ::fstat(fd_, &st) != 0) return -1;
+  return static_cast<std::int64_t>(st.st_size);
+}
+
+bool File::SeekTo(std::int64_t offset) {
+  return fd_ >= 0 && offset >= 0 && ::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) >= 0;
+}
+
+bool File::SeekBy(std::int64_t offset) {
+  return fd_ >= 0 && ::lseek(fd_, static_cast<off_t>(offset), SEEK_CUR) >= 0;
+}
+
+std::size_t File::Read(void* buffer, std::size_t count) {
+  if (fd_ < 0) {
+    errno = EBADF;
+    return 0;
+  }
+  char* out = static_cast<char*>(buffer);
+  std::size_t done = 0;
+  while (done < count) {
+    ssize_t n = ::read(fd_, out + done, count - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return done;
+}
+
+std::size_t File::Write(const void* buffer, std::size_t count) {
+  if (fd_ < 0) {
+    errno = EBADF;
+    return 0;
+  }
+  const char* in = static_cast<const char*>(buffer);
+  std::size_t done = 0;
+  if (!text_) {
+    done = WriteAll(fd_, in, count);
+  } else {
+    // Text mode: each "\n" goes out as "\r\n". The count reported is of the caller's bytes
+    // whose translation reached the file completely.
+    std::string chunk;
+    while (done < count) {
+      std::size_t take = std::min<std::size_t>(count - done, 32768);
+      chunk.clear();
+      std::vector<std::size_t> ends;  // chunk length after each source byte
+      ends.reserve(take);
+      for (std::size_t i = 0; i < take; ++i) {
+        if (in[done + i] == '\n') chunk += '\r';
+        chunk += in[done + i];
+        ends.push_back(chunk.size());
+      }
+      std::size_t written = WriteAll(fd_, chunk.data(), chunk.size());
+      if (written < chunk.size()) {
+        int saved = errno;
+        std::size_t whole = 0;
+        while (whole < ends.size() && ends[whole] <= written) ++whole;
+        done += whole;
+        errno = saved;
+        break;
+      }
+      done += take;
+    }
+  }
+  if (done < count) write_error_ = errno != 0 ? errno : EIO;
+  return done;
+}
+
+bool File::Close() {
+  if (fd_ < 0) return write_error_ == 0;
+  // Closing must not disturb the error number a failed write left: the callers test it
+  // after closing their files (ENOSPC means "drive full").
+  int saved = errno;
+  int result = ::close(fd_);
+  int close_error = errno;
+  fd_ = -1;
+  if (write_error_ != 0) {
+    errno = write_error_;
+    write_error_ = 0;
+    return false;
+  }
+  if (result != 0 && close_error != EINTR) {
+    errno = close_error;
+    return false;
+  }
+  errno = saved;
+  return true;
+}
+
+std::string ProgramPath() {
+  std::vector<char> buffer(PATH_MAX + 1);
+  ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
+  if (n <= 0) return {};
+  return std::string(buffer.data(), static_cast<std::size_t>(n));
+}
+
+}  // namespace platform

@@ -1,0 +1,299 @@
+// Child programs: started with fork and execve from an argument vector (never a shell),
+// found through the drive table or, for a bare name, in the directories of PATH only.
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/dos.h"
+#include "platform/dos_paths.h"
+#include "platform/screen.h"
+#include "platform/terminal.h"
+
+extern char** environ;
+
+namespace platform {
+
+namespace {
+
+constexpr const char* kDefaultSearchPath = "/usr/local/bin:/usr/bin:/bin";
+
+bool IsRegularFile(const std::string& host_path) {
+  struct stat st;
+  return ::stat(host_path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// The error numbers the callers tell apart: a file that is there but cannot be run is
+// "not executable" whatever the kernel's reason; a broken path is "not found".
+int StartError(int error) {
+  switch (error) {
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case ETXTBSY:
+    case ENOEXEC:
+      return ENOEXEC;
+    case ENOTDIR:
+    case ELOOP:
+    case ENAMETOOLONG:
+    case ENOENT:
+      return ENOENT;
+    case EAGAIN:
+    case ENOMEM:
+      return ENOMEM;
+    default:
+      return error;
+  }
+}
+
+// A bare name is looked for in each absolute PATH directory, exact name first, then
+// ignoring case (DOS names such as FORMAT.COM). Empty and relative entries stand for the
+// current directory and are skipped: a program planted there is never run.
+bool SearchPath(const std::string& name, std::string& found) {
+  const char* env = std::getenv("PATH");
+  std::string search = (env != nullptr) ? env : kDefaultSearchPath;
+  bool not_executable = false;
+  std::size_t start = 0;
+  while (start <= search.size()) {
+    std::size_t end = search.find(':', start);
+    if (end == std::string::npos) end = search.size();
+    std::string dir = search.substr(start, end - start);
+    start = end + 1;
+    if (dir.empty() || dir[0] != '/') continue;
+    std::string entry = dos_paths::FindEntryIgnoreCase(dir, name);
+    if (entry.empty()) continue;
+    std::string candidate = (dir.back() == '/' ? dir : dir + "/") + entry;
+    if (!IsRegularFile(candidate)) continue;
+    if (::access(candidate.c_str(), X_OK) == 0) {
+      found = candidate;
+      return true;
+    }
+    not_executable = true;
+  }
+  errno = not_executable ? ENOEXEC : ENOENT;
+  return false;
+}
+
+// The host file to run for a program name. A bare name goes through PATH; an absolute
+// host path that exists is taken as it is; any other name is a DOS path.
+bool LocateProgram(const std::string& name, std::string& host) {
+  if (name.empty() || name.find('\0') != std::string::npos) {
+    errno = ENOENT;
+    return false;
+  }
+  if (name.find_first_of("\\/:") == std::string::npos) return SearchPath(name, host);
+  struct stat st;
+  if (name[0] == '/' && ::stat(name.c_str(), &st) == 0) {
+    host = name;
+    return true;
+  }
+  if (!ResolvePath(name, host)) {
+    errno = ENOENT;
+    return false;
+  }
+  return true;
+}
+
+std::vector<char*> ArgumentVector(const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  argv.reserve(args.size() + 1);
+  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  return argv;
+}
+
+// An open descriptor numbered 3 or more, so that placing it on 0 or 1 in the child never
+// overwrites the other one.
+int OpenAboveStandard(const char* path, int flags) {
+  int fd;
+  do {
+    fd = ::open(path, flags | O_CLOEXEC, 0644);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0 || fd > 2) return fd;
+  int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+  int saved = errno;
+  ::close(fd);
+  errno = saved;
+  return moved;
+}
+
+struct Redirection {
+  int input = -1;   // becomes standard input, or -1 to keep it
+  int output = -1;  // becomes standard output, or -1 to keep it
+};
+
+// While waiting: the keyboard interrupt and quit keys reach the whole foreground group while the
+// terminal is in its own modes: the child takes them, this program waits on, as system()
+// does.
+class IgnoreInterruptsWhileWaiting {
+ public:
+  IgnoreInterruptsWhileWaiting() {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGINT, &ignore, &old_int_);
+    ::sigaction(SIGQUIT, &ignore, &old_quit_);
+    // With SIGCHLD ignored the child would be reaped behind waitpid's back.
+    struct sigaction standard {};
+    standard.sa_handler = SIG_DFL;
+    sigemptyset(&standard.sa_mask);
+    ::sigaction(SIGCHLD, &standard, &old_child_);
+  }
+  ~IgnoreInterruptsWhileWaiting() {
+    ::sigaction(SIGINT, &old_int_, nullptr);
+    ::sigaction(SIGQUIT, &old_quit_, nullptr);
+    ::sigaction(SIGCHLD, &old_child_, nullptr);
+  }
+  IgnoreInterruptsWhileWaiting(const IgnoreInterruptsWhileWaiting&) = delete;
+  IgnoreInterruptsWhileWaiting& operator=(const IgnoreInterruptsWhileWaiting&) = delete;
+
+ private:
+  struct sigaction old_int_ {};
+  struct sigaction old_quit_ {};
+  struct sigaction old_child_ {};
+};
+
+// In the child, between fork and exec: only async-signal-safe calls.
+[[noreturn]] void ExecChild(const std::string& path, char* const* argv, const Redirection& redirection,
+                            int report_fd) {
+  struct sigaction standard {};
+  standard.sa_handler = SIG_DFL;
+  sigemptyset(&standard.sa_mask);
+  for (int signal_number : {SIGINT, SIGQUIT, SIGPIPE, SIGTERM, SIGHUP, SIGTSTP, SIGTTIN, SIGTTOU, SIGCHLD})
+    ::sigaction(signal_number, &standard, nullptr);
+  sigset_t none;
+  sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+
+  int error = 0;
+  if (redirection.input >= 0 && ::dup2(redirection.input, STDIN_FILENO) < 0) error = errno;
+  if (error == 0 && redirection.output >= 0 && ::dup2(redirection.output, STDOUT_FILENO) < 0) error = errno;
+  if (error == 0) {
+    ::execve(path.c_str(), argv, environ);
+    error = errno;
+  }
+  // Tell the parent why; the pipe closes on a successful exec, so an empty read means
+  // the program is running.
+  while (::write(report_fd, &error, sizeof error) < 0 && errno == EINTR) {
+  }
+  ::_exit(127);
+}
+
+// Starts the program and waits for it. -1 with errno when it could not be started.
+int Spawn(const std::vector<std::string>& args, const Redirection& redirection) {
+  if (args.empty()) {
+    errno = ENOENT;
+    return -1;
+  }
+  std::string path;
+  if (!LocateProgram(args[0], path)) return -1;
+  std::vector<char*> argv = ArgumentVector(args);
+
+  int report[2];
+  if (::pipe2(report, O_CLOEXEC) != 0) {
+    errno = StartError(errno);
+    return -1;
+  }
+
+  Device().Suspend(Screen());
+  std::fflush(stdout);
+  std::fflush(stderr);
+  IgnoreInterruptsWhileWaiting interrupts;
+
+  pid_t child = ::fork();
+  if (child < 0) {
+    int saved = errno;
+    ::close(report[0]);
+    ::close(report[1]);
+    Device().Resume();
+    errno = StartError(saved);
+    return -1;
+  }
+  if (child == 0) {
+    ::close(report[0]);
+    ExecChild(path, argv.data(), redirection, report[1]);
+  }
+  ::close(report[1]);
+
+  int start_error = 0;
+  ssize_t got;
+  do {
+    got = ::read(report[0], &start_error, sizeof start_error);
+  } while (got < 0 && errno == EINTR);
+  ::close(report[0]);
+  if (got != static_cast<ssize_t>(sizeof start_error)) start_error = 0;
+
+  int status = 0;
+  pid_t waited;
+  while ((waited = ::waitpid(child, &status, 0)) < 0 && errno == EINTR) PollTermination();
+  int wait_error = errno;
+
+  Device().Resume();
+  if (start_error != 0) {
+    errno = StartError(start_error);
+    return -1;
+  }
+  if (waited < 0) {
+    errno = wait_error;
+    return -1;
+  }
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return -1;
+}
+
+}  // namespace
+
+int RunChild(const std::vector<std::string>& args) { return Spawn(args, Redirection{}); }
+
+int RunRedirected(std::string_view input, std::string_view output, const std::vector<std::string>& args) {
+  auto host_of = [](std::string_view name) {
+    return dos_paths::EqualsIgnoreCase(name, "NUL") ? std::string("/dev/null") : std::string(name);
+  };
+  Redirection redirection;
+  redirection.input = OpenAboveStandard(host_of(input).c_str(), O_RDONLY);
+  if (redirection.input < 0) return -1;
+  redirection.output = OpenAboveStandard(host_of(output).c_str(), O_WRONLY | O_CREAT | O_TRUNC);
+  if (redirection.output < 0) {
+    int saved = errno;
+    ::close(redirection.input);
+    errno = saved;
+    return -1;
+  }
+  // The error number is cleared just before the start: a value found afterwards is this
+  // start's. Our own handles 0 and 1 are never touched, so nothing needs restoring.
+  errno = 0;
+  int result = Spawn(args, redirection);
+  int saved = errno;
+  ::close(redirection.input);
+  ::close(redirection.output);
+  errno = result < 0 ? saved : 0;
+  return result;
+}
+
+int ReplaceProgram(const std::vector<std::string>& args) {
+  if (args.empty()) {
+    errno = ENOENT;
+    return -1;
+  }
+  std::string path;
+  if (!LocateProgram(args[0], path)) return -1;
+  std::vector<char*> argv = ArgumentVector(args);
+  Device().Suspend(Screen());
+  std::fflush(stdout);
+  std::fflush(stderr);
+  ::execve(path.c_str(), argv.data(), environ);
+  int saved = errno;
+  Device().Resume();
+  errno = StartError(saved);
+  return -1;
+}
+
+}  // namespace platform

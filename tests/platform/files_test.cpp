@@ -1,0 +1,211 @@
+// Host files (raw, executable, text) and the DOS services over the drive table:
+// attributes, wildcard search, directories, deletion and temporary names.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/dos.h"
+#include "platform/dos_paths.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using platform::CreateMode;
+using platform::File;
+using testsupport::EnvScope;
+using testsupport::ReadFile;
+using testsupport::TempDir;
+
+mode_t ModeOf(const std::string& host) {
+  struct stat st {};
+  EXPECT_EQ(::stat(host.c_str(), &st), 0) << host;
+  return st.st_mode & 07777;
+}
+
+TEST(FileTest, CreateTruncatesAndTextModeWritesCrLf) {
+  TempDir dir{"files"};
+  const std::string data = dir.WriteFile("old.bin", "previous contents that are longer");
+  {
+    File f = File::Create(data, CreateMode::kData);
+    ASSERT_TRUE(f.IsOpen());
+    EXPECT_EQ(f.Write("ab\ncd", 5), 5u);
+    EXPECT_TRUE(f.Close());
+  }
+  EXPECT_EQ(ReadFile(data), "ab\ncd");
+
+  const std::string text = dir / "response.txt";
+  File t = File::Create(text, CreateMode::kText);
+  ASSERT_TRUE(t.IsOpen());
+  EXPECT_EQ(t.Write("\nn\n", 3), 3u);  // counts the caller's bytes, not the CR added
+  EXPECT_TRUE(t.Close());
+  EXPECT_EQ(ReadFile(text), "\r\nn\r\n");
+}
+
+TEST(FileTest, ExecutablesAreOwnerOnlyEvenOverAnExistingFile) {
+  TempDir dir{"files"};
+  const std::string fresh = dir / "NEW.EXE";
+  const std::string existing = dir.WriteFile("OLD.EXE", "old", 0666);
+  for (const std::string& path : {fresh, existing}) {
+    File f = File::Create(path, CreateMode::kExecutable);
+    ASSERT_TRUE(f.IsOpen()) << path;
+    EXPECT_EQ(f.Write("MZ", 2), 2u);
+    EXPECT_TRUE(f.Close());
+    EXPECT_EQ(ModeOf(path), 0700u) << path;
+    EXPECT_EQ(ReadFile(path), "MZ");
+  }
+}
+
+TEST(FileTest, ReadSeekAndLength) {
+  TempDir dir{"files"};
+  File f = File::OpenRead(dir.WriteFile("data", "0123456789"));
+  ASSERT_TRUE(f.IsOpen());
+  EXPECT_EQ(f.Length(), 10);
+  char buffer[16] = {};
+  ASSERT_TRUE(f.SeekTo(4));
+  EXPECT_EQ(f.Read(buffer, 3), 3u);
+  EXPECT_EQ(std::string(buffer, 3), "456");
+  ASSERT_TRUE(f.SeekBy(-5));
+  EXPECT_EQ(f.Read(buffer, sizeof buffer), 8u);  // fewer at the end of the file
+  EXPECT_EQ(std::string(buffer, 8), "23456789");
+  EXPECT_EQ(f.Read(buffer, sizeof buffer), 0u);
+
+  EXPECT_FALSE(File::OpenRead(dir / "missing").IsOpen());
+  EXPECT_FALSE(File::Create(dir / "no/such/dir/file", CreateMode::kData).IsOpen());
+}
+
+TEST(FileTest, FullDriveLeavesEnospcThroughClose) {
+  if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  for (CreateMode mode : {CreateMode::kData, CreateMode::kText}) {
+    File f = File::Create("/dev/full", mode);
+    ASSERT_TRUE(f.IsOpen());
+    errno = 0;
+    EXPECT_LT(f.Write("payload\n", 8), 8u);
+    EXPECT_EQ(errno, ENOSPC);
+    errno = 0;
+    EXPECT_FALSE(f.Close());
+    EXPECT_EQ(errno, ENOSPC);  // the caller tests it after closing its files
+  }
+}
+
+TEST(FileTest, ProgramPathIsThisExecutable) {
+  std::string path = platform::ProgramPath();
+  ASSERT_FALSE(path.empty());
+  EXPECT_EQ(path[0], '/');
+  EXPECT_NE(path.find("platform_tests"), std::string::npos) << path;
+}
+
+TEST(WildcardTest, DosPatternsMatchNamesIgnoringCase) {
+  struct Case {
+    const char* pattern;
+    const char* name;
+    bool match;
+  } cases[] = {
+      {"*.*", "README.TXT", true},   {"*.*", "README", true},      {"*.*", ".hidden", true},
+      {"*", "a.b", true},            {"*.EXE", "disk1.exe", true}, {"*.EXE", "disk1.exe.bak", false},
+      {"DISK?.EXE", "DISK1.EXE", true}, {"DISK?.EXE", "DISK10.EXE", false},
+      {"DISK1.*", "DISK1", true},    {"disk1.exe", "DISK1.EXE", true}, {"A*B", "AxxB", true},
+      {"A*B", "AxxBc", false},       {"?", "", false},             {"*X*", "abXcd", true},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(platform::dos_paths::MatchesWildcard(c.pattern, c.name), c.match)
+        << c.pattern << " vs " << c.name;
+}
+
+// Drive C over a fresh directory, A: a floppy slot.
+class DosServicesTest : public ::testing::Test {
+ protected:
+  TempDir root_{"dossvc"};
+  EnvScope drive_c_{"DERVANTO_DRIVE_C", root_.path()};
+  EnvScope drive_a_{"DERVANTO_DRIVE_A", root_ / "A.img"};
+  EnvScope current_{"DERVANTO_CURRENT_DRIVE", std::nullopt};
+  EnvScope tmp_{"TMP", std::nullopt};
+};
+
+TEST_F(DosServicesTest, AttributesOfFilesDirectoriesAndRoots) {
+  root_.WriteFile("Soft/Read.Me", "r", 0444);
+  root_.WriteFile("A.img", "");
+  EXPECT_TRUE(platform::FileAttributes("C:\\"));
+  EXPECT_TRUE(platform::FileAttributes("C:"));
+  EXPECT_TRUE(platform::FileAttributes("c:\\soft"));
+  EXPECT_TRUE(platform::FileAttributes("C:\\SOFT\\READ.ME"));
+  EXPECT_FALSE(platform::FileAttributes("C:\\SOFT\\MISSING"));
+  EXPECT_FALSE(platform::FileAttributes("A:\\"));  // a floppy slot is no directory
+  EXPECT_FALSE(platform::FileAttributes("Q:\\"));
+  EXPECT_FALSE(platform::FileAttributes(""));
+}
+
+TEST_F(DosServicesTest, FindFirstSeesHiddenAndDirectoryEntriesButNotDots) {
+  root_.MakeDir("Empty");
+  root_.WriteFile("Hidden/.profile", "h");
+  root_.MakeDir("Nested/Child");
+  root_.WriteFile("Soft/DISK1.EXE", "x");
+  EXPECT_FALSE(platform::FindFirst("C:\\EMPTY\\*.*"));
+  EXPECT_EQ(errno, ENOENT);
+  EXPECT_TRUE(platform::FindFirst("C:\\HIDDEN\\*.*"));
+  EXPECT_TRUE(platform::FindFirst("C:\\Nested\\*.*"));
+  EXPECT_TRUE(platform::FindFirst("c:\\soft\\disk1.exe"));  // a plain name: the file is there
+  EXPECT_TRUE(platform::FindFirst("C:\\SOFT"));             // a directory counts
+  EXPECT_TRUE(platform::FindFirst("SOFT\\*.EXE"));          // on the current drive
+  EXPECT_FALSE(platform::FindFirst("C:\\SOFT\\*.COM"));
+  EXPECT_FALSE(platform::FindFirst("C:\\MISSING\\*.*"));
+  EXPECT_FALSE(platform::FindFirst("C:\\SOFT\\"));
+  EXPECT_FALSE(platform::FindFirst("A:\\*.*"));
+}
+
+TEST_F(DosServicesTest, MakeRemoveAndDelete) {
+  ::umask(022);
+  EXPECT_TRUE(platform::MakeDirectory("C:\\Dest"));
+  EXPECT_EQ(ModeOf(root_ / "Dest"), 0755u);
+  errno = 0;
+  EXPECT_FALSE(platform::MakeDirectory("c:\\DEST"));
+  EXPECT_EQ(errno, EEXIST);
+  EXPECT_FALSE(platform::MakeDirectory("C:\\NO\\PARENT"));
+  EXPECT_FALSE(platform::MakeDirectory("A:\\DIR"));
+
+  EXPECT_TRUE(platform::MakeDirectory("C:\\~TMP0000"));  // the work directory: owner only
+  EXPECT_EQ(ModeOf(root_ / "~TMP0000"), 0700u);
+
+  root_.WriteFile("Dest/FILE.TXT", "f");
+  platform::RemoveDirectory("C:\\DEST");  // not empty: ignored
+  EXPECT_TRUE(platform::FileAttributes("C:\\DEST"));
+  platform::DeleteFile("c:\\dest\\file.txt");
+  EXPECT_FALSE(platform::FileAttributes("C:\\DEST\\FILE.TXT"));
+  platform::RemoveDirectory("C:\\DEST");
+  EXPECT_FALSE(platform::FileAttributes("C:\\DEST"));
+  platform::DeleteFile("C:\\NOT\\THERE");  // failures are ignored
+  platform::RemoveDirectory("C:\\NOT\\THERE");
+}
+
+TEST_F(DosServicesTest, TemporaryNamesAreNewShortFilesInTmpElseTheRoot) {
+  auto check = [](const std::string& path, const std::string& dir) {
+    ASSERT_FALSE(path.empty()) << std::strerror(errno);
+    std::string name = path.substr(path.rfind('/') + 1);
+    EXPECT_EQ(path.substr(0, path.rfind('/')), dir);
+    EXPECT_EQ(name.rfind("~TMP", 0), 0u) << name;
+    EXPECT_LE(name.size(), 8u) << name;
+    EXPECT_EQ(name.find_first_not_of("0123456789", 4), std::string::npos) << name;
+    EXPECT_EQ(ReadFile(path), "");
+  };
+
+  TempDir tmp{"tmpdir"};
+  {
+    EnvScope tmp_set{"TMP", tmp.path()};
+    std::string first = platform::TemporaryName("~TMP");
+    std::string second = platform::TemporaryName("~TMP");
+    check(first, tmp.path());
+    check(second, tmp.path());
+    EXPECT_NE(first, second);
+    platform::DeleteHostFile(first);
+    EXPECT_FALSE(ReadFile(first).has_value());
+  }
+  {
+    EnvScope tmp_missing{"TMP", tmp / "gone"};
+    check(platform::TemporaryName("~TMP"), root_.path());
+  }
+  check(platform::TemporaryName("~TMP"), root_.path());
+}
+
+}  // namespace

@@ -1,0 +1,150 @@
+// Child programs: exit statuses, start failures, the PATH search, redirection, and the
+// replacement of the running program.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/dos.h"
+#include "platform/headless.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using testsupport::EnvScope;
+using testsupport::ReadFile;
+using testsupport::TempDir;
+
+// Drive C over a directory of small shell scripts; PATH limited to the system's.
+class ProcessTest : public ::testing::Test {
+ protected:
+  ProcessTest() {
+    root_.WriteFile("EXIT7.SH", "#!/bin/sh\nexit 7\n", 0755);
+    root_.WriteFile("ARGS.SH", "#!/bin/sh\nprintf '%s|' \"$0\" \"$@\" > \"$DERVANTO_DRIVE_C/args.out\"\n", 0755);
+    root_.WriteFile("KILLED.SH", "#!/bin/sh\nkill -TERM $$\nsleep 5\n", 0755);
+    root_.WriteFile("PLAIN.TXT", "#!/bin/sh\nexit 0\n", 0644);
+    root_.WriteFile("GARBAGE.EXE", std::string("\x01\x02\x03garbage\x00\xff", 12), 0755);
+  }
+
+  int Run(std::vector<std::string> args) {
+    errno = 0;
+    return platform::RunChild(args);
+  }
+
+  TempDir root_{"process"};
+  EnvScope drive_c_{"DERVANTO_DRIVE_C", root_.path()};
+  EnvScope current_{"DERVANTO_CURRENT_DRIVE", std::nullopt};
+  EnvScope path_{"PATH", "/usr/bin:/bin"};
+};
+
+TEST_F(ProcessTest, ExitStatusArgumentsAndSignals) {
+  platform::HeadlessDevice device;
+  EXPECT_EQ(Run({"C:\\EXIT7.SH"}), 7);
+  EXPECT_EQ(Run({"c:\\exit7.sh"}), 7);  // found through the drive table, any case
+  EXPECT_EQ(device.Suspends(), 2);      // the console steps aside for every child
+
+  EXPECT_EQ(Run({"C:\\ARGS.SH", "-d", "-o", "A:\\ with space; $(x)"}), 0);
+  EXPECT_EQ(ReadFile(root_ / "args.out"), root_.path() + "/ARGS.SH|-d|-o|A:\\ with space; $(x)|");
+
+  EXPECT_EQ(Run({"C:\\KILLED.SH"}), 128 + SIGTERM);
+  EXPECT_EQ(Run({"true"}), 0);
+  EXPECT_EQ(Run({"false"}), 1);
+}
+
+TEST_F(ProcessTest, StartFailuresGiveMinusOneWithTheReason) {
+  platform::HeadlessDevice device;
+  struct Case {
+    std::vector<std::string> args;
+    int error;
+  } cases[] = {
+      {{"C:\\MISSING.EXE", "-d"}, ENOENT},
+      {{"C:\\NO\\SUCH\\DIR\\X.EXE"}, ENOENT},
+      {{"dervanto-no-such-program"}, ENOENT},
+      {{"Q:\\X.EXE"}, ENOENT},             // an unmapped drive
+      {{"C:\\PLAIN.TXT"}, ENOEXEC},        // not executable
+      {{"C:\\GARBAGE.EXE"}, ENOEXEC},      // executable bit, no program inside
+      {{"C:\\"}, ENOEXEC},                 // a directory
+      {{}, ENOENT},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Run(c.args), -1) << (c.args.empty() ? "(none)" : c.args[0]);
+    EXPECT_EQ(errno, c.error) << (c.args.empty() ? "(none)" : c.args[0]);
+  }
+  // An argument the kernel will not take.
+  EXPECT_EQ(Run({"true", std::string(300000, 'x')}), -1);
+  EXPECT_EQ(errno, E2BIG);
+}
+
+TEST_F(ProcessTest, BareNamesAreSearchedInPathOnlyNeverInTheCurrentDirectory) {
+  root_.WriteFile("here/planted", "#!/bin/sh\nexit 9\n", 0755);
+  root_.WriteFile("bin/FORMAT.COM", "#!/bin/sh\nexit 4\n", 0755);
+  root_.WriteFile("noexec/tool", "#!/bin/sh\nexit 0\n", 0644);
+  testsupport::CwdScope in(root_ / "here");
+  {
+    EnvScope path{"PATH", ":.:here:/usr/bin:/bin:"};  // empty and relative entries ignored
+    EXPECT_EQ(Run({"planted"}), -1);
+    EXPECT_EQ(errno, ENOENT);
+  }
+  {
+    EnvScope path{"PATH", root_ / "noexec:" + root_ / "bin:/bin"};
+    EXPECT_EQ(Run({"FORMAT.COM"}), 4);
+    EXPECT_EQ(Run({"format.com"}), 4);  // DOS names in any case
+    EXPECT_EQ(Run({"tool"}), -1);       // found, but cannot run
+    EXPECT_EQ(errno, ENOEXEC);
+  }
+}
+
+TEST_F(ProcessTest, RedirectedStandardInputAndOutput) {
+  platform::HeadlessDevice device;
+  const std::string input = root_.WriteFile("~TMP1", "\r\nn\r\n");
+  const std::string output = root_ / "out.txt";
+  struct stat before_in {}, before_out {}, after_in {}, after_out {};
+  ::fstat(0, &before_in);
+  ::fstat(1, &before_out);
+
+  errno = EINVAL;
+  EXPECT_EQ(platform::RunRedirected(input, output, {"cat"}), 0);
+  EXPECT_EQ(errno, 0);
+  EXPECT_EQ(ReadFile(output), "\r\nn\r\n");
+
+  // The null device as output, in any case; the child's stderr is ours.
+  EXPECT_EQ(platform::RunRedirected(input, "NUL", {"cat"}), 0);
+  EXPECT_EQ(platform::RunRedirected("nul", output, {"cat"}), 0);
+  EXPECT_EQ(ReadFile(output), "");
+
+  EXPECT_EQ(platform::RunRedirected(input, "NUL", {"dervanto-no-such-program"}), -1);
+  EXPECT_EQ(errno, ENOENT);
+  EXPECT_EQ(platform::RunRedirected(root_ / "missing-input", "NUL", {"cat"}), -1);
+  EXPECT_NE(errno, 0);
+
+  // This program's own standard handles are as they were.
+  ::fstat(0, &after_in);
+  ::fstat(1, &after_out);
+  EXPECT_EQ(before_in.st_ino, after_in.st_ino);
+  EXPECT_EQ(before_out.st_ino, after_out.st_ino);
+  EXPECT_EQ(device.Suspends(), 3);  // only the programs that were found and started
+}
+
+TEST_F(ProcessTest, ReplaceProgramRunsTheProgramInPlaceOrFails) {
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    platform::ReplaceProgram({"C:\\EXIT7.SH"});
+    ::_exit(99);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 7);
+
+  platform::HeadlessDevice device;
+  errno = 0;
+  EXPECT_EQ(platform::ReplaceProgram({"C:\\INSTALL.EXE"}), -1);
+  EXPECT_EQ(errno, ENOENT);
+  EXPECT_EQ(platform::ReplaceProgram({"C:\\PLAIN.TXT"}), -1);
+  EXPECT_EQ(errno, ENOEXEC);
+}
+
+}  // namespace
