@@ -3,6 +3,7 @@
 #pragma once
 
 #include <deque>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,11 @@ class HeadlessDevice : public ConsoleDevice {
   void Type(std::string_view text);  // printable characters, with their scan codes
   std::size_t KeysLeft() const { return keys_.size(); }
 
+  // Keys pressed ahead of time: KeyWaiting() reports them and they are read before the
+  // scripted keys, so a discard of type-ahead drops them.
+  void PushTypeAhead(int key_code);
+  std::size_t TypeAheadLeft() const { return type_ahead_.size(); }
+
   int Bells() const { return bells_; }
   int Presents() const { return presents_; }
   int Suspends() const { return suspends_; }
@@ -35,7 +41,7 @@ class HeadlessDevice : public ConsoleDevice {
 
   void Present(const TextScreen& screen) override;
   int ReadKey(const TextScreen& screen) override;
-  bool KeyWaiting() override { return false; }  // scripted keys are never type-ahead
+  bool KeyWaiting() override { return !type_ahead_.empty(); }  // scripted keys never wait
   void Bell() override { ++bells_; }
   void Suspend(const TextScreen& screen) override;
   void Resume() override {}
@@ -43,6 +49,7 @@ class HeadlessDevice : public ConsoleDevice {
 
  private:
   std::deque<int> keys_;
+  std::deque<int> type_ahead_;
   int bells_ = 0;
   int presents_ = 0;
   int suspends_ = 0;

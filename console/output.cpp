@@ -1,0 +1,125 @@
+// Clearing, moving and formatted text output at positions.
+#include <cstdio>
+#include <string>
+
+#include "console/console.h"
+#include "console/text_format.h"
+#include "platform/screen.h"
+
+namespace console {
+namespace internal {
+
+void FormatText(FormattedText& out, const char* format, va_list args) {
+  const int wanted = std::vsnprintf(out.buffer, sizeof out.buffer, format ? format : "", args);
+  if (wanted < 0) {  // an encoding error leaves nothing to show
+    out.buffer[0] = '\0';
+    out.length = 0;
+    return;
+  }
+  if (wanted > kTextLimit) {
+    ConsoleCheckFailed("Text too long.", __LINE__);
+    out.length = kTextLimit;  // vsnprintf kept the first 999 characters
+    return;
+  }
+  out.length = wanted;
+}
+
+void WriteAt(int row, int column, std::string_view text) {
+  platform::Screen().SetPosition(row, column);
+  platform::Screen().Output(text);
+}
+
+void WriteCentered(int row, std::string_view text) {
+  WriteAt(row, (platform::kScreenColumns - static_cast<int>(text.size())) / 2, text);
+}
+
+}  // namespace internal
+
+using internal::FormattedText;
+using internal::FormatText;
+
+void ClearScreen() {
+  platform::Screen().SetFullWindow();
+  platform::Screen().ClearWindow();
+}
+
+void ClearArea(int top, int left, int bottom, int right) {
+  platform::TextScreen& screen = platform::Screen();
+  screen.SetWindow(top, left, bottom, right);
+  screen.ClearWindow();
+  screen.SetFullWindow();
+}
+
+void MoveTo(int row, int column) { platform::Screen().SetPosition(row, column); }
+
+void MoveBy(int rows, int columns) {
+  const platform::TextScreen& screen = platform::Screen();
+  MoveTo(screen.Row() + rows, screen.Column() + columns);
+}
+
+void PutText(const char* format, ...) {
+  FormattedText text;
+  va_list args;
+  va_start(args, format);
+  FormatText(text, format, args);
+  va_end(args);
+  platform::Screen().Output(text.View());
+}
+
+void PutAt(int row, int column, const char* format, ...) {
+  FormattedText text;
+  va_list args;
+  va_start(args, format);
+  FormatText(text, format, args);
+  va_end(args);
+  internal::WriteAt(row, column, text.View());
+}
+
+void PutRight(int row, int column, const char* format, ...) {
+  FormattedText text;
+  va_list args;
+  va_start(args, format);
+  FormatText(text, format, args);
+  va_end(args);
+  internal::WriteAt(row, column - text.length, text.View());
+}
+
+void PutCentered(int row, const char* format, ...) {
+  FormattedText text;
+  va_list args;
+  va_start(args, format);
+  FormatText(text, format, args);
+  va_end(args);
+  internal::WriteCentered(row, text.View());
+}
+
+void PutCenteredAt(int row, int column, const char* format, ...) {
+  FormattedText text;
+  va_list args;
+  va_start(args, format);
+  FormatText(text, format, args);
+  va_end(args);
+  internal::WriteAt(row, column - text.length / 2, text.View());
+}
+
+void PutInWindow(int top, int left, int bottom, int right, const char* format, ...) {
+  FormattedText text;
+  va_list args;
+  va_start(args, format);
+  FormatText(text, format, args);
+  va_end(args);
+  platform::TextScreen& screen = platform::Screen();
+  screen.SetWindow(top, left, bottom, right);
+  screen.ClearWindow();
+  const bool previous_wrap = screen.SetWrap(true);
+  screen.Output(text.View());
+  screen.SetWrap(previous_wrap);
+  screen.SetFullWindow();
+}
+
+void PutSpaces(int count) {
+  if (count <= 0) return;
+  platform::Screen().Output(std::string(static_cast<std::size_t>(count), ' '));
+}
+
+}  // namespace console

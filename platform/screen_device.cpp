@@ -1,0 +1,86 @@
+// The process-wide screen, the device that shows it, standard output and the process exit.
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/screen.h"
+
+namespace platform {
+namespace {
+
+// Used until a real device is installed: nothing is shown and no key ever comes.
+class MemoryDevice final : public ConsoleDevice {
+ public:
+  void Present(const TextScreen&) override {}
+  int ReadKey(const TextScreen&) override { return kNoKey; }
+  bool KeyWaiting() override { return false; }
+  void Bell() override {}
+  void Suspend(const TextScreen&) override {}
+  void Resume() override {}
+  void Shutdown() override {}
+
+ private:
+  static constexpr int kNoKey = -1;
+};
+
+MemoryDevice& DefaultDevice() {
+  static MemoryDevice device;
+  return device;
+}
+
+ConsoleDevice* installed_device = nullptr;
+
+void WriteToDescriptor(std::string_view text) {
+  std::fflush(stdout);  // keep the order with anything written through stdio
+  while (!text.empty()) {
+    const ssize_t written = ::write(STDOUT_FILENO, text.data(), text.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      std::fprintf(stderr, "quenby: cannot write to standard output: %s\n", std::strerror(errno));
+      return;
+    }
+    text.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
+
+}  // namespace
+
+TextScreen& Screen() {
+  static TextScreen screen;
+  return screen;
+}
+
+ConsoleDevice& Device() { return installed_device ? *installed_device : DefaultDevice(); }
+
+void InstallDevice(ConsoleDevice* device) { installed_device = device; }
+
+bool ConsoleActive() { return installed_device != nullptr; }
+
+void StandardOutput(std::string_view text) {
+  if (!ConsoleActive()) {
+    WriteToDescriptor(text);
+    return;
+  }
+  // On the console, standard output goes onto the screen at the cursor as the PC's did;
+  // the BEL character sounds the bell instead of showing a glyph.
+  TextScreen& screen = Screen();
+  while (!text.empty()) {
+    const std::size_t bell = text.find('\x07');
+    screen.Teletype(text.substr(0, bell));
+    if (bell == std::string_view::npos) break;
+    Device().Bell();
+    text.remove_prefix(bell + 1);
+  }
+  Device().Present(screen);
+}
+
+void ExitProcess(int status) {
+  Device().Shutdown();
+  std::fflush(nullptr);
+  std::exit(status);
+}
+
+}  // namespace platform
