@@ -1,0 +1,85 @@
+// Running a disk's payload program into a destination, and replacing this program by the
+// installation program.
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "datafile/datafile.h"
+#include "flow/error_report.h"
+#include "harddisk/path_utils.h"
+#include "platform/dos.h"
+
+namespace datafile {
+
+namespace {
+
+constexpr int kStartFailed = -1;
+constexpr int kExitDestinationFull = 50;
+
+std::string FullDestination(const std::string& destination) {
+  if (destination.size() >= 2 && destination[1] == ':') return destination;
+  return std::string(1, CurrentDriveLetter()) + ":" + destination;
+}
+
+}  // namespace
+
+int RunExtractor(int disk_index, const std::string& destination) {
+  const int disk = disk_index + 1;
+  if (disk < 1 || disk > kMaxDisks || !DiskTable[disk]) {
+    errno = ENOENT;
+    quenby::ReportError(1, "Unable to start the DOS process.\nFree some memory and retry later (%d).",
+                        errno);
+    return 0;
+  }
+  const std::string full_destination = FullDestination(destination);
+
+  console::SaveScreen();
+  console::PushColors(10, 0);
+  console::ClearScreen();
+  const std::string command =
+      harddisk::JoinPath(WorkDir, std::string(FieldText(DiskTable[disk]->FileName)));
+  console::MessageWindow(1, 1, "",
+                         "Disk #%d/%d. Extraction in progress. Please wait...\nRunning: %s %s %s %s",
+                         disk, static_cast<int>(Description.NbDisks), command.c_str(), "-d", "-o",
+                         full_destination.c_str());
+  console::MoveTo(5, 0);
+
+  int status = kStartFailed;
+  int start_error = ENOENT;
+  if (!WorkDir.empty()) {
+    // The payload always runs from the work directory: without one, a bare file name would
+    // be looked for in PATH and could start some other program.
+    status = platform::RunChild({command, "-d", "-o", full_destination});
+    start_error = errno;
+  }
+  console::PopColors();
+  console::RestoreScreen();
+
+  switch (status) {
+    case 0:
+      return 1;
+    case kStartFailed:
+      quenby::ReportError(1, "Unable to start the DOS process.\nFree some memory and retry later (%d).",
+                          start_error);
+      return 0;
+    case kExitDestinationFull:
+      quenby::ReportError(1, "The disk %c: is full. Please free some space\nor choose another drive.",
+                          destination.empty() ? ' ' : destination[0]);
+      return 0;
+    default:
+      // Any other status, a child ended by a signal included.
+      quenby::ReportError(1, "An error occured during the file extraction.\nCheck that your system has enough disk space.");
+      return 0;
+  }
+}
+
+int ExecProgram(const std::vector<std::string>& args) {
+  if (args.empty()) {
+    errno = ENOENT;
+    return -1;
+  }
+  return platform::ReplaceProgram(args);
+}
+
+}  // namespace datafile

@@ -1,0 +1,258 @@
+// The work directory and the payload files in it: made once per run before the first
+// delivery, removed at every end of the program.
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+
+#include "console/console.h"
+#include "datafile/datafile.h"
+#include "datafile/parse.h"
+#include "flow/error_report.h"
+#include "harddisk/path_utils.h"
+#include "platform/dos.h"
+#include "platform/keys.h"
+#include "platform/screen.h"
+
+namespace datafile {
+
+namespace {
+
+constexpr std::size_t kTransferBlock = 0xFF00;  // 65280 bytes
+constexpr int kMessageRow = 13;                 // second text row of the "Please wait" window
+constexpr int kLastWorkDirNumber = 10000;
+
+const char* const kDataFileInvalid = "The data file is not valid:";
+
+// Disk k's payload file inside WorkDir, "%s\\%s" as the writer and the clean-up use it.
+std::string PayloadPath(int disk) {
+  return WorkDir + "\\" + std::string(FieldText(DiskTable[disk]->FileName));
+}
+
+int DiskCount() {
+  int n = Description.NbDisks;
+  return n > kMaxDisks ? kMaxDisks : n;
+}
+
+// Columns on the 80-column row; a path too long for the centring formulas starts at 1.
+int OverwriteColumn(int path_length) {
+  int column = (80 - 20 - path_length) / 2;
+  return column < 1 ? 1 : column;
+}
+
+int PathColumn(int path_length) {
+  int column = (80 - path_length) / 2 - 4;
+  return column < 1 ? 1 : column;
+}
+
+int ProgressColumn(int path_column, int path_length) {
+  int column = path_column + path_length + 3;
+  constexpr int kLastStart = platform::kScreenColumns - 4;  // room for "100 %"
+  return column > kLastStart ? kLastStart : column;
+}
+
+bool DriveFull(int error) { return error == ENOSPC || error == EDQUOT; }
+
+// The signature checks of the reader, repeated on the open file: the trailer signature in
+// any letter case, the leading signature byte for byte. Failures are fatal; ExitStatus is
+// left as it is. On success the file position is just after the leading signature.
+bool CheckSignatures(platform::File& file, std::int64_t size, const std::string& path) {
+  std::uint8_t trailer[kTrailerSize] = {};
+  if (size < static_cast<std::int64_t>(kTrailerSize) || !file.SeekTo(size - kTrailerSize) ||
+      file.Read(trailer, kTrailerSize) != kTrailerSize || !IsTrailerSignature(trailer)) {
+    quenby::ReportError(2, "%s\ninvalid signature:\n%s.", kDataFileInvalid, path.c_str());
+    return false;
+  }
+  const std::uint32_t data_length = ReadUint32LE(trailer + kSignatureSize);
+  std::uint8_t leading[kSignatureSize] = {};
+  if (data_length > static_cast<std::uint64_t>(size) || !file.SeekTo(size - data_length) ||
+      file.Read(leading, kSignatureSize) != kSignatureSize ||
+      std::memcmp(leading, trailer, kSignatureSize) != 0) {
+    quenby::ReportError(2, "%s\nsignature Cross Match failed:\n%s.", kDataFileInvalid,
+                        path.c_str());
+    return false;
+  }
+  return true;
+}
+
+// Asks on the message row whether an existing payload file may be replaced; true for Y/y.
+bool ConfirmOverwrite(const std::string& payload_path) {
+  const int length = static_cast<int>(payload_path.size());
+  const int column = OverwriteColumn(length);
+  console::PutAt(kMessageRow, column, "Overwrite %s? (Y/N) ", payload_path.c_str());
+  console::SetCursorShape(platform::kCursorUnderline);
+  console::DiscardTypeAhead();
+  const int answer = console::WaitChar("YyNn");
+  // A read that yields nothing (the keyboard gone) counts as N: nothing gets replaced.
+  if (answer != 0) console::PutText("%c", answer);
+  console::SetCursorShape(platform::kCursorHidden);
+  if (answer != 'Y' && answer != 'y') return false;
+  console::PutAt(kMessageRow, column, "%s", "");
+  console::PutSpaces(length + 21);
+  return true;
+}
+
+// The transfer buffer: the whole program file when it is small, else one 65280-byte
+// block; when that cannot be had, the largest block the heap still gives.
+std::unique_ptr<std::uint8_t[]> AllocateBuffer(std::int64_t file_size, std::size_t& size) {
+  size = file_size < static_cast<std::int64_t>(kTransferBlock)
+             ? static_cast<std::size_t>(file_size)
+             : kTransferBlock;
+  if (size == 0) size = 1;
+  while (size > 0) {
+    std::unique_ptr<std::uint8_t[]> buffer(new (std::nothrow) std::uint8_t[size]);
+    if (buffer) return buffer;
+    size /= 2;
+  }
+  return nullptr;
+}
+
+// Copies one disk's payload from the program file's current position into its file.
+// False with errno set when the file cannot be created, a write comes up short or the
+// program file cannot be read.
+bool CopyPayload(int disk, platform::File& program, std::int64_t program_size) {
+  const std::string payload_path = PayloadPath(disk);
+
+  std::size_t buffer_size = 0;
+  std::unique_ptr<std::uint8_t[]> buffer = AllocateBuffer(program_size, buffer_size);
+  if (!buffer) {
+    quenby::ReportError(1, "%s, memmax=%lu, file size=%lu.", "Unable to get memory.",
+                        static_cast<unsigned long>(buffer_size),
+                        static_cast<unsigned long>(program_size));
+    errno = ENOMEM;
+    return false;
+  }
+
+  std::string host_path;
+  platform::File output;
+  if (platform::ResolvePath(payload_path, host_path)) {
+    output = platform::File::Create(host_path, platform::CreateMode::kExecutable);
+  }
+  if (!output.IsOpen()) {
+    const int error = errno;
+    char line[64];
+    std::snprintf(line, sizeof line, "OPEN: errno=%d. ", error);
+    platform::StandardOutput(line);
+    errno = error;
+    return false;
+  }
+  PayloadWritten[disk] = true;
+
+  const int length = static_cast<int>(payload_path.size());
+  const int path_column = PathColumn(length);
+  const int progress_column = ProgressColumn(path_column, length);
+  console::PutAt(kMessageRow, path_column, "%s", payload_path.c_str());
+
+  const std::uint32_t payload_size = PayloadSize(*DiskTable[disk]);
+  std::uint32_t total = 0;
+  while (total < payload_size) {
+    const std::size_t wanted =
+        payload_size - total < buffer_size ? payload_size - total : buffer_size;
+    errno = 0;
+    const std::size_t got = program.Read(buffer.get(), wanted);
+    if (got == 0) {
+      // The end of the program file leaves this disk's file short, as the records say
+      // more than the file holds; a read error is a failure of its own.
+      if (errno != 0 && errno != EINTR) return false;
+      break;
+    }
+    total += static_cast<std::uint32_t>(got);
+    if (output.Write(buffer.get(), got) != got) {
+      if (errno == 0) errno = EIO;
+      return false;
+    }
+    const int percent = static_cast<int>(static_cast<double>(total) / payload_size * 100.0);
+    console::PutAt(kMessageRow, progress_column, "%3d %%", percent);
+    platform::FlushScreen();
+  }
+  // Data the system held back can still fail to reach the drive: only a clean close
+  // counts as written.
+  if (!output.Close()) {
+    if (errno == 0) errno = EIO;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+char CurrentDriveLetter() { return static_cast<char>(platform::CurrentDriveNumber() + 64); }
+
+int UnpackPayloads(const std::string& program_path) {
+  console::PushColors(0, 3);
+  console::MessageWindow(1, 11, "", "%10sPlease wait...%10s\n", "", "");
+
+  char name[32];
+  for (int n = 0; n <= kLastWorkDirNumber; ++n) {
+    std::snprintf(name, sizeof name, "%c:\\~TMP%04d", CurrentDriveLetter(), n);
+    WorkDir = name;
+    if (!harddisk::PathExists(WorkDir)) break;
+  }
+
+  // Without a work directory of its own nothing is written anywhere: the payloads never
+  // land in the drive's root or the current directory.
+  int result = 0;
+  errno = 0;
+  if (harddisk::MakePath(WorkDir) != 1) {
+    if (errno == EEXIST) errno = 0;
+    WorkDir.clear();
+  } else {
+    result = WritePayloads(program_path);
+  }
+
+  if (result != 1) {
+    if (DriveFull(errno)) {
+      quenby::ReportError(1, "The current drive is full. \nPlease free some room and try again.");
+    } else {
+      quenby::ReportError(1, "Unable to extract data files.");
+    }
+  }
+  console::PopColors();
+  return result;
+}
+
+int WritePayloads(const std::string& program_path) {
+  platform::File program = platform::File::OpenRead(program_path);
+  if (!program.IsOpen()) {
+    quenby::ReportError(1, "Unable to open file: %s.", program_path.c_str());
+    errno = 0;  // the following dialog is the general one
+    return 0;
+  }
+  const std::int64_t size = program.Length();
+  if (!CheckSignatures(program, size, program_path)) return 0;
+  if (!program.SeekBy(static_cast<std::int64_t>(kHeaderSize) +
+                      static_cast<std::int64_t>(kDiskRecordSize) * Description.NbDisks)) {
+    return 0;
+  }
+
+  for (int disk = 1; disk <= DiskCount(); ++disk) {
+    if (!DiskTable[disk]) return 0;
+    const std::string payload_path = PayloadPath(disk);
+    if (harddisk::AnyMatch("", payload_path) && !ConfirmOverwrite(payload_path)) {
+      errno = 0;
+      return 0;
+    }
+    if (!CopyPayload(disk, program, size)) return 0;
+  }
+  return 1;
+}
+
+void RemoveWorkFiles() {
+  if (WorkDir.empty()) return;
+  for (int disk = 1; disk <= DiskCount(); ++disk) {
+    if (PayloadWritten[disk] && DiskTable[disk]) platform::DeleteFile(PayloadPath(disk));
+  }
+  platform::RemoveDirectory(WorkDir);
+  // Once the directory is gone the run forgets it, so that a second clean-up (after a
+  // failed start of the installation program) cannot touch a directory of the same name
+  // that another run has made since.
+  if (!harddisk::PathExists(WorkDir)) {
+    WorkDir.clear();
+    PayloadWritten.fill(false);
+  }
+}
+
+}  // namespace datafile

@@ -1,0 +1,148 @@
+// The hard disk copy screen: the destination path field, its checks and the creation of
+// the directory, then every disk's extractor run into it.
+#include "harddisk/hard_disk_copy.h"
+
+#include <string>
+
+#include "console/console.h"
+#include "datafile/datafile.h"
+#include "flow/error_report.h"
+#include "flow/quenby.h"
+#include "flow/screens.h"
+#include "harddisk/path_utils.h"
+#include "platform/keys.h"
+
+namespace harddisk {
+
+namespace {
+
+constexpr int kFieldRow = 17;
+constexpr int kDialogRow = 10;
+
+// Puts the first max_length characters of the default path into the field buffer and
+// clears the rest of it, terminator included.
+void LoadDefaultPath(char* path, int max_length) {
+  const std::string_view default_path = datafile::FieldText(datafile::Description.DftDstPath);
+  for (int i = 0; i <= max_length; ++i) {
+    path[i] = i < max_length && static_cast<std::size_t>(i) < default_path.size()
+                  ? default_path[static_cast<std::size_t>(i)]
+                  : '\0';
+  }
+}
+
+void DrawScreen() {
+  quenby::TitleBar();
+  console::PushColors(7, 1);
+  console::MessageWindow(2, 4, "", "%s", "                    Hard disk copy                     ");
+  console::PopColors();
+  console::PushColors(1, 7);
+  quenby::DataSetBox(8);
+  console::PopColors();
+  console::PushColors(1, 7);
+  console::MessageWindow(2, 14, "", "%s",
+                         "Enter full path of location for extraction of software masters:\n\n\n");
+  console::PopColors();
+  quenby::KeyHelp[0] = "ENTER: validate";
+  quenby::KeyHelp[1] = "Esc: cancel";
+  quenby::KeyHelp[2] = "F3: exit";
+  quenby::KeyHelpLine(3);
+}
+
+// Runs every disk's extractor into the path (or the disk's sub-directory of it); stops at
+// the first disk that fails, whose runner has already told the user why.
+bool ExtractAllDisks(const std::string& path) {
+  const int disks = datafile::Description.NbDisks;
+  for (int disk = 1; disk <= disks && disk <= datafile::kMaxDisks; ++disk) {
+    if (!datafile::DiskTable[disk]) return false;
+    const std::string destination = JoinPath(
+        path, std::string(datafile::FieldText(datafile::DiskTable[disk]->DstSubDir)));
+    if (datafile::RunExtractor(disk - 1, destination) != 1) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int HardDiskCopy(char* path, int max_length) {
+  DrawScreen();
+  // The field's colours, also those of the dialogs the checks show.
+  console::PushColors(4, 7);
+  LoadDefaultPath(path, max_length);
+  console::PutAt(kFieldRow, 12, "[");
+  console::PutSpaces(max_length);
+  console::PutText("]");
+
+  int result = 0;
+  bool finished = false;
+  while (!finished) {
+    const int scan = console::EditLine(kFieldRow, 13, path, max_length);
+    if (scan == platform::scan::kEnter) {
+      if (ValidateDestination(std::string(path)) != 1) continue;
+      if (!ExtractAllDisks(path)) continue;
+      result = 1;
+      console::PushColors(0, 3);
+      console::ShowMessage(kDialogRow, "", "The software has been successfully copied\nto %s.",
+                           path);
+      console::PopColors();
+      finished = true;
+    } else if (scan == platform::scan::kEsc) {
+      finished = true;
+    } else if (scan == platform::scan::kF3) {
+      quenby::AskExit();
+    }
+  }
+  console::PopColors();
+  return result;
+}
+
+int ValidateDestination(std::string path) {
+  for (char& c : path) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  const char* const shown = path.c_str();
+
+  if (path.empty()) {
+    console::ShowMessage(kDialogRow, "", "No destination path specified.");
+    return 0;
+  }
+  // The first character is the drive letter, whether or not a colon follows it.
+  if (path[0] == 'A' || path[0] == 'B') {
+    console::ShowMessage(kDialogRow, "", "Invalid disk drive. Please choose a hard disk drive.");
+    return 0;
+  }
+  if (DriveResponds(path) != 1) {
+    console::ShowMessage(kDialogRow, "",
+                         "The drive %c: does not respond.\nChoose a valid destination path.",
+                         path[0]);
+    return 0;
+  }
+  if (PathDepth(path) >= kDeepPathLimit &&
+      console::AskYesNo(kDialogRow, quenby::kProgramTitle,
+                        "The path %s\nmay be too deep for MS-DOS.\nCreate the directory anyway?",
+                        shown) != 1) {
+    return 0;
+  }
+  if (PathExists(path)) {
+    if (AnyMatch(path, "*.*")) {
+      console::PushColors(7, 4);
+      const int answer = console::AskYesNo(
+          kDialogRow, quenby::kProgramTitle,
+          "Directory %s is not empty.\nWrite to this directory anyway?\n\nWARNING: files with "
+          "the same names will be overwritten.",
+          shown);
+      console::PopColors();
+      if (answer != 1) return 0;
+    }
+    return 1;
+  }
+  if (console::AskYesNo(kDialogRow, quenby::kProgramTitle,
+                        "The directory %s\ndoes not exist. Would you like to create it?",
+                        shown) != 1) {
+    return 0;
+  }
+  if (MakePath(path) == 1) return 1;
+  quenby::ReportError(1, "The path %s\ncannot be created.", shown);
+  return 0;
+}
+
+}  // namespace harddisk

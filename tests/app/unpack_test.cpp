@@ -1,0 +1,322 @@
+// The work directory and the payload files: numbering, the copy with its percentages, the
+// overwrite question, the failures and the clean-up.
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "datafile/datafile.h"
+#include "flow/quenby.h"
+#include "platform/headless.h"
+#include "platform/keys.h"
+#include "tests/support/datafile_maker.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using testsupport::Bytes;
+using testsupport::DataFileSpec;
+using testsupport::MakerDisk;
+
+// Keeps row 13 (the question and progress row) and the whole screen at every present, and
+// the screen at every key wait.
+class RecordingDevice : public platform::HeadlessDevice {
+ public:
+  std::vector<std::string> progress_rows;
+  std::vector<std::string> screens;
+  std::vector<std::string> screens_at_keys;
+
+  void Present(const platform::TextScreen& screen) override {
+    HeadlessDevice::Present(screen);
+    progress_rows.push_back(RowText(13));
+    screens.push_back(ScreenText());
+  }
+  int ReadKey(const platform::TextScreen& screen) override {
+    screens_at_keys.push_back(ScreenText());
+    return HeadlessDevice::ReadKey(screen);
+  }
+  std::string ScreenText() const {
+    std::string text;
+    for (int row = 1; row <= platform::kScreenRows; ++row) text += RowText(row) + "\n";
+    return text;
+  }
+  bool Shown(const std::string& text) const {
+    for (const auto& screen : screens) {
+      if (screen.find(text) != std::string::npos) return true;
+    }
+    return false;
+  }
+};
+
+Bytes Pattern(std::size_t size, unsigned seed) {
+  Bytes bytes(size);
+  unsigned value = seed;
+  for (auto& b : bytes) {
+    value = value * 1103515245u + 12345u;
+    b = static_cast<std::uint8_t>(value >> 16);
+  }
+  return bytes;
+}
+
+MakerDisk Disk(std::string file_name, Bytes payload) {
+  MakerDisk disk;
+  disk.FileName = std::move(file_name);
+  disk.payload = std::move(payload);
+  return disk;
+}
+
+Bytes FileBytes(const std::string& path) {
+  Bytes bytes;
+  std::string error;
+  EXPECT_TRUE(testsupport::ReadBytes(path, bytes, error)) << error;
+  return bytes;
+}
+
+class UnpackTest : public ::testing::Test {
+ protected:
+  testsupport::TempDir tmp{"unpack"};
+  std::string drive_c = tmp.MakeDir("c");
+  testsupport::EnvScope drive{"DERVANTO_DRIVE_C", drive_c};
+  testsupport::EnvScope current{"DERVANTO_CURRENT_DRIVE", std::nullopt};
+  std::string program = tmp / "PROGRAM";
+  RecordingDevice device;
+
+  void SetUp() override {
+    datafile::WorkDir.clear();
+    datafile::PayloadWritten.fill(false);
+  }
+  void TearDown() override { datafile::RemoveWorkFiles(); }
+
+  void Load(const DataFileSpec& spec, const std::string& path) {
+    std::string error;
+    ASSERT_TRUE(testsupport::WriteProgramFile(path, spec, error)) << error;
+    ASSERT_EQ(datafile::ReadDataFile(path), 0);
+  }
+  void Load(const DataFileSpec& spec) { Load(spec, program); }
+
+  // The percentages shown, each once, in the order they appeared.
+  std::vector<std::string> Percentages(int column) const {
+    std::vector<std::string> shown;
+    for (const auto& row : device.progress_rows) {
+      const std::string cell = row.substr(column - 1, 5);
+      if (cell.find('%') == std::string::npos) continue;
+      if (shown.empty() || shown.back() != cell) shown.push_back(cell);
+    }
+    return shown;
+  }
+};
+
+TEST_F(UnpackTest, CopiesInBlocksWithPercentagesAndPrivateModes) {
+  const Bytes payload = Pattern(173517, 1);
+  DataFileSpec spec;
+  spec.disks = {Disk("DISK1.EXE", payload)};
+  Load(spec);
+
+  ASSERT_EQ(datafile::UnpackPayloads(program), 1);
+
+  EXPECT_EQ(datafile::WorkDir, "C:\\~TMP0000");
+  EXPECT_TRUE(datafile::PayloadWritten[1]);
+  const std::string host = drive_c + "/~TMP0000/DISK1.EXE";
+  EXPECT_EQ(FileBytes(host), payload);
+  struct stat st {};
+  ASSERT_EQ(::stat(host.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  ASSERT_EQ(::stat((drive_c + "/~TMP0000").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+  // Blocks of 65280, 65280 and 42957 bytes; the path centred, the percentage after it.
+  const std::string path = "C:\\~TMP0000\\DISK1.EXE";
+  EXPECT_EQ(device.RowText(13, 25, 25 + path.size() - 1), path);
+  EXPECT_EQ(Percentages(49), (std::vector<std::string>{" 37 %", " 75 %", "100 %"}));
+  EXPECT_NE(device.RowText(12).find("          Please wait...          "), std::string::npos);
+  EXPECT_TRUE(device.screens_at_keys.empty());  // no dialog, no question
+}
+
+TEST_F(UnpackTest, EmptyPayloadGivesEmptyFileAndNoPercentage) {
+  DataFileSpec spec;
+  spec.disks = {Disk("EMPTY.EXE", {}), Disk("DISK2.EXE", Pattern(1000, 2))};
+  Load(spec);
+
+  ASSERT_EQ(datafile::UnpackPayloads(program), 1);
+
+  EXPECT_TRUE(FileBytes(drive_c + "/~TMP0000/EMPTY.EXE").empty());
+  EXPECT_EQ(FileBytes(drive_c + "/~TMP0000/DISK2.EXE"), Pattern(1000, 2));
+  // Only the second disk's copy shows a percentage.
+  EXPECT_EQ(Percentages(49), (std::vector<std::string>{"100 %"}));
+}
+
+TEST_F(UnpackTest, TakesTheFirstFreeWorkDirectory) {
+  tmp.MakeDir("c/~TMP0000");
+  tmp.WriteFile("c/~TMP0000/KEEP.TXT", "theirs");
+  DataFileSpec spec;
+  spec.disks = {Disk("DISK1.EXE", Pattern(10, 3))};
+  Load(spec);
+
+  ASSERT_EQ(datafile::UnpackPayloads(program), 1);
+  EXPECT_EQ(datafile::WorkDir, "C:\\~TMP0001");
+  EXPECT_EQ(FileBytes(drive_c + "/~TMP0001/DISK1.EXE"), Pattern(10, 3));
+
+  datafile::RemoveWorkFiles();
+  EXPECT_FALSE(std::filesystem::exists(drive_c + "/~TMP0001"));
+  EXPECT_EQ(testsupport::ReadFile(drive_c + "/~TMP0000/KEEP.TXT"), "theirs");
+}
+
+TEST_F(UnpackTest, OverwriteQuestionForTheSameFileName) {
+  struct Case {
+    char answer;
+    int result;
+    unsigned winner_seed;  // whose bytes the file holds afterwards
+  };
+  for (const Case& c : {Case{'Y', 1, 20}, Case{'y', 1, 20}, Case{'N', 0, 10}, Case{'n', 0, 10}}) {
+    SCOPED_TRACE(std::string("answer ") + c.answer);
+    RecordingDevice keys;
+    DataFileSpec spec;
+    spec.disks = {Disk("SAME.EXE", Pattern(3000, 10)), Disk("SAME.EXE", Pattern(2000, 20))};
+    Load(spec);
+    datafile::WorkDir.clear();
+    // A key pressed before the question is dropped; keys outside Y/N are ignored.
+    keys.PushTypeAhead(platform::KeyForCharacter(c.answer == 'Y' || c.answer == 'y' ? 'n' : 'y'));
+    keys.PushKey(platform::KeyForCharacter('q'));
+    keys.PushKey(platform::KeyForCharacter(c.answer));
+    if (c.result == 0) keys.PushKey(platform::kKeyEnter);  // the ERROR dialog
+
+    EXPECT_EQ(datafile::UnpackPayloads(program), c.result);
+
+    const std::string question = "Overwrite C:\\~TMP0000\\SAME.EXE? (Y/N) ";
+    ASSERT_FALSE(keys.screens_at_keys.empty());
+    // Column (80 - 20 - 20) / 2 = 20 on row 13.
+    EXPECT_EQ(keys.screens_at_keys.front().substr(12 * 81 + 19, question.size()), question);
+    EXPECT_EQ(FileBytes(drive_c + "/~TMP0000/SAME.EXE"), Pattern(c.result ? 2000 : 3000, c.winner_seed));
+    if (c.result == 0) {
+      EXPECT_TRUE(keys.Shown("Unable to extract data files."));
+    } else {
+      EXPECT_EQ(keys.RowText(13).find("Overwrite"), std::string::npos);  // erased
+    }
+    EXPECT_EQ(keys.KeysLeft(), 0u);
+    datafile::RemoveWorkFiles();
+    EXPECT_FALSE(std::filesystem::exists(drive_c + "/~TMP0000"));
+  }
+}
+
+TEST_F(UnpackTest, FullDriveIsReportedAndNothingIsDone) {
+  const std::string small = tmp.MakeDir("small");
+  if (::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=64k") != 0) {
+    GTEST_SKIP() << "cannot mount a small tmpfs here";
+  }
+  struct Unmount {
+    std::string path;
+    ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
+  } unmount{small};
+  testsupport::EnvScope on_small{"DERVANTO_DRIVE_C", small};
+
+  DataFileSpec spec;
+  spec.disks = {Disk("DISK1.EXE", Pattern(20000, 4)), Disk("DISK2.EXE", Pattern(400000, 5)),
+                Disk("DISK3.EXE", Pattern(100, 6))};
+  Load(spec, tmp / "BIG");  // the program file itself stays off the small drive
+  device.PushKey(platform::kKeyEnter);
+
+  EXPECT_EQ(datafile::UnpackPayloads(tmp / "BIG"), 0);
+
+  EXPECT_TRUE(device.Shown("The current drive is full. "));
+  EXPECT_TRUE(device.Shown("Please free some room and try again."));
+  EXPECT_FALSE(datafile::PayloadWritten[3]);  // stopped at the disk that did not fit
+  datafile::RemoveWorkFiles();
+  EXPECT_TRUE(std::filesystem::is_empty(small));
+}
+
+TEST_F(UnpackTest, UncreatableWorkDirectoryWritesNothingAnywhere) {
+  // A dangling link holds the first name: it does not count as existing, yet the
+  // directory cannot be made there.
+  ASSERT_EQ(::symlink("gone", (drive_c + "/~TMP0000").c_str()), 0);
+  DataFileSpec spec;
+  spec.disks = {Disk("DISK1.EXE", Pattern(100, 7))};
+  Load(spec);
+  device.PushKey(platform::kKeyEnter);
+
+  EXPECT_EQ(datafile::UnpackPayloads(program), 0);
+
+  EXPECT_EQ(datafile::WorkDir, "");
+  EXPECT_TRUE(device.Shown("Unable to extract data files."));
+  EXPECT_FALSE(std::filesystem::exists(drive_c + "/DISK1.EXE"));
+  EXPECT_FALSE(std::filesystem::exists("DISK1.EXE"));
+}
+
+TEST_F(UnpackTest, UnreadableProgramFileAndUncreatableFileAreReported) {
+  DataFileSpec spec;
+  // A name whose directory does not exist inside the work directory cannot be created.
+  spec.disks = {Disk("DISK1.EXE", Pattern(100, 8)), Disk("NODIR\\DISK2.EXE", Pattern(100, 9))};
+  Load(spec);
+
+  device.PushKey(platform::kKeyEnter);
+  EXPECT_EQ(datafile::UnpackPayloads(program), 0);
+  EXPECT_TRUE(device.Shown("OPEN: errno=2. "));
+  EXPECT_TRUE(device.Shown("Unable to extract data files."));
+  EXPECT_TRUE(datafile::PayloadWritten[1]);
+  EXPECT_FALSE(datafile::PayloadWritten[2]);
+  datafile::RemoveWorkFiles();
+  EXPECT_FALSE(std::filesystem::exists(drive_c + "/~TMP0000"));
+
+  RecordingDevice second;
+  const std::string missing = tmp / "MISSING";
+  second.PushKeys({platform::kKeyEnter, platform::kKeyEnter});
+  EXPECT_EQ(datafile::UnpackPayloads(missing), 0);
+  EXPECT_TRUE(second.Shown("Unable to open file: " + missing + "."));
+  EXPECT_TRUE(second.screens_at_keys.back().find("Unable to extract data files.") !=
+              std::string::npos);
+}
+
+TEST_F(UnpackTest, RemoveWorkFilesBeforeUnpackingAndTwice) {
+  tmp.WriteFile("c/DISK1.EXE", "user file");
+  DataFileSpec spec;
+  spec.disks = {Disk("DISK1.EXE", Pattern(10, 11))};
+  Load(spec);
+  datafile::RemoveWorkFiles();  // nothing made yet: nothing deleted, no failure
+  EXPECT_EQ(testsupport::ReadFile(drive_c + "/DISK1.EXE"), "user file");
+
+  ASSERT_EQ(datafile::UnpackPayloads(program), 1);
+  tmp.WriteFile("c/~TMP0000/OTHER.TXT", "not ours");
+  datafile::RemoveWorkFiles();
+  // Only the payload goes; the directory stays while it holds a file it did not write.
+  EXPECT_FALSE(std::filesystem::exists(drive_c + "/~TMP0000/DISK1.EXE"));
+  EXPECT_EQ(testsupport::ReadFile(drive_c + "/~TMP0000/OTHER.TXT"), "not ours");
+  std::filesystem::remove(drive_c + "/~TMP0000/OTHER.TXT");
+  datafile::RemoveWorkFiles();
+  EXPECT_FALSE(std::filesystem::exists(drive_c + "/~TMP0000"));
+  datafile::RemoveWorkFiles();
+  EXPECT_EQ(testsupport::ReadFile(drive_c + "/DISK1.EXE"), "user file");
+}
+
+TEST_F(UnpackTest, BrokenSignatureEndsTheProgram) {
+  DataFileSpec spec;
+  spec.disks = {Disk("DISK1.EXE", Pattern(10, 12))};
+  Load(spec);
+  DataFileSpec broken = spec;
+  broken.trailer_signature = "XXXX";
+  std::string error;
+  const std::string other = tmp / "BROKEN";
+  ASSERT_TRUE(testsupport::WriteProgramFile(other, broken, error)) << error;
+  quenby::ExitStatus = 1;  // as start-up leaves it; the unpacker must not change it
+  EXPECT_EXIT(
+      {
+        device.PushKey(platform::kKeyEnter);
+        datafile::UnpackPayloads(other);
+      },
+      ::testing::ExitedWithCode(1), "");
+}
+
+TEST(CurrentDriveLetterTest, FollowsTheCurrentDrive) {
+  testsupport::TempDir tmp{"drive"};
+  testsupport::EnvScope d{"DERVANTO_DRIVE_D", tmp.path()};
+  {
+    testsupport::EnvScope current{"DERVANTO_CURRENT_DRIVE", "d"};
+    EXPECT_EQ(datafile::CurrentDriveLetter(), 'D');
+  }
+  testsupport::EnvScope current{"DERVANTO_CURRENT_DRIVE", std::nullopt};
+  EXPECT_EQ(datafile::CurrentDriveLetter(), 'C');
+}
+
+}  // namespace

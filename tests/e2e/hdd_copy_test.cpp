@@ -1,0 +1,218 @@
+// The hard disk copy of a real three-disk distribution, run in a pseudo-terminal: every
+// file arrives with its bytes and mode, the installation program starts, and the work
+// directory is gone after every way out.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/harness/pty_session.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using pty::Key;
+using namespace std::chrono_literals;
+
+struct SourceFile {
+  const char* disk;      // folder of the disk's files
+  const char* path;      // inside it
+  std::string contents;
+  unsigned mode;
+};
+
+// Disk 1 lands in DISK1, disk 2 in DISK2, disk 3 in the destination itself.
+const char* const kDescription = R"(ExeName = "hddtest1"
+Version = "HDDT01"
+ProductTitle = "Hdd Test"
+LongDescription = "A three-disk test distribution"
+CopyrightLine = "(C) Test"
+DateCode = "3535"
+LangCode = "US"
+HDDCopy = true
+InstallFile = "INSTALL.EXE"
+DftDstPath = "C:\\SOFT"
+
+[[Disk]]
+FileName = "DISK1.EXE"
+DstSubDir = "DISK1"
+Title = "Disk one"
+Files = "disk1"
+
+[[Disk]]
+FileName = "DISK2.EXE"
+DstSubDir = "DISK2"
+Title = "Disk two"
+Files = "disk2"
+
+[[Disk]]
+FileName = "DISK3.EXE"
+DstSubDir = ""
+Title = "Disk three"
+Files = "disk3"
+)";
+
+std::string Binary(std::size_t size, unsigned seed) {
+  std::string bytes(size, '\0');
+  for (auto& b : bytes) {
+    seed = seed * 1103515245u + 12345u;
+    b = static_cast<char>(seed >> 16);
+  }
+  return bytes;
+}
+
+class HddCopyE2eTest : public ::testing::Test {
+ protected:
+  testsupport::TempDir tmp{"hdde2e"};
+  std::string drive_c = tmp.MakeDir("c");
+  std::string program = tmp / "HDDTEST1.EXE";
+  std::vector<SourceFile> files;
+
+  void SetUp() override {
+    for (const char* tool : {"quenby", "quenby-pack", "quenby-sfx"}) {
+      if (!fs::exists(pty::BinPath(tool))) GTEST_SKIP() << tool << " is not built";
+    }
+    files = {
+        {"disk1", "INSTALL.EXE",
+         "#!/bin/sh\necho started > \"$HDD_E2E_INSTALL_LOG\"\nexit 0\n", 0755},
+        {"disk1", "README.TXT", "Read me.\r\n", 0644},
+        {"disk1", "SUB/DATA.BIN", Binary(300000, 1), 0600},
+        {"disk2", "FILE2.DAT", Binary(70000, 2), 0640},
+        {"disk2", "EMPTY.DAT", "", 0644},
+        {"disk3", "ROOT.TXT", "top level\n", 0444},
+    };
+    for (const auto& f : files) {
+      tmp.WriteFile(std::string("src/") + f.disk + "/" + f.path, f.contents, f.mode);
+      ::chmod((tmp / "src/" + f.disk + "/" + f.path).c_str(), f.mode);
+    }
+    tmp.WriteFile("src/dist.toml", kDescription);
+    const std::string command = pty::BinPath("quenby-pack") + " " + (tmp / "src/dist.toml") +
+                                " -o " + program + " >" + (tmp / "pack.log") + " 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << testsupport::ReadFile(tmp / "pack.log").value_or("");
+  }
+
+  bool Start(pty::PtySession& session) {
+    return session.Start({.argv = {program},
+                          .environment = {{"DERVANTO_DRIVE_C", drive_c},
+                                          {"DERVANTO_CURRENT_DRIVE", "C"},
+                                          {"HDD_E2E_INSTALL_LOG", tmp / "install.log"}},
+                          .directory = drive_c});
+  }
+
+  // Notice, agreement and the menu's second item: the path dialog.
+  void ReachPathDialog(pty::PtySession& session) {
+    ASSERT_TRUE(Start(session)) << session.Error();
+    ASSERT_TRUE(session.WaitForText("HDDTEST1")) << session.Failure();
+    session.SendKey(Key::kEnter);
+    ASSERT_TRUE(session.WaitForText("Page 1/4")) << session.Failure();
+    for (int page = 2; page <= 4; ++page) {
+      session.SendKey(Key::kPgDn);
+      ASSERT_TRUE(session.WaitForText("Page " + std::to_string(page) + "/4")) << session.Failure();
+    }
+    session.SendText("accept");
+    session.SendKey(Key::kEnter);
+    ASSERT_NO_FATAL_FAILURE(ChooseHardDisk(session));
+  }
+
+  void ChooseHardDisk(pty::PtySession& session) {
+    ASSERT_TRUE(session.WaitForText("Choose the destination media type.")) << session.Failure();
+    session.SendKey(Key::kDown);
+    session.SendKey(Key::kEnter);
+    ASSERT_TRUE(session.WaitForText("Enter full path of location for extraction")) << session.Failure();
+  }
+
+  std::vector<std::string> WorkDirectories() const {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator(drive_c)) {
+      const std::string name = entry.path().filename().string();
+      if (name.rfind("~TMP", 0) == 0) found.push_back(name);
+    }
+    return found;
+  }
+};
+
+TEST_F(HddCopyE2eTest, CopiesEveryDiskAndStartsTheInstallation) {
+  pty::PtySession session;
+  ASSERT_NO_FATAL_FAILURE(ReachPathDialog(session));
+  session.SendKey(Key::kEnter);  // C:\SOFT, the default path
+  ASSERT_TRUE(session.WaitForText("does not exist. Would you like to create it?")) << session.Failure();
+  session.SendKey(Key::kEnter);
+  ASSERT_TRUE(session.WaitForText("The software has been successfully copied", 60s)) << session.Failure();
+  EXPECT_TRUE(session.WaitForText("to C:\\SOFT.")) << session.Failure();
+  session.SendKey(Key::kEnter);
+  ASSERT_TRUE(session.WaitForText("Do you want to install Hdd Test now?")) << session.Failure();
+  session.SendKey(Key::kEnter);
+  EXPECT_EQ(session.WaitForExit(), 0) << session.Failure();
+
+  const std::map<std::string, std::string> placed = {
+      {"disk1", "SOFT/DISK1/"}, {"disk2", "SOFT/DISK2/"}, {"disk3", "SOFT/"}};
+  for (const auto& f : files) {
+    const std::string copy = drive_c + "/" + placed.at(f.disk) + f.path;
+    SCOPED_TRACE(copy);
+    EXPECT_EQ(testsupport::ReadFile(copy), f.contents);
+    struct stat st {};
+    ASSERT_EQ(::stat(copy.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, f.mode);
+  }
+  EXPECT_EQ(testsupport::ReadFile(tmp / "install.log"), "started\n");
+  EXPECT_TRUE(WorkDirectories().empty());
+}
+
+TEST_F(HddCopyE2eTest, EscBackToTheMenuDoesNotUnpackAgain) {
+  pty::PtySession session;
+  ASSERT_NO_FATAL_FAILURE(ReachPathDialog(session));
+  EXPECT_EQ(WorkDirectories(), std::vector<std::string>{"~TMP0000"});
+  session.SendKey(Key::kEsc);
+  ASSERT_NO_FATAL_FAILURE(ChooseHardDisk(session));
+  // A second unpacking would have made ~TMP0001 beside the first.
+  EXPECT_EQ(WorkDirectories(), std::vector<std::string>{"~TMP0000"});
+
+  session.SendKey(Key::kF3);
+  ASSERT_TRUE(session.WaitForText("Do you want to exit now?")) << session.Failure();
+  session.SendKey(Key::kEnter);
+  EXPECT_EQ(session.WaitForExit(), 0) << session.Failure();
+  EXPECT_TRUE(WorkDirectories().empty());
+  EXPECT_FALSE(fs::exists(drive_c + "/SOFT"));
+}
+
+TEST_F(HddCopyE2eTest, TerminationRemovesTheWorkDirectory) {
+  for (int signal_number : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal_number);
+    pty::PtySession session;
+    ASSERT_NO_FATAL_FAILURE(ReachPathDialog(session));
+    ASSERT_FALSE(WorkDirectories().empty());
+    session.Signal(signal_number);
+    EXPECT_TRUE(session.WaitForExit().has_value()) << session.Failure();
+    EXPECT_TRUE(WorkDirectories().empty());
+  }
+}
+
+TEST_F(HddCopyE2eTest, FailedExtractionKeepsTheFieldAndCleansUp) {
+  // A file where the destination directory should be: the extractor cannot write there.
+  tmp.WriteFile("c/SOFT", "in the way");
+  pty::PtySession session;
+  ASSERT_NO_FATAL_FAILURE(ReachPathDialog(session));
+  session.SendKey(Key::kEnter);
+  ASSERT_TRUE(session.WaitForText("ERROR", 60s)) << session.Failure();
+  session.SendKey(Key::kEnter);
+  ASSERT_TRUE(session.WaitForTextGone("ERROR")) << session.Failure();
+  EXPECT_TRUE(session.WaitForText("Enter full path of location for extraction")) << session.Failure();
+  session.SendKey(Key::kEsc);
+  ASSERT_TRUE(session.WaitForText("Choose the destination media type.")) << session.Failure();
+  session.SendKey(Key::kEsc);
+  ASSERT_TRUE(session.WaitForText("Do you want to exit now?")) << session.Failure();
+  session.SendKey(Key::kEnter);
+  EXPECT_EQ(session.WaitForExit(), 0) << session.Failure();
+  EXPECT_TRUE(WorkDirectories().empty());
+  EXPECT_EQ(testsupport::ReadFile(drive_c + "/SOFT"), "in the way");
+}
+
+}  // namespace
