@@ -18,9 +18,16 @@ inline constexpr std::uint32_t kSectors = 2880;
 inline constexpr std::uint32_t kImageBytes = kSectorBytes * kSectors;  // 1,474,560
 
 // True for a valid DOS 8.3 name: 1 to 8 characters, optionally a dot and 1 to 3 more, no
-// characters DOS forbids (control characters, space, " * + , / : ; < = > ? [ \ ] |).
+// characters DOS forbids (control characters, space, " * + , / : ; < = > ? [ \ ] |), and
+// no bytes outside printable ASCII (a UTF-8 host name has no one meaning in a code page).
 // Lower case is accepted (it is stored in upper case).
 bool IsValidShortName(std::string_view name);
+// The 11-character directory form of a valid short name, upper case and space padded:
+// "readme.txt" gives "README  TXT". Empty when the name is not valid.
+std::string PackShortName(std::string_view name);
+// True for a valid volume label: at most 11 characters, none that DOS forbids in a label
+// (control characters, " * + , . / : ; < = > ? [ \ ] |); spaces are allowed.
+bool IsValidLabel(std::string_view label);
 
 struct FormatOptions {
   std::string label;             // at most 11 characters; empty for none

@@ -1,0 +1,832 @@
+// FAT12 volumes: an image read whole into memory, changed there, and written back in
+// place (only the sectors that changed) when Commit runs. Format builds a fresh volume
+// the same way and writes its system area, or every sector for a full format.
+#include "platform/fat12.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <optional>
+
+#include "platform/floppy_slot.h"
+
+namespace platform::fat12 {
+namespace {
+
+constexpr std::uint8_t kAttrReadOnly = 0x01;
+constexpr std::uint8_t kAttrHidden = 0x02;
+constexpr std::uint8_t kAttrSystem = 0x04;
+constexpr std::uint8_t kAttrVolume = 0x08;
+constexpr std::uint8_t kAttrDirectory = 0x10;
+constexpr std::uint8_t kAttrArchive = 0x20;
+constexpr std::uint8_t kAttrLongName = 0x0F;
+constexpr std::uint8_t kEntryFree = 0xE5;
+constexpr std::uint8_t kEntryEnd = 0x00;
+constexpr std::size_t kEntryBytes = 32;
+constexpr std::uint16_t kEndOfChain = 0xFFF;
+
+std::string Reason(const std::string& path, int error) {
+  return path + ": " + std::strerror(error);
+}
+
+bool Fail(std::string& error, int error_number, std::string message) {
+  error = std::move(message);
+  errno = error_number;
+  return false;
+}
+
+std::uint16_t Get16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
+std::uint32_t Get32(const std::uint8_t* p) {
+  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+void Put16(std::uint8_t* p, std::uint32_t v) {
+  p[0] = static_cast<std::uint8_t>(v);
+  p[1] = static_cast<std::uint8_t>(v >> 8);
+}
+void Put32(std::uint8_t* p, std::uint32_t v) {
+  Put16(p, v);
+  Put16(p + 2, v >> 16);
+}
+
+// DOS date and time words; dates outside 1980..2107 are clamped to the nearest end.
+void DosDateTime(std::time_t when, std::uint16_t& date, std::uint16_t& time) {
+  std::tm tm {};
+  if (localtime_r(&when, &tm) == nullptr || tm.tm_year < 80) {
+    date = (0 << 9) | (1 << 5) | 1;
+    time = 0;
+    return;
+  }
+  if (tm.tm_year > 207) {
+    date = static_cast<std::uint16_t>((127 << 9) | (12 << 5) | 31);
+    time = static_cast<std::uint16_t>((23 << 11) | (59 << 5) | 29);
+    return;
+  }
+  date = static_cast<std::uint16_t>(((tm.tm_year - 80) << 9) | ((tm.tm_mon + 1) << 5) | tm.tm_mday);
+  time = static_cast<std::uint16_t>((tm.tm_hour << 11) | (tm.tm_min << 5) | (tm.tm_sec / 2));
+}
+
+// The layout a boot sector describes.
+struct Layout {
+  std::uint32_t sectors_per_cluster = 1;
+  std::uint32_t reserved = 1;
+  std::uint32_t fats = 2;
+  std::uint32_t root_entries = 224;
+  std::uint32_t total_sectors = kSectors;
+  std::uint32_t sectors_per_fat = 9;
+
+  std::uint32_t RootStart() const { return reserved + fats * sectors_per_fat; }
+  std::uint32_t RootSectors() const { return root_entries * kEntryBytes / kSectorBytes; }
+  std::uint32_t DataStart() const { return RootStart() + RootSectors(); }
+  std::uint32_t Clusters() const { return (total_sectors - DataStart()) / sectors_per_cluster; }
+  std::uint32_t ClusterBytes() const { return sectors_per_cluster * kSectorBytes; }
+  std::size_t ClusterOffset(std::uint32_t cluster) const {
+    return (static_cast<std::size_t>(DataStart()) + (cluster - 2) * sectors_per_cluster) *
+           kSectorBytes;
+  }
+};
+
+// Our boot code: a short real-mode program that prints its message through the video
+// BIOS, waits for a key and asks the BIOS to boot again.
+constexpr std::uint8_t kBootCode[] = {
+    0xFA,              // cli
+    0x31, 0xC0,        // xor ax, ax
+    0x8E, 0xD8,        // mov ds, ax
+    0x8E, 0xD0,        // mov ss, ax
+    0xBC, 0x00, 0x7C,  // mov sp, 0x7C00
+    0xFB,              // sti
+    0xBE, 0x60, 0x7C,  // mov si, message (0x7C60)
+    0xAC,              // next: lodsb
+    0x08, 0xC0,        // or al, al
+    0x74, 0x09,        // jz done
+    0xB4, 0x0E,        // mov ah, 0x0E
+    0xBB, 0x07, 0x00,  // mov bx, 7
+    0xCD, 0x10,        // int 0x10
+    0xEB, 0xF2,        // jmp next
+    0x31, 0xC0,        // done: xor ax, ax
+    0xCD, 0x16,        // int 0x16
+    0xCD, 0x19,        // int 0x19
+};
+constexpr std::size_t kBootCodeOffset = 0x3E;
+constexpr std::size_t kBootMessageOffset = 0x60;
+constexpr char kPlainMessage[] =
+    "\r\nThis diskette cannot start the computer.\r\n"
+    "Remove it and press any key to restart.\r\n";
+constexpr char kSystemMessage[] =
+    "\r\nThis system diskette holds its files for installation.\r\n"
+    "Start from the hard disk: remove it and press any key.\r\n";
+
+std::string PaddedLabel(std::string_view label) {
+  std::string padded(label.empty() ? std::string_view("NO NAME") : label);
+  for (char& c : padded) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  padded.resize(11, ' ');
+  return padded;
+}
+
+void WriteBootSector(std::uint8_t* boot, const FormatOptions& options, bool system) {
+  std::memset(boot, 0, kSectorBytes);
+  boot[0] = 0xEB;
+  boot[1] = kBootCodeOffset - 2;
+  boot[2] = 0x90;
+  std::memcpy(boot + 3, "DERVANTO", 8);
+  Put16(boot + 11, kSectorBytes);
+  boot[13] = 1;                // sectors per cluster
+  Put16(boot + 14, 1);         // reserved sectors
+  boot[16] = 2;                // FATs
+  Put16(boot + 17, 224);       // root entries
+  Put16(boot + 19, kSectors);  // sectors
+  boot[21] = 0xF0;             // media: 3.5-inch 1.44 Mb
+  Put16(boot + 22, 9);         // sectors per FAT
+  Put16(boot + 24, 18);        // sectors per track
+  Put16(boot + 26, 2);         // heads
+  boot[36] = 0x00;             // BIOS drive number
+  boot[38] = 0x29;             // extended boot signature
+  Put32(boot + 39, options.serial);
+  std::memcpy(boot + 43, PaddedLabel(options.label).data(), 11);
+  std::memcpy(boot + 54, "FAT12   ", 8);
+  std::memcpy(boot + kBootCodeOffset, kBootCode, sizeof kBootCode);
+  const char* message = system ? kSystemMessage : kPlainMessage;
+  std::memcpy(boot + kBootMessageOffset, message, std::strlen(message) + 1);
+  boot[510] = 0x55;
+  boot[511] = 0xAA;
+}
+
+struct Directory {
+  bool root = true;
+  std::uint16_t cluster = 0;  // first cluster of a sub-directory
+};
+
+class VolumeImpl final : public Volume {
+ public:
+  VolumeImpl(std::string host_path, bool writable, std::vector<std::uint8_t> image,
+             Layout layout)
+      : host_path_(std::move(host_path)),
+        writable_(writable),
+        image_(std::move(image)),
+        layout_(layout),
+        dirty_(layout.total_sectors, false) {
+    DecodeFat();
+  }
+
+  static std::unique_ptr<VolumeImpl> Load(const std::string& host_path, bool writable,
+                                          std::string& error);
+  static std::unique_ptr<VolumeImpl> Blank(const std::string& host_path,
+                                           const FormatOptions& options, bool system);
+
+  std::uint64_t FreeBytes() const override {
+    return static_cast<std::uint64_t>(FreeClusters()) * layout_.ClusterBytes();
+  }
+  std::uint32_t FreeClusters() const override {
+    return static_cast<std::uint32_t>(
+        std::count(fat_.begin() + 2, fat_.end(), std::uint16_t{0}));
+  }
+  std::string Label() const override;
+
+  bool MakeDirectory(std::string_view path, std::string& error) override;
+  bool WriteFile(std::string_view path, std::span<const std::uint8_t> data,
+                 std::time_t modified, std::string& error) override {
+    return WriteEntry(path, data, modified, kAttrArchive, error);
+  }
+  bool ReadFile(std::string_view path, std::vector<std::uint8_t>& data,
+                std::string& error) const override;
+  bool List(std::string_view directory, std::vector<DirectoryEntry>& entries,
+            std::string& error) const override;
+  bool Commit(std::string& error) override;
+
+  bool WriteEntry(std::string_view path, std::span<const std::uint8_t> data,
+                  std::time_t modified, std::uint8_t attributes, std::string& error);
+  // Writes the volume to its file as a format does: the system area and the sectors
+  // that hold data, or every sector.
+  bool WriteFormatted(bool every_sector, std::string& error);
+
+ private:
+  void DecodeFat();
+  void EncodeFat();
+  std::uint8_t* Entry(std::size_t offset) { return image_.data() + offset; }
+  const std::uint8_t* Entry(std::size_t offset) const { return image_.data() + offset; }
+  void MarkDirty(std::size_t offset, std::size_t bytes);
+
+  std::vector<std::size_t> EntrySlots(const Directory& dir) const;
+  std::vector<std::uint16_t> Chain(std::uint16_t first) const;
+  std::optional<std::size_t> Find(const Directory& dir, const std::string& packed) const;
+  bool Split(std::string_view path, std::vector<std::string>& names, std::string& error) const;
+  bool Walk(const std::vector<std::string>& names, std::size_t count, Directory& dir,
+            std::string& error) const;
+  // A free entry of the directory, extending a sub-directory by one cluster when it is
+  // full. Fails with ENOSPC before changing anything.
+  bool FreeSlot(const Directory& dir, std::uint32_t clusters_reserved, std::size_t& slot,
+                std::string& error);
+  bool Allocate(std::uint32_t count, std::vector<std::uint16_t>& chain);
+  void Release(std::uint16_t first);
+  void FillEntry(std::size_t slot, const std::string& packed, std::uint8_t attributes,
+                 std::uint16_t cluster, std::uint32_t size, std::time_t modified);
+
+  std::string host_path_;
+  bool writable_;
+  std::vector<std::uint8_t> image_;
+  Layout layout_;
+  std::vector<std::uint16_t> fat_;
+  std::vector<bool> dirty_;
+  bool fat_changed_ = false;
+};
+
+void VolumeImpl::DecodeFat() {
+  const std::uint8_t* fat = image_.data() + layout_.reserved * kSectorBytes;
+  fat_.assign(layout_.Clusters() + 2, 0);
+  for (std::size_t n = 0; n < fat_.size(); ++n) {
+    const std::uint16_t pair = Get16(fat + n * 3 / 2);
+    fat_[n] = (n & 1) ? pair >> 4 : pair & 0x0FFF;
+  }
+}
+
+void VolumeImpl::EncodeFat() {
+  for (std::uint32_t copy = 0; copy < layout_.fats; ++copy) {
+    const std::size_t start = (layout_.reserved + copy * layout_.sectors_per_fat) * kSectorBytes;
+    std::uint8_t* fat = image_.data() + start;
+    for (std::size_t n = 0; n < fat_.size(); ++n) {
+      std::uint8_t* p = fat + n * 3 / 2;
+      if (n & 1) {
+        p[0] = static_cast<std::uint8_t>((p[0] & 0x0F) | (fat_[n] << 4));
+        p[1] = static_cast<std::uint8_t>(fat_[n] >> 4);
+      } else {
+        p[0] = static_cast<std::uint8_t>(fat_[n]);
+        p[1] = static_cast<std::uint8_t>((p[1] & 0xF0) | (fat_[n] >> 8));
+      }
+    }
+    MarkDirty(start, layout_.sectors_per_fat * kSectorBytes);
+  }
+}
+
+void VolumeImpl::MarkDirty(std::size_t offset, std::size_t bytes) {
+  if (bytes == 0) return;
+  for (std::size_t s = offset / kSectorBytes; s <= (offset + bytes - 1) / kSectorBytes; ++s) {
+    dirty_[s] = true;
+  }
+}
+
+std::unique_ptr<VolumeImpl> VolumeImpl::Load(const std::string& host_path, bool writable,
+                                             std::string& error) {
+  const floppy::SlotInfo slot = floppy::InspectPath(host_path);
+  if (slot.state == floppy::SlotState::kEmpty) {
+    Fail(error, ENOENT, host_path + ": no diskette (the image does not exist)");
+    return nullptr;
+  }
+  if (slot.state != floppy::SlotState::kImage && slot.state != floppy::SlotState::kDevice) {
+    Fail(error, EINVAL, host_path + ": not a diskette image or floppy drive");
+    return nullptr;
+  }
+  if (writable && slot.write_protected) {
+    Fail(error, EACCES, host_path + ": the diskette is write-protected");
+    return nullptr;
+  }
+  const int fd = open(host_path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    Fail(error, errno, Reason(host_path, errno));
+    return nullptr;
+  }
+  std::vector<std::uint8_t> image(kImageBytes);
+  std::size_t have = 0;
+  while (have < image.size()) {
+    const ssize_t got = pread(fd, image.data() + have, image.size() - have,
+                              static_cast<off_t>(have));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      const int saved = errno;
+      close(fd);
+      Fail(error, saved, Reason(host_path, saved));
+      return nullptr;
+    }
+    if (got == 0) break;
+    have += static_cast<std::size_t>(got);
+  }
+  close(fd);
+  if (have < kImageBytes) {
+    Fail(error, EINVAL, host_path + ": the diskette is not formatted");
+    return nullptr;
+  }
+  const std::uint8_t* boot = image.data();
+  Layout layout;
+  layout.sectors_per_cluster = boot[13];
+  layout.reserved = Get16(boot + 14);
+  layout.fats = boot[16];
+  layout.root_entries = Get16(boot + 17);
+  layout.total_sectors = Get16(boot + 19) ? Get16(boot + 19) : Get32(boot + 32);
+  layout.sectors_per_fat = Get16(boot + 22);
+  const std::uint32_t spc = layout.sectors_per_cluster;
+  const bool sane = Get16(boot + 11) == kSectorBytes && spc != 0 && (spc & (spc - 1)) == 0 &&
+                    layout.reserved >= 1 && layout.fats >= 1 && layout.fats <= 2 &&
+                    layout.root_entries != 0 &&
+                    layout.root_entries * kEntryBytes % kSectorBytes == 0 &&
+                    layout.total_sectors <= kSectors &&
+                    layout.DataStart() < layout.total_sectors;
+  if (!sane || layout.Clusters() >= 4085 ||
+      (layout.Clusters() + 2) * 3 / 2 + 1 > layout.sectors_per_fat * kSectorBytes) {
+    Fail(error, EINVAL, host_path + ": not a FAT12 diskette (the diskette is not formatted)");
+    return nullptr;
+  }
+  return std::make_unique<VolumeImpl>(host_path, writable, std::move(image), layout);
+}
+
+std::unique_ptr<VolumeImpl> VolumeImpl::Blank(const std::string& host_path,
+                                              const FormatOptions& options, bool system) {
+  std::vector<std::uint8_t> image(kImageBytes, 0);
+  WriteBootSector(image.data(), options, system);
+  // FAT entries 0 and 1: the media byte and an end-of-chain mark, in both copies.
+  for (std::uint32_t copy = 0; copy < 2; ++copy) {
+    std::uint8_t* fat = image.data() + (1 + copy * 9) * kSectorBytes;
+    fat[0] = 0xF0;
+    fat[1] = 0xFF;
+    fat[2] = 0xFF;
+  }
+  auto volume = std::make_unique<VolumeImpl>(host_path, true, std::move(image), Layout{});
+  if (!options.label.empty()) {
+    // The label is the root directory's first entry as well as in the boot sector.
+    const std::size_t slot = static_cast<std::size_t>(volume->layout_.RootStart()) * kSectorBytes;
+    volume->FillEntry(slot, PaddedLabel(options.label), kAttrVolume, 0, 0, std::time(nullptr));
+  }
+  return volume;
+}
+
+std::vector<std::uint16_t> VolumeImpl::Chain(std::uint16_t first) const {
+  std::vector<std::uint16_t> chain;
+  std::uint16_t cluster = first;
+  // A damaged FAT may loop; a chain never has more links than there are clusters.
+  while (cluster >= 2 && cluster < fat_.size() && chain.size() < fat_.size()) {
+    chain.push_back(cluster);
+    cluster = fat_[cluster];
+  }
+  return chain;
+}
+
+std::vector<std::size_t> VolumeImpl::EntrySlots(const Directory& dir) const {
+  std::vector<std::size_t> slots;
+  if (dir.root) {
+    const std::size_t start = static_cast<std::size_t>(layout_.RootStart()) * kSectorBytes;
+    for (std::uint32_t i = 0; i < layout_.root_entries; ++i) slots.push_back(start + i * kEntryBytes);
+    return slots;
+  }
+  for (const std::uint16_t cluster : Chain(dir.cluster)) {
+    const std::size_t start = layout_.ClusterOffset(cluster);
+    for (std::size_t i = 0; i < layout_.ClusterBytes() / kEntryBytes; ++i) {
+      slots.push_back(start + i * kEntryBytes);
+    }
+  }
+  return slots;
+}
+
+std::optional<std::size_t> VolumeImpl::Find(const Directory& dir, const std::string& packed) const {
+  for (const std::size_t slot : EntrySlots(dir)) {
+    const std::uint8_t* e = Entry(slot);
+    if (e[0] == kEntryEnd) break;
+    if (e[0] == kEntryFree || e[11] == kAttrLongName || (e[11] & kAttrVolume)) continue;
+    if (std::memcmp(e, packed.data(), 11) == 0) return slot;
+  }
+  return std::nullopt;
+}
+
+bool VolumeImpl::Split(std::string_view path, std::vector<std::string>& names,
+                       std::string& error) const {
+  names.clear();
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    const std::size_t end = std::min(path.find_first_of("/\\", start), path.size());
+    const std::string_view part = path.substr(start, end - start);
+    if (!part.empty()) {
+      const std::string packed = PackShortName(part);
+      if (packed.empty()) {
+        return Fail(error, EINVAL, std::string(path) + ": \"" + std::string(part) +
+                                       "\" is not a valid 8.3 name");
+      }
+      names.push_back(packed);
+    }
+    start = end + 1;
+  }
+  return true;
+}
+
+bool VolumeImpl::Walk(const std::vector<std::string>& names, std::size_t count, Directory& dir,
+                      std::string& error) const {
+  dir = Directory{};
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto slot = Find(dir, names[i]);
+    if (!slot) return Fail(error, ENOENT, "directory not found");
+    if (!(Entry(*slot)[11] & kAttrDirectory)) return Fail(error, ENOTDIR, "not a directory");
+    dir = Directory{false, Get16(Entry(*slot) + 26)};
+  }
+  return true;
+}
+
+bool VolumeImpl::Allocate(std::uint32_t count, std::vector<std::uint16_t>& chain) {
+  chain.clear();
+  for (std::size_t c = 2; c < fat_.size() && chain.size() < count; ++c) {
+    if (fat_[c] == 0) chain.push_back(static_cast<std::uint16_t>(c));
+  }
+  if (chain.size() < count) {
+    chain.clear();
+    return false;
+  }
+  for (std::size_t i = 0; i < chain.size(); ++i) {
+    fat_[chain[i]] = i + 1 < chain.size() ? chain[i + 1] : kEndOfChain;
+  }
+  fat_changed_ = fat_changed_ || count > 0;
+  return true;
+}
+
+void VolumeImpl::Release(std::uint16_t first) {
+  for (const std::uint16_t cluster : Chain(first)) fat_[cluster] = 0;
+  fat_changed_ = true;
+}
+
+bool VolumeImpl::FreeSlot(const Directory& dir, std::uint32_t clusters_reserved,
+                          std::size_t& slot, std::string& error) {
+  for (const std::size_t candidate : EntrySlots(dir)) {
+    const std::uint8_t first = Entry(candidate)[0];
+    if (first == kEntryEnd || first == kEntryFree) {
+      slot = candidate;
+      return true;
+    }
+  }
+  if (dir.root) return Fail(error, ENOSPC, "the root directory is full");
+  if (FreeClusters() < clusters_reserved + 1) return Fail(error, ENOSPC, "the diskette is full");
+  const std::vector<std::uint16_t> chain = Chain(dir.cluster);
+  if (chain.empty()) return Fail(error, EIO, "the directory's clusters are damaged");
+  std::vector<std::uint16_t> added;
+  Allocate(1, added);
+  fat_[chain.back()] = added[0];
+  const std::size_t start = layout_.ClusterOffset(added[0]);
+  std::memset(image_.data() + start, 0, layout_.ClusterBytes());
+  MarkDirty(start, layout_.ClusterBytes());
+  slot = start;
+  return true;
+}
+
+void VolumeImpl::FillEntry(std::size_t slot, const std::string& packed, std::uint8_t attributes,
+                           std::uint16_t cluster, std::uint32_t size, std::time_t modified) {
+  std::uint8_t* e = Entry(slot);
+  std::memset(e, 0, kEntryBytes);
+  std::memcpy(e, packed.data(), 11);
+  e[11] = attributes;
+  std::uint16_t date = 0;
+  std::uint16_t time = 0;
+  DosDateTime(modified, date, time);
+  Put16(e + 14, time);  // created
+  Put16(e + 16, date);
+  Put16(e + 18, date);  // last access
+  Put16(e + 22, time);  // modified
+  Put16(e + 24, date);
+  Put16(e + 26, cluster);
+  Put32(e + 28, size);
+  MarkDirty(slot, kEntryBytes);
+}
+
+std::string VolumeImpl::Label() const {
+  std::string label;
+  for (const std::size_t slot : EntrySlots(Directory{})) {
+    const std::uint8_t* e = Entry(slot);
+    if (e[0] == kEntryEnd) break;
+    if (e[0] != kEntryFree && e[11] != kAttrLongName && (e[11] & kAttrVolume)) {
+      label.assign(reinterpret_cast<const char*>(e), 11);
+      break;
+    }
+  }
+  if (label.empty()) {
+    label.assign(reinterpret_cast<const char*>(image_.data() + 43), 11);
+    if (image_[38] != 0x29 || label == "NO NAME    ") label.clear();
+  }
+  while (!label.empty() && (label.back() == ' ' || label.back() == '\0')) label.pop_back();
+  return label;
+}
+
+bool VolumeImpl::MakeDirectory(std::string_view path, std::string& error) {
+  std::vector<std::string> names;
+  if (!Split(path, names, error)) return false;
+  Directory dir;
+  for (const std::string& name : names) {
+    if (const auto slot = Find(dir, name)) {
+      if (!(Entry(*slot)[11] & kAttrDirectory)) {
+        return Fail(error, ENOTDIR, std::string(path) + ": a file of that name exists");
+      }
+      dir = Directory{false, Get16(Entry(*slot) + 26)};
+      continue;
+    }
+    // The new directory's own cluster is reserved before the parent may grow.
+    if (FreeClusters() < 1) return Fail(error, ENOSPC, std::string(path) + ": the diskette is full");
+    std::size_t slot = 0;
+    if (!FreeSlot(dir, 1, slot, error)) {
+      error = std::string(path) + ": " + error;
+      return false;
+    }
+    std::vector<std::uint16_t> chain;
+    Allocate(1, chain);
+    const std::time_t now = std::time(nullptr);
+    const std::size_t start = layout_.ClusterOffset(chain[0]);
+    std::memset(image_.data() + start, 0, layout_.ClusterBytes());
+    FillEntry(start, ".          ", kAttrDirectory, chain[0], 0, now);
+    FillEntry(start + kEntryBytes, "..         ", kAttrDirectory, dir.root ? 0 : dir.cluster, 0,
+              now);
+    MarkDirty(start, layout_.ClusterBytes());
+    FillEntry(slot, name, kAttrDirectory, chain[0], 0, now);
+    dir = Directory{false, chain[0]};
+  }
+  return true;
+}
+
+bool VolumeImpl::WriteEntry(std::string_view path, std::span<const std::uint8_t> data,
+                            std::time_t modified, std::uint8_t attributes, std::string& error) {
+  const std::string where(path);
+  if (!writable_) return Fail(error, EROFS, where + ": the volume is open for reading only");
+  std::vector<std::string> names;
+  if (!Split(path, names, error)) return false;
+  if (names.empty()) return Fail(error, EISDIR, where + ": not a file name");
+  Directory dir;
+  if (!Walk(names, names.size() - 1, dir, error)) {
+    error = where + ": " + error;
+    return false;
+  }
+  if (data.size() > layout_.Clusters() * static_cast<std::uint64_t>(layout_.ClusterBytes())) {
+    return Fail(error, ENOSPC, where + ": the diskette is full");
+  }
+  const std::uint32_t needed = static_cast<std::uint32_t>(
+      (data.size() + layout_.ClusterBytes() - 1) / layout_.ClusterBytes());
+  const auto existing = Find(dir, names.back());
+  std::uint32_t reusable = 0;
+  if (existing) {
+    if (Entry(*existing)[11] & kAttrDirectory) {
+      return Fail(error, EISDIR, where + ": a directory of that name exists");
+    }
+    reusable = static_cast<std::uint32_t>(Chain(Get16(Entry(*existing) + 26)).size());
+  }
+  // Everything the file needs is counted before anything changes, so a full diskette
+  // leaves no part of the file behind.
+  if (FreeClusters() + reusable < needed) {
+    return Fail(error, ENOSPC, where + ": the diskette is full");
+  }
+  std::size_t slot = 0;
+  if (existing) {
+    slot = *existing;
+    Release(Get16(Entry(slot) + 26));
+  } else if (!FreeSlot(dir, needed, slot, error)) {
+    error = where + ": " + error;
+    return false;
+  }
+  std::vector<std::uint16_t> chain;
+  Allocate(needed, chain);
+  for (std::size_t i = 0; i < chain.size(); ++i) {
+    const std::size_t start = layout_.ClusterOffset(chain[i]);
+    const std::size_t from = i * layout_.ClusterBytes();
+    const std::size_t bytes = std::min<std::size_t>(layout_.ClusterBytes(), data.size() - from);
+    std::memcpy(image_.data() + start, data.data() + from, bytes);
+    std::memset(image_.data() + start + bytes, 0, layout_.ClusterBytes() - bytes);
+    MarkDirty(start, layout_.ClusterBytes());
+  }
+  FillEntry(slot, names.back(), attributes, chain.empty() ? 0 : chain[0],
+            static_cast<std::uint32_t>(data.size()), modified);
+  return true;
+}
+
+bool VolumeImpl::ReadFile(std::string_view path, std::vector<std::uint8_t>& data,
+                          std::string& error) const {
+  const std::string where(path);
+  std::vector<std::string> names;
+  if (!Split(path, names, error)) return false;
+  if (names.empty()) return Fail(error, EISDIR, where + ": not a file name");
+  Directory dir;
+  if (!Walk(names, names.size() - 1, dir, error)) {
+    error = where + ": " + error;
+    return false;
+  }
+  const auto slot = Find(dir, names.back());
+  if (!slot) return Fail(error, ENOENT, where + ": file not found");
+  const std::uint8_t* e = Entry(*slot);
+  if (e[11] & kAttrDirectory) return Fail(error, EISDIR, where + ": is a directory");
+  const std::uint32_t size = Get32(e + 28);
+  const std::vector<std::uint16_t> chain = Chain(Get16(e + 26));
+  if (static_cast<std::uint64_t>(chain.size()) * layout_.ClusterBytes() < size) {
+    return Fail(error, EIO, where + ": the file's clusters are damaged");
+  }
+  data.clear();
+  data.reserve(size);
+  for (const std::uint16_t cluster : chain) {
+    const std::size_t start = layout_.ClusterOffset(cluster);
+    const std::size_t bytes = std::min<std::size_t>(layout_.ClusterBytes(), size - data.size());
+    data.insert(data.end(), image_.begin() + static_cast<std::ptrdiff_t>(start),
+                image_.begin() + static_cast<std::ptrdiff_t>(start + bytes));
+    if (data.size() == size) break;
+  }
+  return true;
+}
+
+bool VolumeImpl::List(std::string_view directory, std::vector<DirectoryEntry>& entries,
+                      std::string& error) const {
+  const std::string where(directory);
+  std::vector<std::string> names;
+  if (!Split(directory, names, error)) return false;
+  Directory dir;
+  if (!Walk(names, names.size(), dir, error)) {
+    error = where + ": " + error;
+    return false;
+  }
+  entries.clear();
+  for (const std::size_t slot : EntrySlots(dir)) {
+    const std::uint8_t* e = Entry(slot);
+    if (e[0] == kEntryEnd) break;
+    if (e[0] == kEntryFree || e[0] == '.' || e[11] == kAttrLongName || (e[11] & kAttrVolume)) {
+      continue;
+    }
+    const std::string packed(reinterpret_cast<const char*>(e), 11);
+    std::string name = packed.substr(0, packed.find_last_not_of(' ', 7) + 1);
+    const std::size_t last = packed.find_last_not_of(' ');
+    if (last >= 8) name += "." + packed.substr(8, last - 7);
+    if (!name.empty() && name[0] == 0x05) name[0] = static_cast<char>(0xE5);
+    entries.push_back({name, (e[11] & kAttrDirectory) != 0, Get32(e + 28)});
+  }
+  return true;
+}
+
+// Writes runs of the marked sectors, then syncs. Every write goes to the existing file in
+// place, so the medium stays the same file.
+bool WriteSectors(const std::string& host_path, const std::vector<std::uint8_t>& image,
+                  const std::vector<bool>& dirty, bool extend, std::string& error) {
+  const int fd = open(host_path.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return Fail(error, errno, Reason(host_path, errno));
+  auto failed = [&](int saved) {
+    close(fd);
+    return Fail(error, saved, Reason(host_path, saved));
+  };
+  struct stat st {};
+  if (fstat(fd, &st) != 0) return failed(errno);
+  if (extend && S_ISREG(st.st_mode) && st.st_size < static_cast<off_t>(kImageBytes)) {
+    // Grow the file to the whole diskette first: a host disk that cannot hold it fails
+    // here, before the system area says the diskette is formatted.
+    const int grown = posix_fallocate(fd, 0, kImageBytes);
+    if (grown != 0 && grown != EOPNOTSUPP && grown != EINVAL) return failed(grown);
+    if (grown != 0 && ftruncate(fd, kImageBytes) != 0) return failed(errno);
+  }
+  for (std::size_t s = 0; s < dirty.size();) {
+    if (!dirty[s]) {
+      ++s;
+      continue;
+    }
+    std::size_t end = s;
+    while (end < dirty.size() && dirty[end]) ++end;
+    const std::size_t offset = s * kSectorBytes;
+    const std::size_t bytes = (end - s) * kSectorBytes;
+    std::size_t done = 0;
+    while (done < bytes) {
+      const ssize_t put = pwrite(fd, image.data() + offset + done, bytes - done,
+                                 static_cast<off_t>(offset + done));
+      if (put < 0 && errno == EINTR) continue;
+      if (put <= 0) return failed(put < 0 ? errno : EIO);
+      done += static_cast<std::size_t>(put);
+    }
+    s = end;
+  }
+  if (fsync(fd) != 0) return failed(errno);
+  if (close(fd) != 0) return Fail(error, errno, Reason(host_path, errno));
+  return true;
+}
+
+bool VolumeImpl::Commit(std::string& error) {
+  if (!writable_) return Fail(error, EROFS, host_path_ + ": the volume is open for reading only");
+  if (fat_changed_) EncodeFat();
+  if (!WriteSectors(host_path_, image_, dirty_, false, error)) return false;
+  std::fill(dirty_.begin(), dirty_.end(), false);
+  fat_changed_ = false;
+  return true;
+}
+
+bool VolumeImpl::WriteFormatted(bool every_sector, std::string& error) {
+  EncodeFat();
+  // The system area always; a full format every sector as well.
+  MarkDirty(0, static_cast<std::size_t>(layout_.DataStart()) * kSectorBytes);
+  if (every_sector) std::fill(dirty_.begin(), dirty_.end(), true);
+  if (!WriteSectors(host_path_, image_, dirty_, true, error)) return false;
+  std::fill(dirty_.begin(), dirty_.end(), false);
+  fat_changed_ = false;
+  return true;
+}
+
+// The system files of DERVANTO_SYSTEM_FILES: the two start-up files first (they must be
+// the first entries of the root directory, hidden, system and read-only), then the rest
+// in name order.
+bool SystemFiles(const std::string& directory, std::vector<std::string>& names,
+                 std::string& error) {
+  DIR* dir = opendir(directory.c_str());
+  if (dir == nullptr) return Fail(error, errno, Reason(directory, errno));
+  names.clear();
+  errno = 0;
+  while (const dirent* entry = readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    struct stat st {};
+    if (stat((directory + "/" + name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    names.push_back(name);
+  }
+  const int read_error = errno;
+  closedir(dir);
+  if (read_error != 0) return Fail(error, read_error, Reason(directory, read_error));
+  auto rank = [](const std::string& name) {
+    const std::string packed = PackShortName(name);
+    if (packed == "IO      SYS" || packed == "IBMBIO  COM") return 0;
+    if (packed == "MSDOS   SYS" || packed == "IBMDOS  COM") return 1;
+    return 2;
+  };
+  std::sort(names.begin(), names.end(), [&](const std::string& a, const std::string& b) {
+    return rank(a) != rank(b) ? rank(a) < rank(b) : PackShortName(a) < PackShortName(b);
+  });
+  if (names.empty()) return Fail(error, ENOENT, directory + ": no system files found");
+  for (const std::string& name : names) {
+    if (!IsValidShortName(name)) {
+      return Fail(error, EINVAL, directory + "/" + name + ": not a valid 8.3 name");
+    }
+  }
+  return true;
+}
+
+bool ReadHostFile(const std::string& path, std::vector<std::uint8_t>& data, std::string& error) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return Fail(error, errno, Reason(path, errno));
+  data.clear();
+  std::uint8_t chunk[65536];
+  for (;;) {
+    const ssize_t got = read(fd, chunk, sizeof chunk);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      const int saved = errno;
+      close(fd);
+      return Fail(error, saved, Reason(path, saved));
+    }
+    if (got == 0) break;
+    data.insert(data.end(), chunk, chunk + got);
+    if (data.size() > kImageBytes) {
+      close(fd);
+      return Fail(error, ENOSPC, path + ": larger than a diskette");
+    }
+  }
+  close(fd);
+  return true;
+}
+
+}  // namespace
+
+std::unique_ptr<Volume> Volume::Open(const std::string& host_path, bool writable,
+                                     std::string& error) {
+  return VolumeImpl::Load(host_path, writable, error);
+}
+
+bool Format(const std::string& host_path, const FormatOptions& options, std::string& error) {
+  if (!IsValidLabel(options.label)) {
+    return Fail(error, EINVAL, "\"" + options.label + "\": not a valid volume label");
+  }
+  const floppy::SlotInfo slot = floppy::InspectPath(host_path);
+  if (slot.state == floppy::SlotState::kUnusable) {
+    return Fail(error, EINVAL, host_path + ": not a diskette image or floppy drive");
+  }
+  if (slot.state == floppy::SlotState::kImage && slot.write_protected) {
+    return Fail(error, EACCES, host_path + ": the diskette is write-protected");
+  }
+  const bool system = !options.system_files_dir.empty();
+  auto volume = VolumeImpl::Blank(host_path, options, system);
+  if (system) {
+    std::vector<std::string> names;
+    if (!SystemFiles(options.system_files_dir, names, error)) return false;
+    for (const std::string& name : names) {
+      const std::string source = options.system_files_dir + "/" + name;
+      std::vector<std::uint8_t> data;
+      if (!ReadHostFile(source, data, error)) return false;
+      const std::string packed = PackShortName(name);
+      const bool startup = packed == "IO      SYS" || packed == "IBMBIO  COM" ||
+                           packed == "MSDOS   SYS" || packed == "IBMDOS  COM";
+      const std::uint8_t attributes =
+          startup ? kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrArchive : kAttrArchive;
+      struct stat st {};
+      const std::time_t modified = stat(source.c_str(), &st) == 0 ? st.st_mtime : std::time(nullptr);
+      if (!volume->WriteEntry(name, data, modified, attributes, error)) {
+        error = "system file " + error;
+        return false;
+      }
+    }
+  }
+  if (slot.state == floppy::SlotState::kEmpty) {
+    // A slot with no image yet: a new diskette. The file is created once and then
+    // written in place like any other.
+    const int fd = open(host_path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) return Fail(error, errno, Reason(host_path, errno));
+    if (close(fd) != 0) return Fail(error, errno, Reason(host_path, errno));
+  }
+  if (volume->WriteFormatted(!options.quick, error)) return true;
+  if (slot.state == floppy::SlotState::kEmpty) {
+    // The image made here is not a diskette: take it away again.
+    const int saved = errno;
+    unlink(host_path.c_str());
+    errno = saved;
+  }
+  return false;
+}
+
+}  // namespace platform::fat12

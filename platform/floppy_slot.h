@@ -1,0 +1,66 @@
+// What a floppy slot holds right now, and the change line of each floppy unit.
+//
+// A slot is the host path of DERVANTO_DRIVE_A / _B. Its medium is the file the path
+// resolves to (links followed), known by device, inode and birth time. A diskette is
+// "swapped" when another file appears at the path; writing the image in place keeps the
+// medium. chmod a-w is the write-protect tab, and it holds for root too.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+
+namespace platform::floppy {
+
+enum class SlotState {
+  kUnset,      // no host path for the letter
+  kEmpty,      // the path is missing or a dangling link: no diskette
+  kImage,      // a regular file: an image
+  kDevice,     // a block device: a real drive
+  kUnusable,   // something else (a directory, a socket): not a diskette
+};
+
+struct MediumId {
+  dev_t device = 0;
+  ino_t inode = 0;
+  std::int64_t birth_sec = 0;   // 0 when the file system keeps no birth time
+  std::uint32_t birth_nsec = 0;
+  bool operator==(const MediumId&) const = default;
+};
+
+struct SlotInfo {
+  SlotState state = SlotState::kUnset;
+  std::string path;
+  MediumId medium;
+  std::int64_t size = 0;
+  bool write_protected = false;  // no write bit set, or we may not write it
+};
+
+// The slot of floppy unit 0 (A:) or 1 (B:), looked up in the drive table now.
+SlotInfo InspectUnit(int unit);
+// The same for a host path.
+SlotInfo InspectPath(const std::string& host_path);
+
+// True when no write permission bit is set: the write-protect tab of an image.
+bool ModeIsWriteProtected(mode_t mode);
+
+// The change line of an image slot: true once when the medium differs from the one this
+// process saw last on the unit (the first look after start-up counts as a change).
+bool TakeImageChange(int unit, const MediumId& medium);
+// The drive was found empty: whatever is inserted next counts as a change.
+void ForgetMedium(int unit);
+// Starts the change lines afresh, as at program start (for tests).
+void ResetChangeLines();
+
+// ----- a block device slot: the Linux floppy driver (floppy_device.cpp) -----
+
+// The BIOS drive type from the driver's CMOS entry (4 for 3.5-inch 1.44 Mb); a block
+// device that is not a floppy drive counts as type 4 when it holds exactly 1.44 Mb.
+bool DeviceDriveType(const std::string& device_path, int& drive_type);
+// One transfer of `bytes` at `offset`, with the status byte of the PC. The first access
+// after start-up, and the first after the driver saw a disk change, give 0x06.
+std::uint8_t DeviceTransfer(int unit, const std::string& device_path, std::int64_t offset,
+                            std::uint8_t* buffer, std::size_t bytes, bool write);
+
+}  // namespace platform::floppy

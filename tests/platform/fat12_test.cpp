@@ -1,0 +1,417 @@
+// FAT12 volumes: formatting, files in directories, a full diskette, free space, and every
+// image checked by fsck.fat and read back with mtools.
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <fstream>
+
+#include "platform/dos.h"
+#include "platform/fat12.h"
+#include "tests/support/temp_dir.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fat12 = platform::fat12;
+using testsupport::EnvScope;
+using testsupport::TempDir;
+
+constexpr std::uint32_t kDataClusters = 2847;  // 2880 sectors less the 33 of the system area
+
+struct Output {
+  int status = -1;
+  std::string text;
+};
+
+// Runs a program with its output captured (standard error too).
+Output RunTool(std::vector<std::string> args) {
+  Output out;
+  int pipe_fds[2];
+  if (pipe(pipe_fds) != 0) return out;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 2);
+  posix_spawn_file_actions_addclose(&actions, pipe_fds[0]);
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  const int started = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(pipe_fds[1]);
+  char chunk[4096];
+  ssize_t got = 0;
+  while ((got = read(pipe_fds[0], chunk, sizeof chunk)) > 0) out.text.append(chunk, got);
+  close(pipe_fds[0]);
+  if (started != 0) return out;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  out.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return out;
+}
+
+std::vector<std::uint8_t> Bytes(std::string_view text) { return {text.begin(), text.end()}; }
+
+std::vector<std::uint8_t> Pattern(std::size_t size, unsigned seed) {
+  std::vector<std::uint8_t> data(size);
+  for (std::size_t i = 0; i < size; ++i) data[i] = static_cast<std::uint8_t>((i * 131 + seed) >> 3);
+  return data;
+}
+
+class Fat12Test : public ::testing::Test {
+ protected:
+  void FormatImage(const fat12::FormatOptions& options) {
+    std::string error;
+    ASSERT_TRUE(fat12::Format(image_, options, error)) << error;
+  }
+  std::unique_ptr<fat12::Volume> OpenVolume(bool writable = true) {
+    std::string error;
+    auto volume = fat12::Volume::Open(image_, writable, error);
+    EXPECT_TRUE(volume) << error;
+    return volume;
+  }
+  void ExpectFsckClean() {
+    const Output fsck = RunTool({"fsck.fat", "-n", image_});
+    EXPECT_EQ(fsck.status, 0) << fsck.text;
+  }
+  std::string Mdir(const std::string& dir = "::") { return RunTool({"mdir", "-i", image_, dir}).text; }
+  Output Mtype(const std::string& file) { return RunTool({"mtype", "-i", image_, "::" + file}); }
+
+  TempDir dir_{"fat12"};
+  std::string image_ = dir_ / "A.IMG";
+  EnvScope skip_check_{"MTOOLS_SKIP_CHECK", "1"};
+};
+
+TEST(Fat12Names, ShortNamesAndLabels) {
+  struct Case {
+    const char* name;
+    bool valid;
+  };
+  const Case names[] = {
+      {"README.TXT", true},  {"readme.txt", true},   {"A", true},          {"12345678.123", true},
+      {"NOEXT", true},       {"!#$%&'()-.@^_", false}, {"!#$%&'()._-@", true}, {"123456789", false},
+      {"A.1234", false},     {"A.B.C", false},       {".", false},         {"..", false},
+      {".TXT", false},       {"A.", false},          {"", false},          {"A B", false},
+      {"A*", false},         {"A?.TXT", false},      {"A+B", false},       {"A,B", false},
+      {"A;B", false},        {"A=B", false},         {"A[B]", false},      {"A|B", false},
+      {"A\"B", false},       {"A<B>", false},        {"A:B", false},       {"A/B", false},
+      {"A\\B", false},       {"A\tB", false},        {"CAF\xC3\xA9", false},
+  };
+  for (const Case& c : names) EXPECT_EQ(fat12::IsValidShortName(c.name), c.valid) << c.name;
+  EXPECT_EQ(fat12::PackShortName("readme.txt"), "README  TXT");
+  EXPECT_EQ(fat12::PackShortName("A"), "A          ");
+  EXPECT_EQ(fat12::PackShortName("A.B.C"), "");
+  EXPECT_TRUE(fat12::IsValidLabel("DISK 1"));
+  EXPECT_TRUE(fat12::IsValidLabel(""));
+  EXPECT_FALSE(fat12::IsValidLabel("TWELVE CHARS"));
+  EXPECT_FALSE(fat12::IsValidLabel("V1.0"));
+}
+
+// Quick and full formats over an image full of old bytes: both give a clean, empty
+// volume with the label and serial; only the full format clears the data area.
+TEST_F(Fat12Test, QuickAndFullFormatsGiveACleanLabelledVolume) {
+  struct Case {
+    bool quick;
+    const char* label;
+  };
+  for (const Case c : {Case{false, "MASTER1"}, Case{true, "quick disk"}, Case{false, ""}}) {
+    SCOPED_TRACE(c.label);
+    {
+      std::ofstream old(image_, std::ios::binary | std::ios::trunc);
+      old << std::string(fat12::kImageBytes, '\xAB');
+    }
+    FormatImage({c.label, 0x1234ABCD, c.quick, ""});
+    ExpectFsckClean();
+    const auto volume = OpenVolume(false);
+    ASSERT_TRUE(volume);
+    std::string upper = c.label;
+    for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    EXPECT_EQ(volume->Label(), upper);
+    EXPECT_EQ(volume->FreeClusters(), kDataClusters);
+    EXPECT_EQ(volume->FreeBytes(), kDataClusters * 512ull);
+    std::vector<fat12::DirectoryEntry> entries;
+    std::string error;
+    ASSERT_TRUE(volume->List("", entries, error)) << error;
+    EXPECT_TRUE(entries.empty());
+
+    const std::string listing = Mdir();
+    EXPECT_NE(listing.find("Serial Number is 1234-ABCD"), std::string::npos) << listing;
+    if (*c.label) {
+      EXPECT_NE(listing.find("Volume in drive : is " + upper), std::string::npos) << listing;
+    } else {
+      EXPECT_NE(listing.find("has no label"), std::string::npos) << listing;
+    }
+    std::ifstream in(image_, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    ASSERT_EQ(bytes.size(), fat12::kImageBytes);
+    EXPECT_EQ(bytes[fat12::kImageBytes - 1], c.quick ? '\xAB' : '\0');
+    EXPECT_EQ(static_cast<unsigned char>(bytes[510]), 0x55);
+    EXPECT_EQ(static_cast<unsigned char>(bytes[511]), 0xAA);
+  }
+}
+
+// A new diskette: an empty file, or none at all, becomes a whole image; the file that
+// was there is written in place (same inode).
+TEST_F(Fat12Test, FormatExtendsAnEmptyFileInPlaceAndCreatesAMissingOne) {
+  { std::ofstream touch(image_); }
+  struct stat before {};
+  ASSERT_EQ(stat(image_.c_str(), &before), 0);
+  FormatImage({"NEW", 1, true, ""});
+  struct stat after {};
+  ASSERT_EQ(stat(image_.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_size, static_cast<off_t>(fat12::kImageBytes));
+  ExpectFsckClean();
+
+  image_ = dir_ / "B.IMG";
+  FormatImage({"", 2, false, ""});
+  ExpectFsckClean();
+
+  std::string error;
+  EXPECT_FALSE(fat12::Format(dir_ / "missing/dir/C.IMG", {}, error));
+  EXPECT_NE(error.find("C.IMG"), std::string::npos) << error;
+  EXPECT_FALSE(fat12::Format(image_, {"BAD.LABEL", 0, true, ""}, error));
+}
+
+TEST_F(Fat12Test, WriteProtectedImageIsNotFormattedOrOpenedForWriting) {
+  FormatImage({"RO", 1, true, ""});
+  ASSERT_EQ(chmod(image_.c_str(), 0444), 0);
+  std::string error;
+  errno = 0;
+  EXPECT_FALSE(fat12::Format(image_, {"RO", 1, false, ""}, error));
+  EXPECT_EQ(errno, EACCES);
+  EXPECT_NE(error.find("write-protected"), std::string::npos) << error;
+  EXPECT_FALSE(fat12::Volume::Open(image_, true, error));
+  EXPECT_TRUE(fat12::Volume::Open(image_, false, error)) << error;
+}
+
+TEST_F(Fat12Test, UnformattedImagesAreRefusedWithAReason) {
+  std::string error;
+  EXPECT_FALSE(fat12::Volume::Open(image_, false, error));
+  EXPECT_NE(error.find("A.IMG"), std::string::npos);
+  dir_.WriteFile("A.IMG", "short");
+  EXPECT_FALSE(fat12::Volume::Open(image_, false, error));
+  EXPECT_NE(error.find("not formatted"), std::string::npos) << error;
+  dir_.WriteFile("A.IMG", std::string(fat12::kImageBytes, '\0'));
+  EXPECT_FALSE(fat12::Volume::Open(image_, false, error));
+}
+
+// Files in the root and in nested directories, an empty file, a file that spans many
+// clusters, a replaced file: read back here, by mtype and listed by mdir.
+TEST_F(Fat12Test, FilesInSubdirectoriesReadBackThroughMtools) {
+  FormatImage({"FILES", 7, true, ""});
+  const std::vector<std::uint8_t> big = Pattern(300 * 1024 + 17, 5);
+  {
+    auto volume = OpenVolume();
+    std::string error;
+    ASSERT_TRUE(volume->WriteFile("readme.txt", Bytes("first"), 0, error)) << error;
+    ASSERT_TRUE(volume->MakeDirectory("SUB\\DEEP", error)) << error;
+    ASSERT_TRUE(volume->MakeDirectory("sub", error)) << error;  // exists: fine
+    ASSERT_TRUE(volume->WriteFile("SUB/DEEP/BIG.BIN", big, 1700000000, error)) << error;
+    ASSERT_TRUE(volume->WriteFile("SUB/EMPTY", {}, 1700000000, error)) << error;
+    ASSERT_TRUE(volume->WriteFile("README.TXT", Bytes("second text"), 1700000000, error));
+    // Enough files to make SUB grow to three clusters (16 entries a sector).
+    for (int i = 0; i < 40; ++i) {
+      ASSERT_TRUE(volume->WriteFile("SUB/F" + std::to_string(i) + ".DAT",
+                                    Bytes("n" + std::to_string(i)), 1700000000, error))
+          << error;
+    }
+    EXPECT_FALSE(volume->WriteFile("NOWHERE/X.TXT", Bytes("x"), 0, error));
+    EXPECT_EQ(errno, ENOENT);
+    EXPECT_FALSE(volume->WriteFile("SUB", Bytes("x"), 0, error));
+    EXPECT_EQ(errno, EISDIR);
+    EXPECT_FALSE(volume->MakeDirectory("README.TXT/X", error));
+    EXPECT_FALSE(volume->WriteFile("long name.txt", Bytes("x"), 0, error));
+    EXPECT_FALSE(volume->WriteFile("../ESCAPE", Bytes("x"), 0, error));
+
+    std::vector<fat12::DirectoryEntry> entries;
+    ASSERT_TRUE(volume->List("SUB", entries, error)) << error;
+    EXPECT_EQ(entries.size(), 42u);
+    EXPECT_EQ(entries[0].name, "DEEP");
+    EXPECT_TRUE(entries[0].directory);
+    EXPECT_EQ(entries[1].name, "EMPTY");
+    EXPECT_EQ(entries[1].size, 0u);
+    ASSERT_TRUE(volume->Commit(error)) << error;
+  }
+  ExpectFsckClean();
+  EXPECT_EQ(Mtype("README.TXT").text, "second text");
+  EXPECT_EQ(Mtype("SUB/F39.DAT").text, "n39");
+  const Output deep = Mtype("SUB/DEEP/BIG.BIN");
+  EXPECT_EQ(deep.text, std::string(big.begin(), big.end()));
+  const std::string listing = Mdir("::SUB");
+  EXPECT_NE(listing.find("EMPTY"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("DEEP"), std::string::npos) << listing;
+
+  const auto volume = OpenVolume(false);
+  std::vector<std::uint8_t> back;
+  std::string error;
+  ASSERT_TRUE(volume->ReadFile("sub\\deep\\big.bin", back, error)) << error;
+  EXPECT_EQ(back, big);
+  EXPECT_EQ(volume->FreeClusters(), kDataClusters - 2 /*dirs*/ - 2 /*SUB grew twice*/ -
+                                        (big.size() + 511) / 512 - 1 /*README*/ - 40);
+}
+
+// A file that does not fit is refused with ENOSPC and leaves nothing: not its entry, not
+// a cluster. A replacement may reuse the clusters of the file it replaces.
+TEST_F(Fat12Test, AFullDiskRefusesAFileAtomically) {
+  FormatImage({"FULL", 9, true, ""});
+  {
+    auto volume = OpenVolume();
+    std::string error;
+    ASSERT_TRUE(volume->WriteFile("FILLER.BIN", Pattern((kDataClusters - 10) * 512, 1), 0, error));
+    ASSERT_TRUE(volume->WriteFile("SMALL.BIN", Pattern(5 * 512, 2), 0, error));
+    const std::uint32_t free_before = volume->FreeClusters();
+    EXPECT_EQ(free_before, 5u);
+    errno = 0;
+    EXPECT_FALSE(volume->WriteFile("TOOBIG.BIN", Pattern(6 * 512, 3), 0, error));
+    EXPECT_EQ(errno, ENOSPC);
+    EXPECT_NE(error.find("TOOBIG.BIN"), std::string::npos) << error;
+    EXPECT_EQ(volume->FreeClusters(), free_before);
+    // Replacing SMALL.BIN may use its own 5 clusters and the 5 free ones, not more.
+    EXPECT_FALSE(volume->WriteFile("SMALL.BIN", Pattern(11 * 512, 4), 0, error));
+    EXPECT_EQ(errno, ENOSPC);
+    ASSERT_TRUE(volume->WriteFile("SMALL.BIN", Pattern(10 * 512, 4), 0, error)) << error;
+    EXPECT_EQ(volume->FreeClusters(), 0u);
+    EXPECT_FALSE(volume->MakeDirectory("NEWDIR", error));
+    EXPECT_EQ(errno, ENOSPC);
+    ASSERT_TRUE(volume->WriteFile("ZERO.TXT", {}, 0, error)) << error;  // needs no cluster
+    ASSERT_TRUE(volume->Commit(error)) << error;
+  }
+  ExpectFsckClean();
+  const std::string listing = Mdir();
+  EXPECT_EQ(listing.find("TOOBIG"), std::string::npos) << listing;
+  EXPECT_EQ(listing.find("NEWDIR"), std::string::npos) << listing;
+  const auto small = Pattern(10 * 512, 4);
+  EXPECT_EQ(Mtype("SMALL.BIN").text, std::string(small.begin(), small.end()));
+}
+
+TEST_F(Fat12Test, ARootDirectoryOf224EntriesIsFull) {
+  FormatImage({"", 3, true, ""});
+  auto volume = OpenVolume();
+  std::string error;
+  for (int i = 0; i < 224; ++i) {
+    ASSERT_TRUE(volume->WriteFile("F" + std::to_string(i), Bytes("x"), 0, error)) << i << error;
+  }
+  EXPECT_FALSE(volume->WriteFile("ONEMORE", Bytes("x"), 0, error));
+  EXPECT_EQ(errno, ENOSPC);
+  ASSERT_TRUE(volume->Commit(error)) << error;
+  ExpectFsckClean();
+}
+
+// A damaged image (a directory entry without clusters, a FAT chain that loops) gives
+// errors, never a crash or a write outside the volume.
+TEST_F(Fat12Test, DamagedImagesFailCleanly) {
+  FormatImage({"", 8, true, ""});
+  {
+    auto volume = OpenVolume();
+    std::string error;
+    ASSERT_TRUE(volume->MakeDirectory("SUB", error));
+    ASSERT_TRUE(volume->WriteFile("LOOP.BIN", Pattern(3 * 512, 1), 0, error));
+    ASSERT_TRUE(volume->Commit(error));
+  }
+  // Root entries: SUB first, LOOP.BIN second (start cluster at byte 26 of each entry).
+  std::fstream image(image_, std::ios::in | std::ios::out | std::ios::binary);
+  const std::streamoff root = 19 * 512;
+  image.seekp(root + 26);
+  image.write("\0\0", 2);  // SUB: no clusters
+  image.seekg(root + 32 + 26);
+  unsigned char start[2];
+  image.read(reinterpret_cast<char*>(start), 2);
+  const unsigned cluster = start[0] | start[1] << 8;
+  ASSERT_EQ(cluster, 3u);  // SUB took cluster 2
+  // FAT entry 3 (odd: high 12 bits of bytes 4..5) points to itself, in the first FAT.
+  image.seekp(512 + 4);
+  const char loop[2] = {'\x30', '\x00'};
+  image.write(loop, 2);
+  image.close();
+
+  auto volume = OpenVolume();
+  std::string error;
+  std::vector<fat12::DirectoryEntry> entries;
+  EXPECT_TRUE(volume->List("SUB", entries, error)) << error;
+  EXPECT_TRUE(entries.empty());
+  EXPECT_FALSE(volume->WriteFile("SUB/X.TXT", Bytes("x"), 0, error));
+  EXPECT_NE(error.find("damaged"), std::string::npos) << error;
+  std::vector<std::uint8_t> data;
+  volume->ReadFile("LOOP.BIN", data, error);  // whatever it reads, it stays inside the image
+  EXPECT_LE(data.size(), 3u * 512);
+}
+
+TEST_F(Fat12Test, ChangesWithoutCommitLeaveTheImageAsItWas) {
+  FormatImage({"KEEP", 4, false, ""});
+  const auto before = testsupport::ReadFile(image_);
+  {
+    auto volume = OpenVolume();
+    std::string error;
+    ASSERT_TRUE(volume->WriteFile("GONE.TXT", Bytes("never written"), 0, error));
+  }
+  EXPECT_EQ(testsupport::ReadFile(image_), before);
+  auto reader = OpenVolume(false);
+  std::string error;
+  EXPECT_FALSE(reader->WriteFile("X.TXT", Bytes("x"), 0, error));
+  EXPECT_FALSE(reader->Commit(error));
+}
+
+// /S: the system files of the directory, the start-up files first and hidden.
+TEST_F(Fat12Test, SystemDiskCarriesTheSystemFiles) {
+  TempDir system("sysfiles");
+  system.WriteFile("COMMAND.COM", "shell");
+  system.WriteFile("MSDOS.SYS", "dos");
+  system.WriteFile("IO.SYS", "bios");
+  FormatImage({"BOOT", 5, false, system.path()});
+  ExpectFsckClean();
+  EXPECT_EQ(Mtype("IO.SYS").text, "bios");
+  EXPECT_EQ(Mtype("COMMAND.COM").text, "shell");
+  const auto volume = OpenVolume(false);
+  std::vector<fat12::DirectoryEntry> entries;
+  std::string error;
+  ASSERT_TRUE(volume->List("", entries, error));
+  ASSERT_EQ(entries.size(), 3u);
+  EXPECT_EQ(entries[0].name, "IO.SYS");
+  EXPECT_EQ(entries[1].name, "MSDOS.SYS");
+  EXPECT_EQ(entries[2].name, "COMMAND.COM");
+  const std::string attributes = RunTool({"mattrib", "-i", image_, "::IO.SYS"}).text;
+  EXPECT_NE(attributes.find("SHR"), std::string::npos) << attributes;
+
+  TempDir empty("nosys");
+  EXPECT_FALSE(fat12::Format(image_, {"BOOT", 5, false, empty.path()}, error));
+  EXPECT_NE(error.find("no system files"), std::string::npos) << error;
+  system.WriteFile("TOO LONG NAME.SYS", "x");
+  EXPECT_FALSE(fat12::Format(image_, {"BOOT", 5, false, system.path()}, error));
+  EXPECT_NE(error.find("TOO LONG NAME.SYS"), std::string::npos) << error;
+}
+
+// Free space of drive A: the diskette's free clusters; of a directory drive: statvfs.
+TEST_F(Fat12Test, FreeSpaceOfASlotAndADirectoryDrive) {
+  FormatImage({"", 6, true, ""});
+  {
+    auto volume = OpenVolume();
+    std::string error;
+    ASSERT_TRUE(volume->WriteFile("X.BIN", Pattern(1000, 1), 0, error));
+    ASSERT_TRUE(volume->Commit(error));
+  }
+  EnvScope drive_a("DERVANTO_DRIVE_A", image_);
+  EnvScope drive_b("DERVANTO_DRIVE_B", dir_ / "none.img");
+  EnvScope drive_c("DERVANTO_DRIVE_C", dir_.path());
+  platform::FreeSpaceInfo info;
+  ASSERT_TRUE(platform::FreeSpace(1, info));
+  EXPECT_EQ(info.available_clusters, kDataClusters - 2);
+  EXPECT_EQ(info.sectors_per_cluster, 1u);
+  EXPECT_EQ(info.bytes_per_sector, 512u);
+  EXPECT_FALSE(platform::FreeSpace(2, info));  // no diskette in B:
+  platform::FreeSpaceInfo disk;
+  ASSERT_TRUE(platform::FreeSpace(3, disk));
+  EXPECT_GT(static_cast<double>(disk.available_clusters) * disk.sectors_per_cluster *
+                disk.bytes_per_sector,
+            0.0);
+  EXPECT_FALSE(platform::FreeSpace(26, info));  // Z: is not mapped
+}
+
+}  // namespace

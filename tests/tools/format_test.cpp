@@ -1,0 +1,373 @@
+// FORMAT.COM on diskette images, end to end: its switches, its answers on standard input,
+// its exit statuses, and the images it leaves, checked by fsck.fat and mtools. Then the
+// second half of making a diskette: a payload's archive extracted into the image.
+#include <archive.h>
+#include <archive_entry.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include "platform/fat12.h"
+#include "tests/support/temp_dir.h"
+#include "tools/format/format_command.h"
+#include "tools/sfx/floppy_destination.h"
+#include "tools/sfx/payload_format.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fat12 = platform::fat12;
+using testsupport::EnvScope;
+using testsupport::TempDir;
+
+struct Result {
+  int status = -1;
+  std::string output;  // standard output and standard error
+};
+
+// Runs a program with standard input read from `input_file` (empty: /dev/null).
+Result RunProgram(std::vector<std::string> args, const std::string& input_file = "") {
+  Result result;
+  int pipe_fds[2];
+  if (pipe(pipe_fds) != 0) return result;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0,
+                                   input_file.empty() ? "/dev/null" : input_file.c_str(),
+                                   O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 2);
+  posix_spawn_file_actions_addclose(&actions, pipe_fds[0]);
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  const int started = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(pipe_fds[1]);
+  char chunk[4096];
+  ssize_t got = 0;
+  while ((got = read(pipe_fds[0], chunk, sizeof chunk)) > 0) result.output.append(chunk, got);
+  close(pipe_fds[0]);
+  if (started != 0) return result;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
+}
+
+std::string Contents(const std::string& path) {
+  return testsupport::ReadFile(path).value_or("<unreadable>");
+}
+
+class FormatCommandTest : public ::testing::Test {
+ protected:
+  // FORMAT.COM with the answers given as text on its standard input.
+  Result Format(std::vector<std::string> args, const std::string& answers = "\nn\n") {
+    const std::string input = dir_.WriteFile("answers.txt", answers);
+    args.insert(args.begin(), std::string(DERVANTO_BIN_DIR) + "/FORMAT.COM");
+    return RunProgram(args, input);
+  }
+  void FillImage(char byte) {
+    std::ofstream out(image_, std::ios::binary | std::ios::trunc);
+    out << std::string(fat12::kImageBytes, byte);
+  }
+  void ExpectFsckClean() {
+    const Result fsck = RunProgram({"fsck.fat", "-n", image_});
+    EXPECT_EQ(fsck.status, 0) << fsck.output;
+  }
+  std::string Mdir() { return RunProgram({"mdir", "-i", image_, "::"}).output; }
+
+  TempDir dir_{"format"};
+  std::string image_ = dir_ / "A.IMG";
+  EnvScope drive_a_{"DERVANTO_DRIVE_A", image_};
+  EnvScope drive_b_{"DERVANTO_DRIVE_B", std::nullopt};
+  EnvScope drive_c_{"DERVANTO_DRIVE_C", dir_.path()};
+  EnvScope system_files_{"DERVANTO_SYSTEM_FILES", std::nullopt};
+  EnvScope skip_check_{"MTOOLS_SKIP_CHECK", "1"};
+};
+
+TEST(FormatArguments, SwitchesSizesAndLabels) {
+  struct Case {
+    std::vector<std::string> args;
+    bool ok;
+    char drive;
+    bool quick;
+    bool system;
+    const char* label;
+  };
+  const Case cases[] = {
+      // The command line the diskette code builds: empty arguments for absent switches.
+      {{"A:", "/F:1.44", "/U", "", "", "/V:\"DISK1\""}, true, 'A', false, false, "DISK1"},
+      {{"b:", "/f:1440", "/u", "/q", "/s", "/v:\"my disk\""}, true, 'B', true, true, "MY DISK"},
+      {{"A:", "/F:1440K", "/V:\"\""}, true, 'A', false, false, ""},
+      {{"A:", "/F:1.44m", "/V:PLAIN"}, true, 'A', false, false, "PLAIN"},
+      {{"A:", "/V:\"TWELVE CHARS\""}, true, 'A', false, false, "TWELVE CHAR"},
+      {{"A:", "/F:720"}, false, 0, false, false, ""},
+      {{"A:", "/X"}, false, 0, false, false, ""},
+      {{"A:", "B:"}, false, 0, false, false, ""},
+      {{"/Q"}, false, 0, false, false, ""},
+      {{"A:", "/V:\"A*B\""}, false, 0, false, false, ""},
+      {{"A:", "junk"}, false, 0, false, false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    format::FormatCommand command;
+    std::string error;
+    ASSERT_EQ(format::ParseFormatArguments(c.args, command, error), c.ok) << error;
+    if (!c.ok) {
+      EXPECT_FALSE(error.empty());
+      continue;
+    }
+    EXPECT_EQ(command.drive, c.drive);
+    EXPECT_EQ(command.quick, c.quick);
+    EXPECT_EQ(command.system, c.system);
+    EXPECT_EQ(command.label, c.label);
+  }
+}
+
+// A full format rewrites every sector of an image full of old bytes, in place; a quick one
+// only the system area. Both leave a clean volume with the label.
+TEST_F(FormatCommandTest, FullAndQuickFormatsOfAnImage) {
+  for (const bool quick : {false, true}) {
+    SCOPED_TRACE(quick ? "quick" : "full");
+    FillImage('\x5A');
+    struct stat before {};
+    ASSERT_EQ(stat(image_.c_str(), &before), 0);
+    const Result result = Format({"A:", "/F:1.44", "/U", quick ? "/Q" : "", "", "/V:\"MASTER 1\""});
+    ASSERT_EQ(result.status, 0) << result.output;
+    EXPECT_NE(result.output.find("Format another (Y/N)?"), std::string::npos) << result.output;
+    struct stat after {};
+    ASSERT_EQ(stat(image_.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    ExpectFsckClean();
+    EXPECT_NE(Mdir().find("Volume in drive : is MASTER 1"), std::string::npos) << Mdir();
+    const std::string bytes = Contents(image_);
+    ASSERT_EQ(bytes.size(), fat12::kImageBytes);
+    EXPECT_EQ(bytes.back(), quick ? '\x5A' : '\0');
+  }
+}
+
+// A slot file that does not exist yet, or is empty, becomes a whole formatted image.
+TEST_F(FormatCommandTest, NewDiskettesAreCreatedOrExtended) {
+  ASSERT_EQ(Format({"A:", "/U", "/V:\"NEW\""}).status, 0);
+  EXPECT_EQ(Contents(image_).size(), fat12::kImageBytes);
+  ExpectFsckClean();
+  dir_.WriteFile("A.IMG", "");
+  ASSERT_EQ(Format({"A:", "/U", "/Q"}).status, 0);
+  EXPECT_EQ(Contents(image_).size(), fat12::kImageBytes);
+  ExpectFsckClean();
+}
+
+TEST_F(FormatCommandTest, SystemDiskNeedsTheSystemFilesSetting) {
+  FillImage('\x11');
+  const Result refused = Format({"A:", "/U", "/S", "/V:\"BOOT\""});
+  EXPECT_EQ(refused.status, 4);
+  EXPECT_NE(refused.output.find("DERVANTO_SYSTEM_FILES"), std::string::npos) << refused.output;
+  EXPECT_EQ(Contents(image_), std::string(fat12::kImageBytes, '\x11'));  // untouched
+
+  TempDir system("sysfiles");
+  system.WriteFile("IO.SYS", "bios code");
+  system.WriteFile("MSDOS.SYS", "dos code");
+  system.WriteFile("COMMAND.COM", "shell code");
+  EnvScope setting("DERVANTO_SYSTEM_FILES", system.path());
+  const Result made = Format({"A:", "/U", "/S", "/V:\"BOOT\""});
+  ASSERT_EQ(made.status, 0) << made.output;
+  ExpectFsckClean();
+  EXPECT_EQ(RunProgram({"mtype", "-i", image_, "::COMMAND.COM"}).output, "shell code");
+  EXPECT_EQ(RunProgram({"mtype", "-i", image_, "::IO.SYS"}).output, "bios code");
+}
+
+// The answers: ENTER for each diskette, then Y or N. The end of input before the first
+// ENTER aborts (3); at "Format another" it counts as N.
+TEST_F(FormatCommandTest, AnswersDriveTheDialogue) {
+  struct Case {
+    const char* answers;
+    int status;
+    std::size_t formats;
+  };
+  const Case cases[] = {
+      {"\nn\n", 0, 1},
+      {"\r\nn\r\n", 0, 1},  // the response file as a DOS text file
+      {"\n", 0, 1},
+      {"\nmaybe\nY\n\nN\n", 0, 2},
+      {"", 3, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(std::string(c.answers)));
+    unlink(image_.c_str());
+    const Result result = Format({"A:", "/U", "/Q", "/V:\"ASK\""}, c.answers);
+    EXPECT_EQ(result.status, c.status) << result.output;
+    std::size_t formats = 0;
+    for (std::size_t at = 0; (at = result.output.find("Format complete.", at)) != std::string::npos; ++at) {
+      ++formats;
+    }
+    EXPECT_EQ(formats, c.formats) << result.output;
+    EXPECT_EQ(access(image_.c_str(), F_OK) == 0, c.formats > 0);
+  }
+}
+
+TEST_F(FormatCommandTest, FatalErrorsExitWith4AndAReason) {
+  FillImage('\x22');
+  struct Case {
+    std::vector<std::string> args;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {{"C:", "/U"}, "not a floppy drive"},
+      {{"B:", "/U"}, "not a floppy drive"},
+      {{"A:", "/F:360"}, "Invalid media size"},
+      {{"A:", "/Z"}, "Invalid switch"},
+      {{}, "Required parameter missing"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    const Result result = Format(c.args);
+    EXPECT_EQ(result.status, 4);
+    EXPECT_NE(result.output.find(c.reason), std::string::npos) << result.output;
+  }
+  // The write-protect tab holds for every user, root included.
+  ASSERT_EQ(chmod(image_.c_str(), 0444), 0);
+  const Result protected_image = Format({"A:", "/U", "/Q"});
+  EXPECT_EQ(protected_image.status, 4);
+  EXPECT_NE(protected_image.output.find("write-protected"), std::string::npos)
+      << protected_image.output;
+  EXPECT_EQ(Contents(image_), std::string(fat12::kImageBytes, '\x22'));
+}
+
+// ----- extraction into the formatted diskette -----
+
+struct ArchiveFile {
+  std::string name;
+  std::string data;  // a directory when the name ends in "/"
+  int type = AE_IFREG;
+};
+
+std::string MakeTarGz(const std::vector<ArchiveFile>& files) {
+  std::vector<char> buffer(8 * 1024 * 1024);
+  std::size_t used = 0;
+  struct archive* a = archive_write_new();
+  archive_write_set_format_pax_restricted(a);
+  archive_write_add_filter_gzip(a);
+  archive_write_open_memory(a, buffer.data(), buffer.size(), &used);
+  for (const ArchiveFile& f : files) {
+    struct archive_entry* e = archive_entry_new();
+    archive_entry_set_pathname(e, f.name.c_str());
+    const bool directory = !f.name.empty() && f.name.back() == '/';
+    archive_entry_set_filetype(e, directory ? AE_IFDIR : static_cast<unsigned>(f.type));
+    archive_entry_set_perm(e, 0644);
+    archive_entry_set_mtime(e, 1700000000, 0);
+    if (f.type == AE_IFLNK) archive_entry_set_symlink(e, "target");
+    archive_entry_set_size(e, directory || f.type != AE_IFREG ? 0 : static_cast<la_int64_t>(f.data.size()));
+    archive_write_header(a, e);
+    if (!directory && f.type == AE_IFREG) archive_write_data(a, f.data.data(), f.data.size());
+    archive_entry_free(e);
+  }
+  archive_write_close(a);
+  archive_write_free(a);
+  return std::string(buffer.data(), used);
+}
+
+int Extract(const std::string& tar_gz, const std::string& image, const std::string& sub,
+            std::string& error) {
+  struct archive* a = archive_read_new();
+  archive_read_support_filter_gzip(a);
+  archive_read_support_format_tar(a);
+  if (archive_read_open_memory(a, tar_gz.data(), tar_gz.size()) != ARCHIVE_OK) {
+    archive_read_free(a);
+    error = "cannot open the test archive";
+    return -1;
+  }
+  const int status = sfx::ExtractToFloppy(a, image, sub, error);
+  archive_read_free(a);
+  return status;
+}
+
+std::string Noise(std::size_t size) {
+  std::string data(size, '\0');
+  std::uint32_t x = 12345;
+  for (char& c : data) {
+    x = x * 1103515245 + 12345;
+    c = static_cast<char>(x >> 24);
+  }
+  return data;
+}
+
+TEST_F(FormatCommandTest, ExtractionWritesTheArchiveIntoTheDiskette) {
+  ASSERT_EQ(Format({"A:", "/U", "/V:\"DISK1\""}).status, 0);
+  const std::string archive = MakeTarGz({{"./", ""},
+                                         {"readme.txt", "hello"},
+                                         {"BIN/", ""},
+                                         {"BIN/TOOL.EXE", Noise(40000)},
+                                         {"DOC/DEEP/NOTE.TXT", "no directory entries"}});
+  std::string error;
+  ASSERT_EQ(Extract(archive, image_, "SETUP\\DISK1", error), sfx::kExitOk) << error;
+  ExpectFsckClean();
+  EXPECT_EQ(RunProgram({"mtype", "-i", image_, "::SETUP/DISK1/README.TXT"}).output, "hello");
+  EXPECT_EQ(RunProgram({"mtype", "-i", image_, "::SETUP/DISK1/BIN/TOOL.EXE"}).output, Noise(40000));
+  EXPECT_EQ(RunProgram({"mtype", "-i", image_, "::SETUP/DISK1/DOC/DEEP/NOTE.TXT"}).output,
+            "no directory entries");
+  // The root of the diskette as the destination, extracted again over the same files.
+  ASSERT_EQ(Extract(archive, image_, "", error), sfx::kExitOk) << error;
+  ASSERT_EQ(Extract(archive, image_, "", error), sfx::kExitOk) << error;
+  EXPECT_EQ(RunProgram({"mtype", "-i", image_, "::README.TXT"}).output, "hello");
+  ExpectFsckClean();
+}
+
+TEST_F(FormatCommandTest, ExtractionRefusesEscapingAndNon83Names) {
+  ASSERT_EQ(Format({"A:", "/U", "/Q"}).status, 0);
+  const std::vector<ArchiveFile> refused[] = {
+      {{"../ESCAPE.TXT", "x"}},
+      {{"SUB/../../ESCAPE.TXT", "x"}},
+      {{"/ABS.TXT", "x"}},
+      {{"long file name.txt", "x"}},
+      {{"TOOLONGNAME.TXT", "x"}},
+      {{"LINK", "", AE_IFLNK}},
+  };
+  for (const auto& files : refused) {
+    SCOPED_TRACE(files[0].name);
+    std::string error;
+    EXPECT_EQ(Extract(MakeTarGz(files), image_, "", error), sfx::kExitRefused);
+    EXPECT_NE(error.find(files[0].name), std::string::npos) << error;
+  }
+  std::string error;
+  EXPECT_EQ(Extract(MakeTarGz({{"OK.TXT", "x"}}), image_, "..\\UP", error), sfx::kExitRefused)
+      << error;
+  ExpectFsckClean();
+  EXPECT_NE(Mdir().find("No files"), std::string::npos) << Mdir();
+}
+
+// A diskette that fills up: exit 50, the files before it are on the diskette whole and
+// nothing of the file that did not fit is.
+TEST_F(FormatCommandTest, AFullDisketteStopsWithNothingOfTheFailingFile) {
+  ASSERT_EQ(Format({"A:", "/U", "/Q"}).status, 0);
+  const std::string archive = MakeTarGz({{"FIRST.BIN", Noise(1000000)},
+                                         {"SECOND.BIN", Noise(600000)},
+                                         {"THIRD.BIN", "never reached"}});
+  std::string error;
+  EXPECT_EQ(Extract(archive, image_, "", error), sfx::kExitFull);
+  EXPECT_NE(error.find("SECOND.BIN"), std::string::npos) << error;
+  ExpectFsckClean();
+  const std::string listing = Mdir();
+  EXPECT_NE(listing.find("FIRST"), std::string::npos) << listing;
+  EXPECT_EQ(listing.find("SECOND"), std::string::npos) << listing;
+  EXPECT_EQ(RunProgram({"mtype", "-i", image_, "::FIRST.BIN"}).output, Noise(1000000));
+
+  // An archive cut short: its status, and the image still passes.
+  const std::string whole = MakeTarGz({{"A.BIN", Noise(200000)}});
+  EXPECT_EQ(Extract(whole.substr(0, whole.size() / 2), image_, "", error), sfx::kExitTruncated)
+      << error;
+  ExpectFsckClean();
+  // An unformatted diskette cannot take files.
+  dir_.WriteFile("A.IMG", "");
+  EXPECT_EQ(Extract(whole, image_, "", error), sfx::kExitWriteFailed);
+  EXPECT_NE(error.find("not formatted"), std::string::npos) << error;
+}
+
+}  // namespace

@@ -1,0 +1,197 @@
+// The format command's argument parsing and dialogue.
+#include "tools/format/format_command.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <istream>
+#include <ostream>
+#include <string_view>
+
+#include "platform/dos.h"
+#include "platform/fat12.h"
+
+namespace format {
+namespace {
+
+namespace fat12 = platform::fat12;
+
+std::string Upper(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return upper;
+}
+
+bool IsMediaSize(std::string_view size) {
+  const std::string upper = Upper(size);
+  return upper == "1.44" || upper == "1440" || upper == "1440K" || upper == "1.44M";
+}
+
+// Reads one answer line; false at the end of input. Carriage returns and trailing blanks
+// are dropped: the answers may come from a DOS text file.
+bool ReadAnswer(std::istream& answers, std::string& line) {
+  if (!std::getline(answers, line)) return false;
+  while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) {
+    line.pop_back();
+  }
+  return true;
+}
+
+// A serial number from the date and time of the format, as DOS makes it: two 16-bit
+// halves, each a sum of the clock's fields, so that two formats rarely share one.
+std::uint32_t MakeSerial() {
+  timespec now {};
+  clock_gettime(CLOCK_REALTIME, &now);
+  std::tm tm {};
+  localtime_r(&now.tv_sec, &tm);
+  const std::uint32_t hundredths = static_cast<std::uint32_t>(now.tv_nsec / 10000000);
+  const std::uint32_t high = static_cast<std::uint32_t>(
+      ((tm.tm_hour << 8) | tm.tm_min) + (tm.tm_year + 1900));
+  const std::uint32_t low = static_cast<std::uint32_t>(
+      ((tm.tm_mon + 1) << 8 | tm.tm_mday) + ((tm.tm_sec << 8) | hundredths));
+  return (high & 0xFFFF) << 16 | (low & 0xFFFF);
+}
+
+std::string Grouped(std::uint64_t value) {
+  std::string digits = std::to_string(value);
+  for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3) {
+    digits.insert(static_cast<std::size_t>(i), ",");
+  }
+  return digits;
+}
+
+}  // namespace
+
+bool ParseFormatArguments(const std::vector<std::string>& args, FormatCommand& command,
+                          std::string& error) {
+  command = FormatCommand{};
+  for (const std::string& arg : args) {
+    if (arg.empty()) continue;  // the caller leaves a switch it does not want empty
+    if (arg.size() == 2 && arg[1] == ':' && std::isalpha(static_cast<unsigned char>(arg[0]))) {
+      if (command.drive != 0) {
+        error = "Too many parameters - " + arg;
+        return false;
+      }
+      command.drive = static_cast<char>(std::toupper(static_cast<unsigned char>(arg[0])));
+      continue;
+    }
+    if (arg[0] != '/' || arg.size() < 2) {
+      error = "Invalid parameter - " + arg;
+      return false;
+    }
+    const std::string upper = Upper(arg);
+    if (upper == "/U") {
+      command.unconditional = true;
+    } else if (upper == "/Q") {
+      command.quick = true;
+    } else if (upper == "/S") {
+      command.system = true;
+    } else if (upper.rfind("/F:", 0) == 0) {
+      if (!IsMediaSize(upper.substr(3))) {
+        error = "Invalid media size - " + arg + " (this drive formats 1.44M only)";
+        return false;
+      }
+    } else if (upper.rfind("/V:", 0) == 0) {
+      std::string label = arg.substr(3);
+      if (label.size() >= 2 && label.front() == '"' && label.back() == '"') {
+        label = label.substr(1, label.size() - 2);
+      }
+      if (label.size() > 11) {
+        // A volume label has 11 characters: the rest cannot be stored.
+        std::fprintf(stderr, "Volume label \"%s\" cut to 11 characters\n", label.c_str());
+        label.resize(11);
+      }
+      while (!label.empty() && label.back() == ' ') label.pop_back();
+      if (!fat12::IsValidLabel(label)) {
+        error = "Invalid characters in volume label - " + label;
+        return false;
+      }
+      command.label = Upper(label);
+    } else {
+      error = "Invalid switch - " + arg;
+      return false;
+    }
+  }
+  if (command.drive == 0) {
+    error = "Required parameter missing - drive letter";
+    return false;
+  }
+  return true;
+}
+
+int RunFormat(const FormatCommand& command, std::istream& answers, std::ostream& messages) {
+  const char drive[3] = {command.drive, ':', '\0'};
+  if (platform::KindOfDrive(command.drive) != platform::DriveKind::kFloppySlot) {
+    messages << "Invalid drive specification - " << drive
+             << " is not a floppy drive (DERVANTO_DRIVE_" << command.drive
+             << " names no diskette image or drive)\n";
+    return kExitFatal;
+  }
+  const std::string slot = platform::DriveHostPath(command.drive);
+  fat12::FormatOptions options;
+  options.label = command.label;
+  options.quick = command.quick;
+  if (command.system) {
+    const char* system_files = std::getenv("DERVANTO_SYSTEM_FILES");
+    if (system_files == nullptr || *system_files == '\0') {
+      messages << "Cannot find the system files: /S needs DERVANTO_SYSTEM_FILES, the directory"
+                  " that holds them\n";
+      return kExitFatal;
+    }
+    options.system_files_dir = system_files;
+  }
+  std::string line;
+  bool first = true;
+  for (;;) {
+    messages << "Insert new diskette for drive " << drive << "\nand press ENTER when ready..."
+             << std::endl;
+    if (!ReadAnswer(answers, line)) {
+      if (first) {
+        messages << "Format aborted.\n";
+        return kExitAborted;
+      }
+      return kExitOk;
+    }
+    first = false;
+    messages << (command.quick ? "QuickFormatting 1.44M" : "Formatting 1.44M") << std::endl;
+    options.serial = MakeSerial();
+    std::string error;
+    if (!fat12::Format(slot, options, error)) {
+      messages << "Format terminated: " << error << "\n";
+      return kExitFatal;
+    }
+    messages << "Format complete.\n";
+    if (command.system) messages << "System transferred\n";
+    if (!command.label.empty()) messages << "Volume label is " << command.label << "\n";
+    if (const auto volume = fat12::Volume::Open(slot, false, error)) {
+      const std::uint64_t total = std::uint64_t{2847} * fat12::kSectorBytes;
+      messages << "\n" << Grouped(total) << " bytes total disk space\n";
+      if (total > volume->FreeBytes()) {
+        messages << Grouped(total - volume->FreeBytes()) << " bytes used by the system\n";
+      }
+      messages << Grouped(volume->FreeBytes()) << " bytes available on disk\n";
+    }
+    char serial[16];
+    std::snprintf(serial, sizeof serial, "%04X-%04X", options.serial >> 16,
+                  options.serial & 0xFFFF);
+    messages << "\nVolume Serial Number is " << serial << "\n";
+    // Any answer other than Y or N asks again; the end of input counts as N.
+    bool again = false;
+    for (;;) {
+      messages << "\nFormat another (Y/N)?" << std::endl;
+      if (!ReadAnswer(answers, line)) break;
+      const std::string answer = Upper(line);
+      if (answer == "Y" || answer == "YES") {
+        again = true;
+        break;
+      }
+      if (answer == "N" || answer == "NO") break;
+    }
+    if (!again) return kExitOk;
+  }
+}
+
+}  // namespace format

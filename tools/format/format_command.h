@@ -1,0 +1,36 @@
+// The format command: its command line and its dialogue with the user.
+//
+//   FORMAT.COM X: [/F:1.44] [/U] [/Q] [/S] [/V:"LABEL"]
+//
+// Answers come from standard input, one line each: ENTER when the diskette is in the
+// drive, then Y or N to "Format another". Messages go to standard error, so that the
+// program stays readable when its standard output is the null device.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace format {
+
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitAborted = 3;  // no answer to the first "press ENTER"
+inline constexpr int kExitFatal = 4;    // bad command line, drive, image or system files
+
+struct FormatCommand {
+  char drive = 0;          // upper case
+  bool unconditional = false;
+  bool quick = false;      // rewrite only the system area
+  bool system = false;     // copy the system files
+  std::string label;       // upper case, at most 11 characters; empty for none
+};
+
+// Parses the arguments after the program name. Empty arguments are skipped; switches are
+// matched in any case. False with a message for the user.
+bool ParseFormatArguments(const std::vector<std::string>& args, FormatCommand& command,
+                          std::string& error);
+
+// Runs the dialogue and the formats; returns the exit status.
+int RunFormat(const FormatCommand& command, std::istream& answers, std::ostream& messages);
+
+}  // namespace format

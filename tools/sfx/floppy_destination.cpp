@@ -1,0 +1,226 @@
+// Extraction into a floppy slot: every entry of the archive goes through the FAT12 module
+// into the slot's image. Names get the checks a directory destination gives them (no
+// "..", no absolute names, no links) and must also be valid 8.3 names. Each file is
+// written whole or not at all; the image is written once, at the end.
+#include "tools/sfx/floppy_destination.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+#include "platform/fat12.h"
+#include "tools/sfx/payload_format.h"
+
+namespace sfx {
+namespace {
+
+namespace fat12 = platform::fat12;
+
+int ReadFailure(struct archive* a, std::string& error) {
+  const char* why = archive_error_string(a);
+  // libarchive says "truncated" or "Premature end" when its input ends inside an entry.
+  const bool truncated = why != nullptr && (std::strstr(why, "runcated") != nullptr ||
+                                            std::strstr(why, "Premature end") != nullptr);
+  error = std::string(truncated ? "the archive ends early: " : "damaged archive: ") +
+          (why != nullptr ? why : "unreadable data");
+  return truncated ? kExitTruncated : kExitDamaged;
+}
+
+// The entry's name inside the volume ("DIR/FILE.EXT", below `subdirectory`), or false
+// with the reason it is refused.
+bool PlanName(struct archive_entry* entry, const std::string& subdirectory, std::string& target,
+              std::string& reason) {
+  const char* raw = archive_entry_pathname(entry);
+  if (raw == nullptr || *raw == '\0') {
+    reason = "an entry has no usable name";
+    return false;
+  }
+  const std::string_view name(raw);
+  const std::string quoted = "\"" + std::string(name) + "\"";
+  if (archive_entry_hardlink(entry) != nullptr) {
+    reason = quoted + " is a hard link";
+    return false;
+  }
+  const auto type = archive_entry_filetype(entry);
+  if (type == AE_IFLNK) {
+    reason = quoted + " is a symbolic link";
+    return false;
+  }
+  if (type != AE_IFREG && type != AE_IFDIR) {
+    reason = quoted + " is not a regular file or a directory";
+    return false;
+  }
+  if (name.front() == '/' || name.front() == '\\') {
+    reason = quoted + " has an absolute name";
+    return false;
+  }
+  target = subdirectory;
+  std::size_t start = 0;
+  while (start <= name.size()) {
+    const std::size_t end = std::min(name.find_first_of("/\\", start), name.size());
+    const std::string_view part = name.substr(start, end - start);
+    if (part == "..") {
+      reason = quoted + " leaves the destination";
+      return false;
+    }
+    if (!part.empty() && part != ".") {
+      if (!fat12::IsValidShortName(part)) {
+        reason = quoted + ": \"" + std::string(part) + "\" is not a valid 8.3 name";
+        return false;
+      }
+      if (!target.empty()) target += '/';
+      target += part;
+    }
+    start = end + 1;
+  }
+  return true;
+}
+
+// The whole data of the current entry, at most `limit` bytes: a file larger than the
+// diskette cannot fit and is not read further.
+int ReadData(struct archive* a, std::uint64_t limit, std::vector<std::uint8_t>& data,
+             bool& too_large, std::string& error) {
+  data.clear();
+  too_large = false;
+  for (;;) {
+    const void* block = nullptr;
+    std::size_t size = 0;
+    la_int64_t offset = 0;
+    const int r = archive_read_data_block(a, &block, &size, &offset);
+    if (r == ARCHIVE_EOF) return kExitOk;
+    if (r != ARCHIVE_OK) return ReadFailure(a, error);
+    if (offset < 0 || static_cast<std::uint64_t>(offset) + size > limit) {
+      too_large = true;
+      return kExitOk;
+    }
+    // Sparse entries give their holes as gaps between blocks.
+    const std::size_t end = static_cast<std::size_t>(offset) + size;
+    if (data.size() < end) data.resize(end, 0);
+    std::memcpy(data.data() + offset, block, size);
+  }
+}
+
+class FloppyExtractor {
+ public:
+  FloppyExtractor(struct archive* a, std::string slot, std::string subdirectory)
+      : a_(a), slot_(std::move(slot)), subdirectory_(std::move(subdirectory)) {}
+
+  int Run(std::string& error);
+
+ private:
+  std::string Shown(const std::string& name) const { return slot_ + "::" + name; }
+  int Extract(struct archive_entry* entry, std::string& error);
+  int WriteFailure(const std::string& name, const std::string& reason, std::string& error) const;
+
+  struct archive* a_;
+  std::string slot_;
+  std::string subdirectory_;
+  std::unique_ptr<fat12::Volume> volume_;
+};
+
+int FloppyExtractor::WriteFailure(const std::string& name, const std::string& reason,
+                                  std::string& error) const {
+  const int error_number = errno;
+  if (error_number == ENOSPC) {
+    error = Shown(name) + ": the diskette is full; nothing of the file was written";
+    return kExitFull;
+  }
+  if (error_number == EINVAL) {
+    error = Shown(name) + ": refused: " + reason;
+    return kExitRefused;
+  }
+  error = Shown(name) + ": cannot write: " + reason;
+  return kExitWriteFailed;
+}
+
+int FloppyExtractor::Extract(struct archive_entry* entry, std::string& error) {
+  std::string target;
+  std::string reason;
+  if (!PlanName(entry, subdirectory_, target, reason)) {
+    error = slot_ + ": refused entry " + reason;
+    return kExitRefused;
+  }
+  const bool directory = archive_entry_filetype(entry) == AE_IFDIR;
+  if (directory) {
+    if (target.empty()) return kExitOk;  // the destination itself
+    if (!volume_->MakeDirectory(target, reason)) return WriteFailure(target, reason, error);
+    return kExitOk;
+  }
+  std::vector<std::uint8_t> data;
+  bool too_large = false;
+  const int read = ReadData(a_, fat12::kImageBytes, data, too_large, reason);
+  if (read != kExitOk) {
+    error = Shown(target) + ": " + reason + "; the file was not written";
+    return read;
+  }
+  if (too_large) {
+    error = Shown(target) + ": the diskette is full: the file is larger than a diskette";
+    return kExitFull;
+  }
+  // Parent directories that the archive does not list come first.
+  const std::size_t slash = target.rfind('/');
+  if (slash != std::string::npos && !volume_->MakeDirectory(target.substr(0, slash), reason)) {
+    return WriteFailure(target, reason, error);
+  }
+  if (!volume_->WriteFile(target, data, archive_entry_mtime(entry), reason)) {
+    return WriteFailure(target, reason, error);
+  }
+  std::printf("  extracting: %s\n", target.c_str());
+  return kExitOk;
+}
+
+int FloppyExtractor::Run(std::string& error) {
+  std::string reason;
+  volume_ = fat12::Volume::Open(slot_, true, reason);
+  if (!volume_) {
+    error = reason;
+    return errno == ENOSPC ? kExitFull : kExitWriteFailed;
+  }
+  for (char& c : subdirectory_) {
+    if (c == '\\') c = '/';
+  }
+  if (!subdirectory_.empty()) {
+    if (!volume_->MakeDirectory(subdirectory_, reason)) {
+      return WriteFailure(subdirectory_, reason, error);
+    }
+  }
+  int status = kExitOk;
+  for (;;) {
+    struct archive_entry* entry = nullptr;
+    const int r = archive_read_next_header(a_, &entry);
+    if (r == ARCHIVE_EOF) break;
+    if (r < ARCHIVE_WARN) {
+      status = ReadFailure(a_, reason);
+      error = slot_ + ": " + reason;
+      break;
+    }
+    status = Extract(entry, error);
+    if (status != kExitOk) break;
+  }
+  // The files extracted whole are written even when a later one failed, as a directory
+  // destination keeps them; the failing file left no trace in the volume.
+  if (!volume_->Commit(reason)) {
+    if (status == kExitOk) {
+      error = reason;
+      status = errno == ENOSPC ? kExitFull : kExitWriteFailed;
+    } else {
+      error += "; writing the diskette failed too: " + reason;
+    }
+  }
+  return status;
+}
+
+}  // namespace
+
+int ExtractToFloppy(struct archive* a, const std::string& slot_host_path,
+                    const std::string& subdirectory, std::string& error) {
+  FloppyExtractor extractor(a, slot_host_path, subdirectory);
+  return extractor.Run(error);
+}
+
+}  // namespace sfx
