@@ -85,7 +85,9 @@ int RunRedirected(const std::string& input, const std::string& output,
 }
 
 int FormatDiskette(char drive_letter, const char* label, int bootable, int check_used) {
-  using namespace platform::disk_status;
+  // Status bytes are named in full: the FormatResult names (kWriteProtected among them)
+  // would hide a using-directive's names of the same spelling.
+  namespace status_byte = platform::disk_status;
 
   if (drive_letter == 'a') drive_letter = 'A';
   if (drive_letter == 'b') drive_letter = 'B';
@@ -103,29 +105,29 @@ int FormatDiskette(char drive_letter, const char* label, int bootable, int check
   bool changed = false;
   std::uint8_t status = TryThreeTimes([&] { return platform::DiskVerify(request); },
                                       [&](std::uint8_t s) {
-                                        if (s == kMediaChanged) changed = true;
-                                        if (s == kNotFormatted) quick = false;
+                                        if (s == status_byte::kMediaChanged) changed = true;
+                                        if (s == status_byte::kNotFormatted) quick = false;
                                       });
   // The diskette made last is still in the drive: it has not been changed since.
-  if (check_used == 1 && status == kOk && !changed) return kAlreadyUsed;
-  if (status == kTimeout) return kNoDiskette;
+  if (check_used == 1 && status == status_byte::kOk && !changed) return kAlreadyUsed;
+  if (status == status_byte::kTimeout) return kNoDiskette;
 
   if (quick) {
     // Read the boot sector and write it back unchanged: a formatted diskette that takes
     // the write can be formatted quickly.
     status = TryThreeTimes([&] { return platform::DiskRead(request); }, [](std::uint8_t) {});
-    if (status == kTimeout) return kNoDiskette;
-    if (status == kNotFormatted) {
+    if (status == status_byte::kTimeout) return kNoDiskette;
+    if (status == status_byte::kNotFormatted) {
       quick = false;
-    } else if (status != kOk) {
+    } else if (status != status_byte::kOk) {
       return kBiosFailure;
     }
     status = TryThreeTimes([&] { return platform::DiskWrite(request); }, [](std::uint8_t) {});
-    if (status == kTimeout) return kNoDiskette;
-    if (status == kWriteProtected) return kWriteProtected;
-    if (status == kNotFormatted) {
+    if (status == status_byte::kTimeout) return kNoDiskette;
+    if (status == status_byte::kWriteProtected) return kWriteProtected;
+    if (status == status_byte::kNotFormatted) {
       quick = false;
-    } else if (status != kOk) {
+    } else if (status != status_byte::kOk) {
       return kBiosFailure;
     }
   }
@@ -159,7 +161,7 @@ int FormatDiskette(char drive_letter, const char* label, int bootable, int check
 
   bool swapped = false;
   TryThreeTimes([&] { return platform::DiskVerify(request); },
-                [&](std::uint8_t s) { swapped = swapped || s == kMediaChanged; });
+                [&](std::uint8_t s) { swapped = swapped || s == status_byte::kMediaChanged; });
   if (swapped) return kSwappedWhileFormatting;
 
   platform::FreeSpaceInfo space;

@@ -6,9 +6,11 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "datafile/datafile.h"
 #include "diskettes/diskettes.h"
+#include "platform/floppy_slot.h"
 #include "platform/headless.h"
 #include "platform/keys.h"
 #include "tests/support/temp_dir.h"
@@ -23,7 +25,37 @@ std::string BinDir() {
   return dir ? dir : DERVANTO_BIN_DIR;
 }
 
-int Run(const std::string& command) { return std::system(command.c_str()); }
+int Shell(const std::string& command) { return std::system(command.c_str()); }
+
+// Keeps the screen as it was at every key read, so that a test can look at each dialog.
+class RecordingDevice : public platform::HeadlessDevice {
+ public:
+  int ReadKey(const platform::TextScreen& screen) override {
+    screens_.push_back(screen.Cells());
+    return HeadlessDevice::ReadKey(screen);
+  }
+  std::size_t Reads() const { return screens_.size(); }
+  // The text of a row as it was at key read `read` (from 0).
+  std::string Row(std::size_t read, int row, int from = 1, int to = 80) const {
+    std::string text;
+    if (read >= screens_.size()) return text;
+    for (int column = from; column <= to; ++column)
+      text += static_cast<char>(screens_[read][((row - 1) * 80 + column - 1) * 2]);
+    return text;
+  }
+  std::uint8_t Attr(std::size_t read, int row, int column) const {
+    return read < screens_.size() ? screens_[read][((row - 1) * 80 + column - 1) * 2 + 1] : 0;
+  }
+  // Whether the text appears on any row at key read `read`.
+  bool Shows(std::size_t read, const std::string& text) const {
+    for (int row = 1; row <= 25; ++row)
+      if (Row(read, row).find(text) != std::string::npos) return true;
+    return false;
+  }
+
+ private:
+  std::vector<platform::ScreenCells> screens_;
+};
 
 // A slot A: at <tmp>/A.img, FORMAT.COM found through PATH in <tmp>/bin, TMP in <tmp>/tmp.
 class FormatDisketteTest : public ::testing::Test {
@@ -33,7 +65,9 @@ class FormatDisketteTest : public ::testing::Test {
         drive_a_("DERVANTO_DRIVE_A", slot_),
         drive_b_("DERVANTO_DRIVE_B", std::nullopt),
         path_("PATH", tmp_.MakeDir("bin") + ":/usr/bin:/bin"),
-        tmpdir_("TMP", tmp_.MakeDir("tmp")) {}
+        tmpdir_("TMP", tmp_.MakeDir("tmp")) {
+    platform::floppy::ResetChangeLines();  // as at program start
+  }
 
   // FORMAT.COM on PATH: a script that records its arguments, runs `before`, the real
   // format command (unless `run_real` is false) and then `after`.
@@ -46,10 +80,11 @@ class FormatDisketteTest : public ::testing::Test {
     tmp_.WriteFile("bin/FORMAT.COM", script, 0755);
   }
   std::string RecordedArgs() { return testsupport::ReadFile(tmp_ / "args").value_or(""); }
+  void ForgetArgs() { ASSERT_EQ(Shell("rm -f '" + (tmp_ / "args") + "'"), 0); }
 
   // Puts a new diskette in the slot: a copy of `image` under a fresh inode.
   void InsertCopyOf(const std::string& image) {
-    ASSERT_EQ(Run("cp '" + image + "' '" + slot_ + ".new' && mv '" + slot_ + ".new' '" + slot_ + "'"), 0);
+    ASSERT_EQ(Shell("cp '" + image + "' '" + slot_ + ".new' && mv '" + slot_ + ".new' '" + slot_ + "'"), 0);
   }
   void InsertBlank() { tmp_.WriteFile("A.img", ""); }
 
@@ -60,7 +95,7 @@ class FormatDisketteTest : public ::testing::Test {
   TempDir tmp_{"diskettes"};
   std::string slot_;
   EnvScope drive_a_, drive_b_, path_, tmpdir_;
-  platform::HeadlessDevice device_;
+  RecordingDevice device_;
 };
 
 TEST(FormatArgumentsTest, CommandTailHasTwoBlanksWhereASwitchIsMissing) {
@@ -81,13 +116,16 @@ TEST(FormatArgumentsTest, CommandTailHasTwoBlanksWhereASwitchIsMissing) {
     EXPECT_EQ(args[0], "FORMAT.COM");
     EXPECT_EQ(diskettes::CommandTail(args), c.tail);
   }
+  EXPECT_EQ(diskettes::CommandTail(diskettes::FormatArguments('B', "X", true, false)),
+            "B: /F:1.44 /U /Q  /V:\"X\"");
 }
 
 TEST_F(FormatDisketteTest, DriveChecksComeFirst) {
   EXPECT_EQ(diskettes::FormatDiskette('C', "X", 0, 1), diskettes::kBadDriveLetter);
   EXPECT_EQ(diskettes::FormatDiskette('b', "X", 0, 1), diskettes::kNotDrive144);
-  EXPECT_EQ(diskettes::IsDrive144(0), 1);
-  EXPECT_EQ(diskettes::IsDrive144(1), 0);
+  EXPECT_EQ(diskettes::IsDrive144(0), 1);  // a slot that is set, even without a diskette
+  EXPECT_EQ(diskettes::IsDrive144(1), 0);  // B: is not set
+  EXPECT_EQ(diskettes::IsDrive144(2), 0);
 }
 
 TEST_F(FormatDisketteTest, EmptySlotHasNoDiskette) {
@@ -102,29 +140,50 @@ TEST_F(FormatDisketteTest, NewDisketteGetsAFullFormatThenTheLeftDisketteIsRefuse
   ASSERT_EQ(Format(), diskettes::kFormatted);
   EXPECT_EQ(RecordedArgs(), "A:|/F:1.44|/U|||/V:\"MYLABEL\"|");
   EXPECT_EQ(device_.RowText(1, 1, 80).find("Format Disk."), 0u);
-  EXPECT_EQ(Run("MTOOLS_SKIP_CHECK=1 mdir -i '" + slot_ + "' :: >/dev/null 2>&1"), 0);
-  // The diskette just made is still in the drive.
+  EXPECT_EQ(Shell("MTOOLS_SKIP_CHECK=1 mdir -i '" + slot_ + "' :: >/dev/null 2>&1"), 0);
+  // The diskette just made is still in the drive: refused before anything runs.
+  ForgetArgs();
   EXPECT_EQ(Format(), diskettes::kAlreadyUsed);
+  EXPECT_EQ(RecordedArgs(), "");
 }
 
 TEST_F(FormatDisketteTest, FormattedDisketteGetsAQuickFormat) {
+  tmp_.WriteFile("sys/IO.SYS", "io");
+  tmp_.WriteFile("sys/MSDOS.SYS", "dos");
+  EnvScope system_files("DERVANTO_SYSTEM_FILES", tmp_ / "sys");
   InstallFormat();
   InsertBlank();
   ASSERT_EQ(Format(), diskettes::kFormatted);
   InsertCopyOf(slot_);
   ASSERT_EQ(Format(true), diskettes::kFormatted) << RecordedArgs();
   EXPECT_EQ(RecordedArgs(), "A:|/F:1.44|/U|/Q|/S|/V:\"MYLABEL\"|");
+  EXPECT_NE(device_.RowText(1).find("QuickFormat System Disk."), std::string::npos);
 }
 
+// The tests run as root, for whom a 0444 file is still writable: the missing write bits
+// are the write-protect tab all the same.
 TEST_F(FormatDisketteTest, WriteProtectedFormattedDisketteIsRefusedBeforeFormatting) {
   InstallFormat();
   InsertBlank();
   ASSERT_EQ(Format(), diskettes::kFormatted);
   InsertCopyOf(slot_);
   ASSERT_EQ(chmod(slot_.c_str(), 0444), 0);
-  ASSERT_EQ(Run("rm -f '" + (tmp_ / "args") + "'"), 0);
+  const auto before = testsupport::ReadFile(slot_);
+  ForgetArgs();
   EXPECT_EQ(Format(), diskettes::kWriteProtected);
   EXPECT_EQ(RecordedArgs(), "");
+  EXPECT_EQ(testsupport::ReadFile(slot_), before);
+}
+
+// An unformatted diskette skips the read and write tests: only the format command can find
+// the write protection, and its failure is a format error.
+TEST_F(FormatDisketteTest, WriteProtectedNewDisketteFailsInTheFormatCommand) {
+  InstallFormat();
+  InsertBlank();
+  ASSERT_EQ(chmod(slot_.c_str(), 0444), 0);
+  EXPECT_EQ(Format(), diskettes::kFormatFailed);
+  EXPECT_EQ(RecordedArgs(), "A:|/F:1.44|/U|||/V:\"MYLABEL\"|");
+  EXPECT_EQ(testsupport::ReadFile(slot_), "");
 }
 
 TEST_F(FormatDisketteTest, FailuresAfterTheFormatCommandRan) {
@@ -154,107 +213,220 @@ TEST_F(FormatDisketteTest, FailuresAfterTheFormatCommandRan) {
 TEST_F(FormatDisketteTest, MissingFormatCommandIsReportedAndTheResponseFileRemoved) {
   InsertBlank();  // no FORMAT.COM in <tmp>/bin, none in /usr/bin or /bin
   EXPECT_EQ(Format(), diskettes::kFormatCommandMissing);
-  EXPECT_EQ(Run("[ -z \"$(ls -A '" + (tmp_ / "tmp") + "')\" ]"), 0);
+  EXPECT_EQ(Shell("[ -z \"$(ls -A '" + (tmp_ / "tmp") + "')\" ]"), 0);
 }
 
-TEST_F(FormatDisketteTest, ResponseFileAnswersTheFormatCommand) {
+TEST_F(FormatDisketteTest, FormatCommandThatIsNotAProgramCountsAsMissing) {
+  tmp_.WriteFile("bin/FORMAT.COM", "\x7f" "ELF not really", 0755);
+  InsertBlank();
+  EXPECT_EQ(Format(), diskettes::kFormatCommandMissing);
+  EXPECT_EQ(Shell("[ -z \"$(ls -A '" + (tmp_ / "tmp") + "')\" ]"), 0);
+}
+
+TEST_F(FormatDisketteTest, ResponseFileAnswersTheFormatCommandAndIsRemoved) {
   InstallFormat("", false, "cat > '" + (tmp_ / "answers") + "'");
   InsertBlank();
   Format();
   EXPECT_EQ(testsupport::ReadFile(tmp_ / "answers").value_or("?"), "\r\nn\r\n");
+  EXPECT_EQ(Shell("[ -z \"$(ls -A '" + (tmp_ / "tmp") + "')\" ]"), 0);
 }
 
-// The diskette loop and the drive screen, with the disks given here.
+// The diskette loop and the drive screen, with the disks given here. Disk k's payload is a
+// script at C:\WORK\DISKk.EXE that records its arguments and exits with `extract_status_`.
 class DisketteSetTest : public FormatDisketteTest {
  protected:
-  void SetDisks(int count) {
+  DisketteSetTest() : drive_c_("DERVANTO_DRIVE_C", tmp_.MakeDir("c")),
+                      current_("DERVANTO_CURRENT_DRIVE", "C") {}
+
+  void SetDisks(int count, int extract_status = 0) {
     datafile::Description = {};
     datafile::Description.NbDisks = static_cast<std::uint8_t>(count);
     datafile::SetFieldText(datafile::Description.Version, "V1.0");
     datafile::SetFieldText(datafile::Description.DateCode, "3535");
     datafile::SetFieldText(datafile::Description.CopyrightLine, "(C) Copyright Test");
+    datafile::WorkDir = "C:\\WORK";
     for (int k = 1; k <= count; ++k) {
       auto record = std::make_unique<datafile::DiskRecord>();
       *record = {};
       record->DiskId = static_cast<std::uint8_t>(k);
+      const std::string name = "DISK" + std::to_string(k) + ".EXE";
+      datafile::SetFieldText(record->FileName, name);
+      datafile::SetFieldText(record->Label, "LABEL" + std::to_string(k));
       datafile::SetFieldText(record->Title, "DISK TITLE");
       datafile::SetFieldText(record->SubTitle, "Sub");
       datafile::SetFieldText(record->DiskRef, "REF-1");
       datafile::DiskTable[k] = std::move(record);
+      tmp_.WriteFile("c/WORK/" + name,
+                     "#!/bin/sh\necho \"$@\" >> '" + (tmp_ / "extracted") + "'\nexit " +
+                         std::to_string(extract_status) + "\n",
+                     0700);
     }
   }
+  std::string Extracted() { return testsupport::ReadFile(tmp_ / "extracted").value_or(""); }
+
   ~DisketteSetTest() override {
     for (auto& entry : datafile::DiskTable) entry.reset();
     datafile::Description = {};
+    datafile::WorkDir.clear();
   }
+
+  EnvScope drive_c_, current_;
 };
 
 TEST_F(DisketteSetTest, NoDisksMeansNothingToDo) {
   SetDisks(0);
   EXPECT_EQ(diskettes::CreateDisketteSet('A'), 1);
-  EXPECT_EQ(device_.KeysLeft(), 0u);
+  EXPECT_EQ(device_.Reads(), 0u);
 }
 
 TEST_F(DisketteSetTest, OmittingEveryDiskCompletesTheSetWithoutFormatting) {
   InstallFormat();
-  SetDisks(2);
-  // Disk 1: Esc; disk 2: the hotkey m highlights "oMit this diskette", ENTER confirms it.
-  device_.PushKeys({platform::kKeyEsc, platform::KeyForCharacter('m'), platform::kKeyEnter});
-  EXPECT_EQ(diskettes::CreateDisketteSet('B'), 1);
+  InsertBlank();
+  SetDisks(3);
+  // Disk 1: Esc; disk 2: the hotkey m highlights "oMit this diskette", ENTER confirms it;
+  // disk 3: F3 in the insert dialog omits too.
+  device_.PushKeys({platform::kKeyEsc, platform::KeyForCharacter('m'), platform::kKeyEnter,
+                    platform::kKeyF3});
+  EXPECT_EQ(diskettes::CreateDisketteSet('A'), 1);
   EXPECT_EQ(RecordedArgs(), "");
+  EXPECT_EQ(Extracted(), "");
+  EXPECT_TRUE(device_.Shows(1, "to create the disk #2/3..."));
+  EXPECT_TRUE(device_.Shows(3, "to create the disk #3/3..."));
 }
-
-// Keeps the screen as it was at the first key read: the label under the insert dialog.
-class SnapshotDevice : public platform::HeadlessDevice {
- public:
-  int ReadKey(const platform::TextScreen& screen) override {
-    if (!taken_) {
-      cells_ = screen.Cells();
-      taken_ = true;
-    }
-    return HeadlessDevice::ReadKey(screen);
-  }
-  std::string Row(int row, int from, int to) const {
-    std::string text;
-    for (int column = from; column <= to; ++column)
-      text += static_cast<char>(cells_[((row - 1) * 80 + column - 1) * 2]);
-    return text;
-  }
-
- private:
-  platform::ScreenCells cells_{};
-  bool taken_ = false;
-};
 
 TEST_F(DisketteSetTest, LabelWindowAndInsertPromptShowTheDisk) {
-  SetDisks(2);
-  SnapshotDevice snapshot;
-  snapshot.PushKeys({platform::kKeyEsc, platform::kKeyEsc});
+  SetDisks(3);
+  device_.PushKeys({platform::kKeyEsc, platform::kKeyEsc, platform::kKeyEsc});
+  const platform::ScreenCells before = platform::Screen().Cells();
   EXPECT_EQ(diskettes::CreateDisketteSet('B'), 1);
   // The label: width 53 from its second line, so the text starts in column 13.
-  EXPECT_EQ(snapshot.Row(15, 18, 63), "The label on disk #1 should be the following:");
-  EXPECT_EQ(snapshot.Row(17, 35, 44), "DISK TITLE");
-  EXPECT_EQ(snapshot.Row(18, 13, 65),
-            "Sub" + std::string(29 + 8, ' ') + "Rev. " + "    V1.0");
-  EXPECT_EQ(snapshot.Row(19, 13, 65), "Disk Capacity 1.44 Mb" + std::string(28, ' ') + "3535");
-  EXPECT_EQ(snapshot.Row(20, 13, 17), "REF-1");
-  EXPECT_EQ(snapshot.Row(21, 13, 30), "(C) Copyright Test");
-  EXPECT_EQ(snapshot.Row(23, 30, 49), "All rights reserved.");
-  // The insert dialog over it, from row 7.
-  EXPECT_NE(snapshot.Row(9, 1, 80).find("Insert a new 1.44 Mb floppy disk in drive B:"),
+  EXPECT_EQ(device_.Row(0, 15, 17, 61), "The label on disk #1 should be the following:");
+  EXPECT_EQ(device_.Row(0, 17, 35, 44), "DISK TITLE");
+  EXPECT_EQ(device_.Row(0, 18, 13, 65), "Sub" + std::string(29 + 8, ' ') + "Rev. " + "    V1.0");
+  EXPECT_EQ(device_.Row(0, 19, 13, 65), "Disk Capacity 1.44 Mb" + std::string(28, ' ') + "3535");
+  EXPECT_EQ(device_.Row(0, 20, 13, 17), "REF-1");
+  EXPECT_EQ(device_.Row(0, 21, 13, 30), "(C) Copyright Test");
+  EXPECT_EQ(device_.Row(0, 23, 30, 49), "All rights reserved.");
+  EXPECT_EQ(device_.Attr(0, 17, 35), 0x71);  // blue on light grey
+  // The insert dialog over it, from row 7: an empty first line, then the drive and disk.
+  EXPECT_NE(device_.Row(0, 9).find("Insert a new 1.44 Mb floppy disk in drive B:"),
             std::string::npos);
-  EXPECT_NE(snapshot.Row(10, 1, 80).find("to create the disk #1/2..."), std::string::npos);
-  EXPECT_NE(snapshot.Row(12, 1, 80).find("oMit this diskette"), std::string::npos);
+  EXPECT_NE(device_.Row(0, 10).find("to create the disk #1/3..."), std::string::npos);
+  EXPECT_NE(device_.Row(0, 12).find("oMit this diskette"), std::string::npos);
+  EXPECT_EQ(device_.Row(1, 15, 17, 61), "The label on disk #2 should be the following:");
+  EXPECT_NE(device_.Row(1, 10).find("to create the disk #2/3..."), std::string::npos);
+  // The screen of the drive choice comes back as it was.
+  EXPECT_EQ(platform::Screen().Cells(), before);
 }
 
-TEST_F(DisketteSetTest, ChooseFloppyDriveEscReturnsZeroAndBIsRefusedWhenAbsent) {
+TEST_F(DisketteSetTest, MadeDisketteLeftInTheDriveIsRefusedAndTheSameDiskAskedAgain) {
+  InstallFormat();
+  InsertBlank();
+  SetDisks(2);
+  // Disk 1: Ok, made, the success message closed; disk 2: Ok with disk 1 still in the
+  // drive, the ERROR dialog closed; disk 2 asked again and omitted.
+  device_.PushKeys({platform::kKeyEnter, platform::kKeyEnter, platform::kKeyEnter,
+                    platform::kKeyEnter, platform::kKeyEsc});
+  EXPECT_EQ(diskettes::CreateDisketteSet('A'), 1);
+  EXPECT_EQ(Extracted(), "-d -o A:\\\n");
+  EXPECT_EQ(RecordedArgs(), "A:|/F:1.44|/U|||/V:\"LABEL1\"|");
+  EXPECT_TRUE(device_.Shows(1, "The disk number 1 has been successfully created."));
+  EXPECT_TRUE(device_.Shows(2, "to create the disk #2/2..."));
+  EXPECT_TRUE(device_.Shows(3, "This floppy has already been used."));
+  EXPECT_TRUE(device_.Shows(3, "Please remove it and insert another one in the drive."));
+  EXPECT_TRUE(device_.Shows(4, "to create the disk #2/2..."));
+  EXPECT_EQ(device_.Row(4, 15, 17, 61), "The label on disk #2 should be the following:");
+  EXPECT_EQ(Shell("MTOOLS_SKIP_CHECK=1 mdir -i '" + slot_ + "' :: | grep -q 'LABEL1'"), 0);
+}
+
+TEST_F(DisketteSetTest, FormatProblemsAreReportedAndTheSameDiskAskedAgain) {
+  struct Case {
+    const char* name;
+    std::string slot_contents;  // empty: no file at all
+    const char* message;
+  } cases[] = {
+      {"no diskette", "", "No floppy disk in drive A:."},
+      {"format fails", "new", "Error during disk format."},
+  };
+  InstallFormat("", false, "exit 1");
   SetDisks(1);
-  // lower-case b selects B (same scan code), ENTER: B is not a 1.44 Mb drive, the ERROR
-  // dialog is closed with ENTER, Esc leaves.
-  device_.PushKeys({platform::KeyForCharacter('b'), platform::kKeyEnter, platform::kKeyEnter});
-  device_.PushKey(platform::kKeyEsc);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordingDevice device;
+    Shell("rm -f '" + slot_ + "'");
+    if (!c.slot_contents.empty()) InsertBlank();
+    device.PushKeys({platform::kKeyEnter, platform::kKeyEnter, platform::kKeyEsc});
+    EXPECT_EQ(diskettes::CreateDisketteSet('A'), 1);
+    EXPECT_TRUE(device.Shows(1, c.message));
+    EXPECT_TRUE(device.Shows(2, "to create the disk #1/1..."));
+  }
+  EXPECT_EQ(Extracted(), "");
+}
+
+TEST_F(DisketteSetTest, WriteProtectedDisketteIsReportedWithTheDriveLetter) {
+  InstallFormat();
+  InsertBlank();
+  SetDisks(1);
+  ASSERT_EQ(Format(), diskettes::kFormatted);
+  InsertCopyOf(slot_);
+  ASSERT_EQ(chmod(slot_.c_str(), 0444), 0);
+  device_.PushKeys({platform::kKeyEnter, platform::kKeyEnter, platform::kKeyEsc});
+  EXPECT_EQ(diskettes::CreateDisketteSet('A'), 1);
+  EXPECT_TRUE(device_.Shows(1, "The floppy in drive A is write protected."));
+  EXPECT_TRUE(device_.Shows(1, "or change the floppy disk."));
+}
+
+TEST_F(DisketteSetTest, MissingFormatCommandIsNamed) {
+  InsertBlank();
+  SetDisks(1);
+  device_.PushKeys({platform::kKeyEnter, platform::kKeyEnter, platform::kKeyEsc});
+  EXPECT_EQ(diskettes::CreateDisketteSet('A'), 1);
+  EXPECT_TRUE(device_.Shows(1, "The DOS command FORMAT.COM is invalid or cannot be found."));
+}
+
+TEST_F(DisketteSetTest, DriveThatFailsTheCheckEndsTheSetWithMinusOne) {
+  SetDisks(2);
+  device_.PushKeys({platform::kKeyEnter, platform::kKeyEnter});  // Ok on B:, then the error
+  EXPECT_EQ(diskettes::CreateDisketteSet('B'), -1);
+  EXPECT_TRUE(device_.Shows(1, "The indicated drive is not 3\"1/2, 1.44 Mb."));
+  EXPECT_EQ(device_.Reads(), 2u);  // disk 2 is not asked for
+}
+
+TEST_F(DisketteSetTest, FailedExtractionEndsTheSetWithZero) {
+  InstallFormat();
+  InsertBlank();
+  SetDisks(2, 1);
+  device_.PushKeys({platform::kKeyEnter, platform::kKeyEnter});  // Ok, then the error
+  EXPECT_EQ(diskettes::CreateDisketteSet('A'), 0);
+  EXPECT_TRUE(device_.Shows(1, "An error occured during the file extraction."));
+  EXPECT_EQ(device_.Reads(), 2u);
+}
+
+TEST_F(DisketteSetTest, DriveScreenRefusesBKeepsItAndEscReturnsZero) {
+  SetDisks(1);
+  // Lower-case b selects B (same scan code); ENTER: B is not a 1.44 Mb drive, the ERROR
+  // dialog is closed with ENTER; Esc leaves.
+  device_.PushKeys({platform::KeyForCharacter('b'), platform::kKeyEnter, platform::kKeyEnter,
+                    platform::kKeyEsc});
   EXPECT_EQ(diskettes::ChooseFloppyDrive(), 0);
-  EXPECT_NE(device_.RowText(16).find("[B]"), std::string::npos);
+  EXPECT_EQ(device_.Row(0, 16, 65, 67), "[A]");
+  EXPECT_EQ(device_.Row(1, 16, 65, 67), "[B]");
+  EXPECT_TRUE(device_.Shows(2, "The indicated drive is not 3\"1/2, 1.44 Mb."));
+  EXPECT_TRUE(device_.Shows(2, "Please type another drive letter."));
+  EXPECT_EQ(device_.Row(3, 16, 65, 67), "[B]");
+  EXPECT_TRUE(device_.Shows(0, "Master diskette(s) creation"));
+  EXPECT_TRUE(device_.Shows(0, "The destination floppy disk drive 1.44 Mb is: (A/B)"));
+  EXPECT_TRUE(device_.Shows(0, "ENTER: validate"));
+  EXPECT_EQ(platform::Screen().AttrAt(16, 66), 0x74);  // red on light grey
+}
+
+TEST_F(DisketteSetTest, DriveScreenEndsWithOneOnceASetIsWorkedThrough) {
+  SetDisks(1);
+  // A (already chosen), ENTER on drive A, Esc omits the only disk: the set is complete.
+  device_.PushKeys({platform::KeyForCharacter('A'), platform::kKeyEnter, platform::kKeyEsc});
+  EXPECT_EQ(diskettes::ChooseFloppyDrive(), 1);
+  EXPECT_EQ(device_.Reads(), 3u);
+  EXPECT_TRUE(device_.Shows(2, "drive A:"));
 }
 
 }  // namespace

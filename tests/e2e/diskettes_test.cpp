@@ -1,0 +1,268 @@
+// Master diskettes from a real two-disk distribution, run in a pseudo-terminal: the floppy
+// slot A: is an image file, FORMAT.COM comes from the build, and every diskette made is
+// read back with mtools and checked with fsck.fat.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/harness/pty_session.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using pty::Key;
+using namespace std::chrono_literals;
+
+const char* const kThankYou = "Thank you for using Brantor products.";
+
+struct SourceFile {
+  int disk;          // 1 or 2
+  const char* path;  // inside the disk's folder
+  std::string contents;
+};
+
+const char* const kDescription = R"(ExeName = "dsktest"
+Version = "DSK01"
+ProductTitle = "Diskette Test"
+LongDescription = "A two-disk test distribution"
+CopyrightLine = "(C) Test"
+LabelNote = "Master copy"
+DateCode = "3535"
+LangCode = "US"
+HDDCopy = false
+ReadmeFile = "README.TXT"
+
+[[Disk]]
+FileName = "DISK1.EXE"
+Bootable = BOOTABLE
+Label = "DISK_ONE"
+Title = "Disk one"
+SubTitle = "Programs"
+DiskRef = "REF-1"
+Files = "disk1"
+
+[[Disk]]
+FileName = "DISK2.EXE"
+Label = "DISK_TWO"
+Title = "Disk two"
+SubTitle = "Data"
+DiskRef = "REF-2"
+Files = "disk2"
+)";
+
+std::string Binary(std::size_t size, unsigned seed) {
+  std::string bytes(size, '\0');
+  for (auto& b : bytes) {
+    seed = seed * 1103515245u + 12345u;
+    b = static_cast<char>(seed >> 16);
+  }
+  return bytes;
+}
+
+// Runs a command line of the test's own making; its standard output, and its status.
+int Capture(const std::string& command, std::string& output) {
+  output.clear();
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return -1;
+  char buffer[4096];
+  std::size_t n = 0;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
+  return ::pclose(pipe);
+}
+
+class DiskettesE2eTest : public ::testing::Test {
+ protected:
+  testsupport::TempDir tmp{"dske2e"};
+  std::string drive_c = tmp.MakeDir("c");
+  std::string temp = tmp.MakeDir("tmp");
+  std::string slot = tmp / "A.img";
+  std::string program = tmp / "DSKTEST.EXE";
+  std::vector<SourceFile> files;
+
+  // Disk 1 is bootable when `bootable`: the system files come from <tmp>/sys.
+  void Build(bool bootable) {
+    for (const char* tool : {"quenby", "quenby-pack", "quenby-sfx", "FORMAT.COM"}) {
+      if (!fs::exists(pty::BinPath(tool))) GTEST_SKIP() << tool << " is not built";
+    }
+    files = {
+        {1, "README.TXT", "Read me.\r\n"},
+        {1, "PROG.EXE", Binary(150000, 1)},
+        {1, "SUB/DATA.BIN", Binary(40000, 2)},
+        {2, "FILE2.DAT", Binary(70000, 3)},
+        {2, "EMPTY.DAT", ""},
+    };
+    for (const auto& f : files) {
+      tmp.WriteFile("src/disk" + std::to_string(f.disk) + "/" + f.path, f.contents);
+    }
+    tmp.WriteFile("sys/IO.SYS", "system file one\n");
+    tmp.WriteFile("sys/MSDOS.SYS", "system file two\n");
+    std::string description = kDescription;
+    description.replace(description.find("BOOTABLE"), 8, bootable ? "true" : "false");
+    tmp.WriteFile("src/dist.toml", description);
+    const std::string command = pty::BinPath("quenby-pack") + " '" + (tmp / "src/dist.toml") +
+                                "' -o '" + program + "' >'" + (tmp / "pack.log") + "' 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0)
+        << testsupport::ReadFile(tmp / "pack.log").value_or("");
+    InsertEmptyDiskette();
+  }
+
+  // A new diskette: an empty file at the slot path.
+  void InsertEmptyDiskette() { tmp.WriteFile("A.img", ""); }
+
+  bool Start(pty::PtySession& session) {
+    const char* path = std::getenv("PATH");
+    std::vector<std::pair<std::string, std::string>> environment = {
+        {"DERVANTO_DRIVE_C", drive_c},
+        {"DERVANTO_CURRENT_DRIVE", "C"},
+        {"DERVANTO_DRIVE_A", slot},
+        {"DERVANTO_SYSTEM_FILES", tmp / "sys"},
+        {"TMP", temp},
+        {"PATH", fs::path(pty::BinPath("FORMAT.COM")).parent_path().string() + ":" +
+                     (path ? path : "/usr/bin:/bin")}};
+    return session.Start({.argv = {program}, .environment = environment, .directory = drive_c});
+  }
+
+  // Notice, agreement, "Create master diskettes": the floppy drive screen.
+  void ReachDriveScreen(pty::PtySession& session) {
+    ASSERT_TRUE(Start(session)) << session.Error();
+    ASSERT_TRUE(session.WaitForText("DSKTEST")) << session.Failure();
+    session.SendKey(Key::kEnter);
+    ASSERT_TRUE(session.WaitForText("Page 1/4")) << session.Failure();
+    for (int page = 2; page <= 4; ++page) {
+      session.SendKey(Key::kPgDn);
+      ASSERT_TRUE(session.WaitForText("Page " + std::to_string(page) + "/4")) << session.Failure();
+    }
+    // The field drops keys typed before it is ready: each letter is typed again until it
+    // shows.
+    const std::string word = "accept";
+    for (std::size_t n = 1; n <= word.size(); ++n) {
+      bool shown = false;
+      for (int attempt = 0; attempt < 3 && !shown; ++attempt) {
+        session.SendText(word.substr(n - 1, 1));
+        shown = session.WaitForText("[" + word.substr(0, n), 2s);
+      }
+      ASSERT_TRUE(shown) << session.Failure();
+    }
+    session.SendKey(Key::kEnter);
+    ASSERT_TRUE(session.WaitForText("Create master diskettes")) << session.Failure();
+    session.SendKey(Key::kEnter);
+    ASSERT_TRUE(session.WaitForText("The destination floppy disk drive 1.44 Mb is: (A/B)"))
+        << session.Failure();
+  }
+
+  void WaitForInsertDialog(pty::PtySession& session, int disk) {
+    ASSERT_TRUE(session.WaitForText("to create the disk #" + std::to_string(disk) + "/2..."))
+        << session.Failure();
+  }
+
+  // The end of a set: the readme message, then the closing line and status 0.
+  void FinishRun(pty::PtySession& session) {
+    ASSERT_TRUE(session.WaitForText("Please read the file \"README.TXT\" located on disk #1"))
+        << session.Failure();
+    session.SendKey(Key::kEnter);
+    EXPECT_EQ(session.WaitForExit(), 0) << session.Failure();
+    EXPECT_NE(session.Output().find(kThankYou), std::string::npos);
+    EXPECT_TRUE(fs::is_empty(temp)) << "the format command's response file was left behind";
+    for (const auto& entry : fs::directory_iterator(drive_c)) {
+      EXPECT_NE(entry.path().filename().string().rfind("~TMP", 0), 0u) << entry.path();
+    }
+  }
+
+  // The image holds the label and every file of the disk, byte for byte, and passes fsck.
+  void CheckDiskette(const std::string& image, int disk, const std::string& label) {
+    SCOPED_TRACE(image);
+    const std::string tools = "MTOOLS_SKIP_CHECK=1 ";
+    std::string listing;
+    ASSERT_EQ(Capture(tools + "mdir -i '" + image + "' :: 2>&1", listing), 0) << listing;
+    EXPECT_NE(listing.find("Volume in drive : is " + label), std::string::npos) << listing;
+    for (const auto& f : files) {
+      if (f.disk != disk) continue;
+      std::string contents;
+      EXPECT_EQ(Capture(tools + "mtype -i '" + image + "' '::" + f.path + "'", contents), 0);
+      EXPECT_TRUE(contents == f.contents) << f.path << ": " << contents.size() << " bytes";
+    }
+    std::string report;
+    EXPECT_EQ(Capture("fsck.fat -n '" + image + "' 2>&1", report), 0) << report;
+  }
+};
+
+TEST_F(DiskettesE2eTest, MakesBothDiskettesAndRefusesTheOneLeftInTheDrive) {
+  ASSERT_NO_FATAL_FAILURE(Build(true));
+  pty::PtySession session;
+  ASSERT_NO_FATAL_FAILURE(ReachDriveScreen(session));
+  session.SendKey(Key::kEnter);  // drive A
+  ASSERT_NO_FATAL_FAILURE(WaitForInsertDialog(session, 1));
+  EXPECT_TRUE(session.WaitForText("The label on disk #1 should be the following:"));
+  session.SendKey(Key::kEnter);  // Ok
+  ASSERT_TRUE(session.WaitForText("The disk number 1 has been successfully created.", 60s))
+      << session.Failure();
+  session.SendKey(Key::kEnter);
+
+  // Disk 1 is still in the drive.
+  ASSERT_NO_FATAL_FAILURE(WaitForInsertDialog(session, 2));
+  session.SendKey(Key::kEnter);
+  ASSERT_TRUE(session.WaitForText("This floppy has already been used.", 30s)) << session.Failure();
+  EXPECT_TRUE(session.WaitForText("Please remove it and insert another one in the drive."));
+  session.SendKey(Key::kEnter);
+
+  // Asked again for disk 2: the user swaps diskettes.
+  ASSERT_NO_FATAL_FAILURE(WaitForInsertDialog(session, 2));
+  ASSERT_EQ(::rename(slot.c_str(), (tmp / "disk1.img").c_str()), 0);
+  InsertEmptyDiskette();
+  session.SendKey(Key::kEnter);
+  ASSERT_TRUE(session.WaitForText("The disk number 2 has been successfully created.", 60s))
+      << session.Failure();
+  session.SendKey(Key::kEnter);
+  ASSERT_NO_FATAL_FAILURE(FinishRun(session));
+
+  CheckDiskette(tmp / "disk1.img", 1, "DISK_ONE");
+  CheckDiskette(slot, 2, "DISK_TWO");
+  std::string listing;
+  Capture("MTOOLS_SKIP_CHECK=1 mdir -a -i '" + (tmp / "disk1.img") + "' :: 2>&1", listing);
+  EXPECT_NE(listing.find("IO       SYS"), std::string::npos) << listing;
+  Capture("MTOOLS_SKIP_CHECK=1 mdir -a -i '" + slot + "' :: 2>&1", listing);
+  EXPECT_EQ(listing.find("IO       SYS"), std::string::npos) << "disk 2 is not bootable";
+}
+
+TEST_F(DiskettesE2eTest, OmittedDiskettesAreNotTouched) {
+  ASSERT_NO_FATAL_FAILURE(Build(false));
+  pty::PtySession session;
+  ASSERT_NO_FATAL_FAILURE(ReachDriveScreen(session));
+  session.SendKey(Key::kEnter);
+  ASSERT_NO_FATAL_FAILURE(WaitForInsertDialog(session, 1));
+  session.SendText("m");  // highlights "oMit this diskette"
+  session.SendKey(Key::kEnter);
+  ASSERT_NO_FATAL_FAILURE(WaitForInsertDialog(session, 2));
+  session.SendKey(Key::kEsc);
+  ASSERT_NO_FATAL_FAILURE(FinishRun(session));
+  EXPECT_EQ(fs::file_size(slot), 0u);
+}
+
+TEST_F(DiskettesE2eTest, DriveThatIsNotA144DriveIsRefused) {
+  ASSERT_NO_FATAL_FAILURE(Build(false));
+  pty::PtySession session;
+  ASSERT_NO_FATAL_FAILURE(ReachDriveScreen(session));
+  session.SendText("b");
+  session.SendKey(Key::kEnter);
+  ASSERT_TRUE(session.WaitForText("The indicated drive is not 3\"1/2, 1.44 Mb.")) << session.Failure();
+  EXPECT_TRUE(session.WaitForText("Please type another drive letter."));
+  session.SendKey(Key::kEnter);
+  ASSERT_TRUE(session.WaitForTextGone("Please type another drive letter.")) << session.Failure();
+  EXPECT_TRUE(session.WaitForText("(A/B)  [B]")) << session.Failure();
+  // Esc back to the menu, Esc there asks whether to exit.
+  session.SendKey(Key::kEsc);
+  ASSERT_TRUE(session.WaitForText("Create master diskettes")) << session.Failure();
+  session.SendKey(Key::kF3);
+  ASSERT_TRUE(session.WaitForText("Do you want to exit now?")) << session.Failure();
+  session.SendKey(Key::kEnter);
+  EXPECT_EQ(session.WaitForExit(), 0) << session.Failure();
+  EXPECT_EQ(fs::file_size(slot), 0u);
+}
+
+}  // namespace
