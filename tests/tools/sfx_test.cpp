@@ -1,0 +1,559 @@
+// The payload stub and the payload writer: round trips through real payloads, the exit
+// statuses of broken payloads, the refusal of entries that would leave the destination,
+// and full destinations.
+#include <archive.h>
+#include <archive_entry.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/fat12.h"
+#include "tests/support/temp_dir.h"
+#include "tools/sfx/payload_format.h"
+#include "tools/sfx/payload_trailer.h"
+#include "tools/sfx/payload_writer.h"
+#include "tools/sfx/sfx_options.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::EnvScope;
+using testsupport::ReadFile;
+using testsupport::TempDir;
+
+const std::string kStub = std::string(DERVANTO_BIN_DIR) + "/quenby-sfx";
+
+struct RunResult {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+// Runs a program with the arguments, standard output and error kept in files of `scratch`.
+RunResult RunProgram(const TempDir& scratch, const std::vector<std::string>& args) {
+  RunResult run;
+  const std::string out_path = scratch / "run.out";
+  const std::string err_path = scratch / "run.err";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0600);
+  posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0600);
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  const int started = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (started != 0) {
+    ADD_FAILURE() << args[0] << ": cannot start: " << std::strerror(started);
+    return run;
+  }
+  int wait_status = 0;
+  if (waitpid(pid, &wait_status, 0) != pid || !WIFEXITED(wait_status)) {
+    ADD_FAILURE() << args[0] << " did not exit normally";
+    return run;
+  }
+  run.status = WEXITSTATUS(wait_status);
+  run.out = ReadFile(out_path).value_or("");
+  run.err = ReadFile(err_path).value_or("");
+  fs::remove(out_path);
+  fs::remove(err_path);
+  return run;
+}
+
+std::string RandomBytes(std::size_t n, unsigned seed) {
+  std::mt19937 gen(seed);
+  std::string s(n, '\0');
+  for (char& c : s) c = static_cast<char>(gen());
+  return s;
+}
+
+// Entries of a hand-made archive: what the writer never produces.
+struct RawEntry {
+  std::string name;
+  mode_t type = AE_IFREG;
+  std::string data;
+  std::string link;  // symbolic link target
+  std::string hardlink;
+};
+
+RawEntry File(std::string name, std::string data) {
+  RawEntry e;
+  e.name = std::move(name);
+  e.data = std::move(data);
+  return e;
+}
+RawEntry Link(std::string name, std::string target) {
+  RawEntry e;
+  e.name = std::move(name);
+  e.type = AE_IFLNK;
+  e.link = std::move(target);
+  return e;
+}
+RawEntry HardLink(std::string name, std::string target) {
+  RawEntry e;
+  e.name = std::move(name);
+  e.hardlink = std::move(target);
+  return e;
+}
+RawEntry Fifo(std::string name) {
+  RawEntry e;
+  e.name = std::move(name);
+  e.type = AE_IFIFO;
+  return e;
+}
+
+std::string MakeTarGz(const std::vector<RawEntry>& entries) {
+  std::string bytes;
+  struct archive* a = archive_write_new();
+  archive_write_set_format_pax_restricted(a);
+  archive_write_add_filter_gzip(a);
+  archive_write_set_bytes_in_last_block(a, 1);
+  archive_write_open(
+      a, &bytes, nullptr,
+      [](struct archive*, void* out, const void* buffer, size_t size) -> la_ssize_t {
+        static_cast<std::string*>(out)->append(static_cast<const char*>(buffer), size);
+        return static_cast<la_ssize_t>(size);
+      },
+      nullptr);
+  for (const RawEntry& e : entries) {
+    struct archive_entry* entry = archive_entry_new();
+    archive_entry_set_pathname(entry, e.name.c_str());
+    archive_entry_set_filetype(entry, e.type);
+    archive_entry_set_perm(entry, e.type == AE_IFDIR ? 0755 : 0644);
+    if (!e.link.empty()) archive_entry_set_symlink(entry, e.link.c_str());
+    if (!e.hardlink.empty()) archive_entry_set_hardlink(entry, e.hardlink.c_str());
+    if (e.type == AE_IFREG && e.hardlink.empty())
+      archive_entry_set_size(entry, static_cast<la_int64_t>(e.data.size()));
+    EXPECT_EQ(archive_write_header(a, entry), ARCHIVE_OK) << archive_error_string(a);
+    if (!e.data.empty()) archive_write_data(a, e.data.data(), e.data.size());
+    archive_entry_free(entry);
+  }
+  EXPECT_EQ(archive_write_close(a), ARCHIVE_OK);
+  archive_write_free(a);
+  return bytes;
+}
+
+std::string ReadStub() {
+  auto stub = ReadFile(kStub);
+  EXPECT_TRUE(stub.has_value()) << kStub;
+  return stub.value_or("");
+}
+
+// The stub, the archive bytes and a trailer; `trailer_length` and `trailer_crc` default to
+// the truth.
+std::string Wrap(const std::string& archive_bytes, std::optional<std::uint32_t> trailer_length = {},
+                 std::optional<std::uint32_t> trailer_crc = {}) {
+  std::string payload = ReadStub();
+  sfx::Trailer trailer;
+  trailer.archive_offset = payload.size();
+  trailer.archive_length =
+      trailer_length.value_or(static_cast<std::uint32_t>(archive_bytes.size()));
+  trailer.archive_crc32 = trailer_crc.value_or(
+      sfx::Crc32(0, std::span(reinterpret_cast<const std::uint8_t*>(archive_bytes.data()),
+                              archive_bytes.size())));
+  payload += archive_bytes;
+  const auto raw = sfx::EncodeTrailer(trailer);
+  payload.append(reinterpret_cast<const char*>(raw.data()), raw.size());
+  return payload;
+}
+
+std::string WritePayloadFile(const TempDir& dir, const std::string& name,
+                             const std::string& bytes) {
+  return dir.WriteFile(name, bytes, 0755);
+}
+
+std::string MakePayload(const TempDir& dir, const std::string& tree, const std::string& name) {
+  std::string error;
+  const std::string output = dir / name;
+  EXPECT_TRUE(sfx::WritePayload(kStub, tree, output, error)) << error;
+  return output;
+}
+
+bool IsEmptyDir(const std::string& path) {
+  std::error_code ec;
+  return fs::is_empty(path, ec) && !ec;
+}
+
+fs::file_time_type FixedTime(std::int64_t seconds) {
+  return std::chrono::file_clock::from_sys(std::chrono::sys_seconds(std::chrono::seconds(seconds)));
+}
+
+std::int64_t Seconds(const fs::path& p) {
+  return std::chrono::duration_cast<std::chrono::seconds>(
+             std::chrono::file_clock::to_sys(fs::last_write_time(p)).time_since_epoch())
+      .count();
+}
+
+unsigned Mode(const fs::path& p) {
+  return static_cast<unsigned>(fs::status(p).permissions() & fs::perms::mask);
+}
+
+// ----- round trips -----
+
+TEST(SfxRoundTrip, TreeComesBackByteForByteWithModesAndTimes) {
+  TempDir dir("sfx");
+  const std::string src = dir.MakeDir("src");
+  const std::string large = RandomBytes(3 * 1024 * 1024 + 17, 1);  // several read blocks
+  struct TreeFile {
+    std::string name, data;
+    unsigned mode;
+  };
+  const std::vector<TreeFile> files = {
+      {"README.TXT", "read me\r\n", 0644},
+      {"EMPTY.DAT", "", 0600},
+      {"BIN/SETUP.EXE", "MZ program", 0755},
+      {"BIN/DATA/DEEP/LARGE.BIN", large, 0444},
+  };
+  for (const TreeFile& f : files) dir.WriteFile("src/" + f.name, f.data, f.mode);
+  fs::permissions(src + "/BIN/DATA", fs::perms(0750));
+  std::int64_t t = 1000000000;  // 2001-09-09
+  for (const TreeFile& f : files) fs::last_write_time(src + "/" + f.name, FixedTime(t += 3600));
+  fs::last_write_time(src + "/BIN/DATA", FixedTime(900000000));
+
+  const std::string payload = MakePayload(dir, src, "DISK1.EXE");
+  EXPECT_EQ(Mode(payload), 0755u);
+  const RunResult run = RunProgram(dir, {payload, "-d", "-o", dir / "dest"});
+  ASSERT_EQ(run.status, 0) << run.err;
+
+  t = 1000000000;
+  for (const TreeFile& f : files) {
+    const std::string out = dir / ("dest/" + f.name);
+    EXPECT_EQ(ReadFile(out), f.data) << f.name;
+    EXPECT_EQ(Mode(out), f.mode) << f.name;
+    EXPECT_EQ(Seconds(out), t += 3600) << f.name;
+  }
+  EXPECT_EQ(Mode(dir / "dest/BIN/DATA"), 0750u);
+  EXPECT_EQ(Seconds(dir / "dest/BIN/DATA"), 900000000);
+
+  // Same tree, same bytes; the listing is sorted and says what is stored.
+  const std::string again = MakePayload(dir, src, "AGAIN.EXE");
+  EXPECT_EQ(ReadFile(payload), ReadFile(again));
+  std::vector<sfx::PackedEntry> entries;
+  std::string error;
+  ASSERT_TRUE(sfx::ListPayload(payload, entries, error)) << error;
+  std::vector<std::string> names;
+  for (const auto& e : entries) names.push_back(e.path + (e.directory ? "/" : ""));
+  EXPECT_EQ(names, (std::vector<std::string>{"BIN/", "BIN/DATA/", "BIN/DATA/DEEP/",
+                                             "BIN/DATA/DEEP/LARGE.BIN", "BIN/SETUP.EXE",
+                                             "EMPTY.DAT", "README.TXT"}));
+  EXPECT_EQ(entries[3].size, large.size());
+
+  const RunResult listing = RunProgram(dir, {payload, "-l"});
+  EXPECT_EQ(listing.status, 0) << listing.err;
+  EXPECT_NE(listing.out.find("BIN/DATA/DEEP/LARGE.BIN"), std::string::npos) << listing.out;
+  EXPECT_NE(listing.out.find("4 files"), std::string::npos) << listing.out;
+}
+
+TEST(SfxRoundTrip, WithoutDirectoriesFilesGoFlatAndExistingFilesAreKept) {
+  TempDir dir("sfx");
+  dir.WriteFile("src/TOP.TXT", "new top");
+  dir.WriteFile("src/SUB/INNER.TXT", "inner");
+  const std::string payload = MakePayload(dir, dir / "src", "DISK1.EXE");
+  dir.WriteFile("dest/TOP.TXT", "old top");
+
+  const RunResult keep = RunProgram(dir, {payload, dir / "dest"});
+  EXPECT_EQ(keep.status, 0) << keep.err;
+  EXPECT_EQ(ReadFile(dir / "dest/INNER.TXT"), "inner");
+  EXPECT_FALSE(fs::exists(dir / "dest/SUB"));
+  EXPECT_EQ(ReadFile(dir / "dest/TOP.TXT"), "old top");
+  EXPECT_NE(keep.err.find("TOP.TXT"), std::string::npos) << keep.err;
+
+  const RunResult replace = RunProgram(dir, {payload, "-o", dir / "dest"});
+  EXPECT_EQ(replace.status, 0) << replace.err;
+  EXPECT_EQ(ReadFile(dir / "dest/TOP.TXT"), "new top");
+}
+
+TEST(SfxRoundTrip, OverwriteReplacesALinkInTheDestinationWithoutFollowingIt) {
+  TempDir dir("sfx");
+  dir.WriteFile("src/FILE.TXT", "payload data");
+  const std::string payload = MakePayload(dir, dir / "src", "DISK1.EXE");
+  const std::string victim = dir.WriteFile("outside/victim", "precious");
+  dir.MakeDir("dest");
+  fs::create_symlink(victim, dir / "dest/FILE.TXT");
+
+  const RunResult run = RunProgram(dir, {payload, "-d", "-o", dir / "dest"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(ReadFile(victim), "precious");
+  EXPECT_FALSE(fs::is_symlink(dir / "dest/FILE.TXT"));
+  EXPECT_EQ(ReadFile(dir / "dest/FILE.TXT"), "payload data");
+}
+
+TEST(SfxRoundTrip, DriveLetterDestinationsGoThroughTheDriveTable) {
+  TempDir dir("sfx");
+  dir.WriteFile("src/GAME/PLAY.EXE", "play");
+  const std::string payload = MakePayload(dir, dir / "src", "DISK1.EXE");
+  dir.MakeDir("c/soft");  // matched case-insensitively; DISK1 is made
+  EnvScope drive("DERVANTO_DRIVE_C", dir / "c");
+
+  const RunResult run = RunProgram(dir, {payload, "-d", "-o", "C:\\SOFT\\DISK1"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(ReadFile(dir / "c/soft/DISK1/GAME/PLAY.EXE"), "play");
+
+  const RunResult unmapped = RunProgram(dir, {payload, "-d", "-o", "Q:\\SOFT"});
+  EXPECT_EQ(unmapped.status, sfx::kExitBadOptions);
+  EXPECT_NE(unmapped.err.find("Q:\\SOFT"), std::string::npos) << unmapped.err;
+}
+
+// A pipe from a program's standard output (the image checks use mtools).
+std::string Capture(const std::string& command) {
+  std::string out;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return out;
+  char buffer[4096];
+  std::size_t n = 0;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+  pclose(pipe);
+  return out;
+}
+
+TEST(SfxRoundTrip, AFloppySlotDestinationIsWrittenIntoTheImage) {
+  TempDir dir("sfx");
+  dir.WriteFile("src/README.TXT", "on the diskette");
+  dir.WriteFile("src/BIN/TOOL.EXE", "tool");
+  const std::string payload = MakePayload(dir, dir / "src", "DISK1.EXE");
+  const std::string image = dir / "A.img";
+  std::string error;
+  platform::fat12::FormatOptions format;
+  format.label = "DISK1";
+  ASSERT_TRUE(platform::fat12::Format(image, format, error)) << error;
+  EnvScope drive("DERVANTO_DRIVE_A", image);
+
+  const RunResult run = RunProgram(dir, {payload, "-d", "-o", "A:\\SOFT"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(Capture("mtype -i '" + image + "' ::/SOFT/README.TXT"), "on the diskette");
+  EXPECT_EQ(Capture("mtype -i '" + image + "' ::/SOFT/BIN/TOOL.EXE"), "tool");
+  EXPECT_FALSE(fs::exists(dir / "SOFT"));
+}
+
+// ----- broken payloads and bad command lines -----
+
+TEST(SfxExitStatus, BrokenPayloadsAndBadOptions) {
+  TempDir dir("sfx");
+  dir.WriteFile("src/A.TXT", RandomBytes(200000, 2));
+  const std::string good = ReadFile(MakePayload(dir, dir / "src", "GOOD.EXE")).value();
+  const std::size_t stub_size = ReadStub().size();
+
+  std::string flipped = good;
+  flipped[stub_size + (good.size() - stub_size) / 2] ^= 0x40;
+  const std::string tar_gz = MakeTarGz({File("A.TXT", RandomBytes(200000, 3))});
+  const std::string cut = tar_gz.substr(0, tar_gz.size() / 2);
+
+  struct Case {
+    const char* what;
+    std::string payload;
+    std::vector<std::string> options;
+    int status;
+  };
+  const std::vector<Case> cases = {
+      {"the stub alone", ReadStub(), {"-d", "-o", "DEST"}, sfx::kExitMissing},
+      {"a flipped byte", flipped, {"-d", "-o", "DEST"}, sfx::kExitDamaged},
+      {"not a tar.gz, CRC right",
+       Wrap("this is not a gzip stream at all"),
+       {"-d", "-o", "DEST"},
+       sfx::kExitDamaged},
+      {"trailer longer than the file",
+       Wrap(cut, static_cast<std::uint32_t>(tar_gz.size())),
+       {"-d", "-o", "DEST"},
+       sfx::kExitTruncated},
+      {"archive cut short, CRC right", Wrap(cut), {"-d", "-o", "DEST"}, sfx::kExitTruncated},
+      {"unknown option", good, {"-d", "-x", "DEST"}, sfx::kExitBadOptions},
+      {"no destination", good, {"-d", "-o"}, sfx::kExitBadOptions},
+      {"two destinations", good, {"-d", "DEST", "OTHER"}, sfx::kExitBadOptions},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string payload = WritePayloadFile(dir, "CASE.EXE", c.payload);
+    std::vector<std::string> args = {payload};
+    for (const std::string& o : c.options) args.push_back(o == "DEST" ? dir / "dest" : o);
+    const RunResult run = RunProgram(dir, args);
+    EXPECT_EQ(run.status, c.status) << run.err;
+    EXPECT_FALSE(run.err.empty());
+    // What a truncated archive held is not left half-written.
+    EXPECT_FALSE(fs::exists(dir / "dest/A.TXT"));
+  }
+}
+
+TEST(SfxExitStatus, HelpDocumentsOptionsAndStatuses) {
+  TempDir dir("sfx");
+  const RunResult run = RunProgram(dir, {kStub, "--help"});
+  EXPECT_EQ(run.status, 0);
+  for (const char* text : {"-d", "-o", "-l", "never an interactive question", "50", "51"}) {
+    EXPECT_NE(run.out.find(text), std::string::npos) << text;
+  }
+}
+
+TEST(SfxOptions, ParsesTheCommandLine) {
+  struct Case {
+    std::vector<std::string> args;
+    bool ok;
+    bool d, o, l;
+    std::string destination;
+  };
+  const std::vector<Case> cases = {
+      {{"-d", "-o", "C:\\X"}, true, true, true, false, "C:\\X"},
+      {{"-do", "C:\\X"}, true, true, true, false, "C:\\X"},
+      {{"C:\\X"}, true, false, false, false, "C:\\X"},
+      {{"--", "-d"}, true, false, false, false, "-d"},
+      {{"-l"}, true, false, false, true, ""},
+      {{"-l", "C:\\X"}, false, false, false, false, ""},
+      {{"-dz", "C:\\X"}, false, false, false, false, ""},
+      {{""}, false, false, false, false, ""},
+  };
+  for (const Case& c : cases) {
+    sfx::SfxOptions options;
+    std::string error;
+    ASSERT_EQ(sfx::ParseSfxOptions(c.args, options, error), c.ok) << c.args[0] << " " << error;
+    if (!c.ok) {
+      EXPECT_FALSE(error.empty());
+      continue;
+    }
+    EXPECT_EQ(options.restore_directories, c.d);
+    EXPECT_EQ(options.overwrite, c.o);
+    EXPECT_EQ(options.list, c.l);
+    EXPECT_EQ(options.destination, c.destination);
+  }
+}
+
+// ----- entries that would leave the destination -----
+
+TEST(SfxRefusal, EntriesThatEscapeAreRefusedAndWriteNothingOutside) {
+  TempDir dir("sfx");
+  const std::string outside = dir.MakeDir("outside");
+  struct Case {
+    const char* what;
+    std::vector<RawEntry> entries;
+  };
+  const std::vector<Case> cases = {
+      {"dot-dot", {File("../outside/x", "escaped")}},
+      {"nested dot-dot", {File("SUB/../../outside/x", "escaped")}},
+      {"absolute", {File(outside + "/x", "escaped")}},
+      {"symlink then a file through it", {Link("link", outside), File("link/x", "escaped")}},
+      {"hard link to a file outside", {HardLink("x", outside + "/victim")}},
+      {"fifo", {Fifo("pipe")}},
+  };
+  dir.WriteFile("outside/victim", "precious");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string payload = WritePayloadFile(dir, "EVIL.EXE", Wrap(MakeTarGz(c.entries)));
+    const RunResult run = RunProgram(dir, {payload, "-d", "-o", dir / "dest/in"});
+    EXPECT_EQ(run.status, sfx::kExitRefused) << run.err;
+    EXPECT_NE(run.err.find("refused"), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(outside + "/x"));
+    EXPECT_FALSE(fs::exists(dir / "dest/x"));
+    EXPECT_EQ(ReadFile(outside + "/victim"), "precious");
+    EXPECT_TRUE(IsEmptyDir(dir / "dest/in"));
+  }
+}
+
+TEST(SfxRefusal, AFileWrittenThroughALinkAlreadyInTheDestinationIsRefused) {
+  TempDir dir("sfx");
+  const std::string outside = dir.MakeDir("outside");
+  dir.MakeDir("dest");
+  fs::create_directory_symlink(outside, dir / "dest/SUB");
+  const std::string payload =
+      WritePayloadFile(dir, "EVIL.EXE", Wrap(MakeTarGz({File("SUB/x", "escaped")})));
+  const RunResult run = RunProgram(dir, {payload, "-d", "-o", dir / "dest"});
+  EXPECT_EQ(run.status, sfx::kExitRefused) << run.err;
+  EXPECT_NE(run.err.find("refused"), std::string::npos) << run.err;
+  EXPECT_FALSE(fs::exists(outside + "/x"));
+}
+
+// ----- full destinations -----
+
+// A small tmpfs of its own, when this process may mount one.
+class SmallVolume {
+ public:
+  SmallVolume(const TempDir& dir, const char* size) : path_(dir / "volume") {
+    fs::create_directory(path_);
+    const std::string options = std::string("size=") + size;
+    mounted_ = mount("tmpfs", path_.c_str(), "tmpfs", 0, options.c_str()) == 0;
+  }
+  ~SmallVolume() {
+    if (mounted_) umount2(path_.c_str(), MNT_DETACH);
+  }
+  bool mounted() const { return mounted_; }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+  bool mounted_ = false;
+};
+
+TEST(SfxFull, AFullDestinationGivesFiftyAndRemovesThePartialFile) {
+  TempDir dir("sfx");
+  SmallVolume volume(dir, "256k");
+  if (!volume.mounted()) GTEST_SKIP() << "mounting a tmpfs is not permitted here";
+  dir.WriteFile("src/A_SMALL.TXT", "fits");
+  dir.WriteFile("src/B_LARGE.BIN", RandomBytes(1024 * 1024, 4));
+  const std::string payload = MakePayload(dir, dir / "src", "DISK1.EXE");
+
+  const RunResult run = RunProgram(dir, {payload, "-d", "-o", volume.path() + "/SOFT"});
+  EXPECT_EQ(run.status, sfx::kExitFull) << run.err;
+  EXPECT_NE(run.err.find("B_LARGE.BIN"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("full"), std::string::npos) << run.err;
+  EXPECT_EQ(ReadFile(volume.path() + "/SOFT/A_SMALL.TXT"), "fits");
+  EXPECT_FALSE(fs::exists(volume.path() + "/SOFT/B_LARGE.BIN"));
+}
+
+TEST(SfxFull, TheWriterLeavesNothingBehindOnAFullDisk) {
+  TempDir dir("sfx");
+  SmallVolume volume(dir, "256k");
+  if (!volume.mounted()) GTEST_SKIP() << "mounting a tmpfs is not permitted here";
+  dir.WriteFile("src/LARGE.BIN", RandomBytes(1024 * 1024, 5));
+  std::string error;
+  EXPECT_FALSE(sfx::WritePayload(kStub, dir / "src", volume.path() + "/DISK1.EXE", error));
+  EXPECT_NE(error.find("No space left"), std::string::npos) << error;
+  EXPECT_TRUE(IsEmptyDir(volume.path()));
+}
+
+// ----- what the writer refuses -----
+
+TEST(SfxWriter, RefusesWhatCannotBeStoredAndNamesEachFile) {
+  TempDir dir("sfx");
+  dir.WriteFile("src/GOOD.TXT", "good");
+  fs::create_symlink("/etc/passwd", dir / "src/LINK");
+  ASSERT_EQ(mkfifo((dir / "src/PIPE").c_str(), 0600), 0);
+  dir.WriteFile("src/BAD\x01NAME", "control");
+  dir.WriteFile("src/BAD\xff.TXT", "not utf-8");
+  dir.WriteFile("src/CAF\xc3\xa9.TXT", "valid utf-8 is fine");
+  dir.MakeDir("out");
+  std::string error;
+  EXPECT_FALSE(sfx::WritePayload(kStub, dir / "src", dir / "out/DISK1.EXE", error));
+  for (const char* name : {"LINK", "PIPE", "BAD\x01NAME", "BAD\xff.TXT"}) {
+    EXPECT_NE(error.find(name), std::string::npos) << name << " in: " << error;
+  }
+  EXPECT_EQ(error.find("CAF"), std::string::npos) << error;
+  EXPECT_EQ(error.find("GOOD"), std::string::npos) << error;
+  EXPECT_TRUE(IsEmptyDir(dir / "out"));
+
+  // Without them the rest packs and comes back under its UTF-8 name; a finished payload
+  // is no stub.
+  fs::remove(dir / "src/LINK");
+  fs::remove(dir / "src/PIPE");
+  fs::remove(dir / "src/BAD\x01NAME");
+  fs::remove(dir / "src/BAD\xff.TXT");
+  const std::string payload = MakePayload(dir, dir / "src", "out/DISK1.EXE");
+  const RunResult run = RunProgram(dir, {payload, "-d", dir / "dest"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(ReadFile(dir / "dest/CAF\xc3\xa9.TXT"), "valid utf-8 is fine");
+  EXPECT_FALSE(sfx::WritePayload(payload, dir / "src", dir / "out/DISK2.EXE", error));
+  EXPECT_NE(error.find("payload already"), std::string::npos) << error;
+}
+
+}  // namespace

@@ -1,0 +1,67 @@
+// Finding, checking and opening the archive inside a payload: the trailer at the end of
+// the file says where the tar.gz starts, how long it is and its CRC-32.
+#pragma once
+
+#include <archive.h>
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "tools/sfx/payload_format.h"
+
+namespace sfx {
+
+std::array<std::uint8_t, kTrailerSize> EncodeTrailer(const Trailer& trailer);
+// False when the bytes do not start with the trailer magic.
+bool DecodeTrailer(std::span<const std::uint8_t> bytes, Trailer& trailer);
+
+// CRC-32 (the zlib polynomial) continued from `crc` over `bytes`.
+std::uint32_t Crc32(std::uint32_t crc, std::span<const std::uint8_t> bytes);
+
+// Reads the trailer of the payload at `path` (called `name` in messages) and checks that the
+// archive it names lies whole inside the file and matches its CRC-32. Returns kExitOk, kExitMissing
+// (no trailer, or the file cannot be read), kExitTruncated (the file ends before the archive does)
+// or kExitDamaged (CRC mismatch, bytes between archive and trailer); messages name the file and the
+// reason.
+int LocateArchive(const std::string& path, const std::string& name, Trailer& trailer,
+                  std::string& error);
+
+// The archive of a located payload opened for reading with libarchive (tar + gzip only),
+// fed from the file in large blocks and never past the archive's last byte.
+class ArchiveSource {
+ public:
+  ~ArchiveSource();
+  ArchiveSource(const ArchiveSource&) = delete;
+  ArchiveSource& operator=(const ArchiveSource&) = delete;
+
+  // Null with a message and a payload status when the file or the archive cannot be
+  // opened: kExitMissing for the file, kExitDamaged or kExitTruncated for the archive.
+  static std::unique_ptr<ArchiveSource> Open(const std::string& path, const std::string& name,
+                                             const Trailer& trailer, int& status,
+                                             std::string& error);
+
+  struct archive* Get() const {
+    return archive_;
+  }
+  // Whether every byte of the archive has been handed to libarchive.
+  bool Exhausted() const { return remaining_ == 0; }
+  // The payload status for the libarchive read failure just reported: kExitTruncated when
+  // the input ran out in the middle of the data, kExitDamaged otherwise.
+  int ReadFailureStatus() const;
+
+ private:
+  ArchiveSource() = default;
+  static la_ssize_t ReadCallback(struct archive*, void* self, const void** block);
+
+  std::FILE* file_ = nullptr;
+  struct archive* archive_ = nullptr;
+  std::uint64_t remaining_ = 0;
+  std::vector<std::uint8_t> buffer_;
+};
+
+}  // namespace sfx
