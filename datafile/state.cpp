@@ -1,0 +1,12 @@
+// The data file module's process-wide state: the loaded description, the disk records,
+// which payload files exist, and the work directory.
+#include "datafile/datafile.h"
+
+namespace datafile {
+
+DescriptionHeader Description{};
+std::array<std::unique_ptr<DiskRecord>, kMaxDisks + 1> DiskTable;
+std::array<bool, kMaxDisks + 1> PayloadWritten{};
+std::string WorkDir;
+
+}  // namespace datafile

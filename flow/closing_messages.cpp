@@ -1,0 +1,65 @@
+// The messages after a delivery, and the start of the installation program.
+#include "flow/closing_messages.h"
+
+#include <vector>
+
+#include "datafile/datafile.h"
+#include "flow/error_report.h"
+#include "flow/fields.h"
+#include "flow/quenby.h"
+#include "flow/texts.h"
+#include "harddisk/path_utils.h"
+
+namespace quenby {
+
+namespace {
+
+// Disk 1's sub-directory as stored; a set without disks has none, and the install
+// directory is then the destination itself.
+std::string FirstDiskSubDir() {
+  const auto& first = datafile::DiskTable[1];
+  return first ? Field(first->DstSubDir) : std::string();
+}
+
+void ShowReadme(const char* format, const std::string& readme, const std::string* where) {
+  console::PushColors(7, 1);
+  if (where) {
+    console::ShowMessage(10, kProgramTitle, format, readme.c_str(), where->c_str());
+  } else {
+    console::ShowMessage(10, kProgramTitle, format, readme.c_str());
+  }
+  console::PopColors();
+}
+
+}  // namespace
+
+void ShowDisketteReadme() {
+  const std::string readme = Field(datafile::Description.ReadmeFile);
+  if (!readme.empty()) ShowReadme(kReadmeOnDisk, readme, nullptr);
+}
+
+void FinishHardDiskCopy(const std::string& destination) {
+  const auto& header = datafile::Description;
+  const std::string sub_dir = FirstDiskSubDir();
+  const std::string install_file = Field(header.InstallFile);
+  const std::string install_dir = harddisk::JoinPath(destination, sub_dir);
+  const std::string install_path =
+      install_file.empty() ? std::string() : harddisk::FindFile(install_dir, install_file);
+
+  if (!install_path.empty()) {
+    const std::string title = Field(header.ProductTitle);
+    if (console::AskYesNo(10, kProgramTitle, kInstallQuestion, title.c_str()) == 1) {
+      // The installation program gets no arguments of its own.
+      const std::vector<std::string> args = {install_path};
+      RemoveTemporaryFiles();
+      datafile::ExecProgram(args);
+      ReportSpawnError();
+      ExitProgram(1);
+    }
+  }
+
+  const std::string readme = Field(header.ReadmeFile);
+  if (!readme.empty()) ShowReadme(kReadmeInDirectory, readme, &sub_dir);
+}
+
+}  // namespace quenby

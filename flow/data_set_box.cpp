@@ -1,0 +1,23 @@
+// The box that describes the distribution: file name and disk count, description,
+// version and language.
+#include "datafile/datafile.h"
+#include "flow/fields.h"
+#include "flow/screens.h"
+
+namespace quenby {
+
+void DataSetBox(int top_row) {
+  auto& header = datafile::Description;
+  // Upper-cased in place, so that every later use of ExeName sees capitals.
+  for (char& c : header.ExeName) {
+    if (c == '\0') break;
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  console::MessageWindow(1, top_row, "", "\n%s\nVersion %-16s%28sLanguage: %2s",
+                         Field(header.LongDescription).c_str(), Field(header.Version).c_str(),
+                         "", Field(header.LangCode).c_str());
+  console::PutCentered(top_row + 1, "%s.EXE: %d diskette(s)", Field(header.ExeName).c_str(),
+                       static_cast<int>(header.NbDisks));
+}
+
+}  // namespace quenby

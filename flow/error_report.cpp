@@ -1,0 +1,92 @@
+// The ERROR dialog for the program's messages, its consistency checks and failed program
+// starts. Messages are composed once into the two shared buffers and shown literally.
+#include "flow/error_report.h"
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+
+#include "flow/quenby.h"
+
+namespace quenby {
+
+namespace {
+
+constexpr int kBufferSize = kErrorTextLimit + 1;
+char MessageBuffer[kBufferSize];   // the message of ReportError, the caller's of AssertFailed
+char ComposedBuffer[kBufferSize];  // AssertFailed's composed text, ReportSpawnError's text
+
+// vsnprintf cuts a longer text at 799 characters and always terminates it.
+void FormatIntoV(char (&buffer)[kBufferSize], const char* format, va_list args) {
+  if (std::vsnprintf(buffer, kBufferSize, format, args) < 0) buffer[0] = '\0';
+}
+
+void FormatInto(char (&buffer)[kBufferSize], const char* format, ...) CONSOLE_PRINTF(2, 3);
+void FormatInto(char (&buffer)[kBufferSize], const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  FormatIntoV(buffer, format, args);
+  va_end(args);
+}
+
+void ShowErrorText(const char* text) {
+  console::PushColors(7, 4);
+  console::ShowError("ERROR", "%s", text);
+  console::PopColors();
+}
+
+void EndWhenFatal(int level) {
+  if (level >= 2) ExitProgram(ExitStatus);
+}
+
+const char* SpawnErrorText(int error_number) {
+  switch (error_number) {
+    case ENOENT:
+      return "The file or path is not found.";
+    case E2BIG:
+      return "In MS-DOS, the argument list exceeds 128 bytes, \n"
+             "or the space required for the environment \ninformation exceeds 32K.";
+    case ENOEXEC:
+      return "The specified file is not executable\n"
+             "or has an invalid executable-file format.";
+    case ENOMEM:
+      return "Not enough memory is available\nto execute the child process.";
+    case EINVAL:
+      return "The mode argument is invalid.";
+    default:
+      return nullptr;
+  }
+}
+
+}  // namespace
+
+void ReportError(int level, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  FormatIntoV(MessageBuffer, format, args);
+  va_end(args);
+  ShowErrorText(MessageBuffer);
+  EndWhenFatal(level);
+}
+
+void AssertFailed(const char* source, int line, int level, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  FormatIntoV(MessageBuffer, format, args);
+  va_end(args);
+  FormatInto(ComposedBuffer, "%s\nF=%s, l=%d.", MessageBuffer, source, line);
+  ShowErrorText(ComposedBuffer);
+  EndWhenFatal(level);
+}
+
+void ReportSpawnError() {
+  const int error_number = errno;
+  if (const char* text = SpawnErrorText(error_number)) {
+    FormatInto(ComposedBuffer, "%s", text);
+  } else {
+    FormatInto(ComposedBuffer, "Err No = %d", error_number);
+  }
+  ShowErrorText(ComposedBuffer);
+}
+
+}  // namespace quenby

@@ -1,0 +1,49 @@
+// Start-up and the one exit routine of every run: the work directory removed, the screen
+// reset, the closing line.
+#include <string>
+
+#include "datafile/datafile.h"
+#include "flow/quenby.h"
+#include "flow/texts.h"
+#include "platform/screen.h"
+
+namespace quenby {
+
+int ExitStatus = 0;
+
+void StartUp() {
+  ExitStatus = 1;
+  LocateScreenMemory();
+  console::SetCursorShape(platform::kCursorHidden);
+  console::SetColors(2, 0);
+  console::DiscardTypeAhead();
+}
+
+// The screen is the console's own cell image, which the screen save copies directly:
+// there is no adapter to tell apart and no address to choose.
+void LocateScreenMemory() {}
+
+void RemoveTemporaryFiles() {
+  console::SetColors(0, 3);
+  console::MessageWindow(1, 10, "", "%s", kRemovingWindow);
+  platform::FlushScreen();  // shown while the files go
+  datafile::RemoveWorkFiles();
+  console::SetColors(7, 0);
+  console::ClearScreen();
+  console::MoveTo(1, 1);
+  console::SetCursorShape(platform::kCursorUnderline);
+  platform::FlushScreen();
+}
+
+void ExitProgram(int status) {
+  RemoveTemporaryFiles();
+  // Leaving the console takes the terminal out of the program's screen, so the closing line
+  // goes to the real standard output afterwards, where it stays visible after the program.
+  // It ends with a line break so that the shell's prompt starts on a line of its own.
+  platform::Device().Shutdown();
+  platform::InstallDevice(nullptr);
+  platform::StandardOutput(std::string(kThankYou) + "\n");
+  platform::ExitProcess(status);
+}
+
+}  // namespace quenby

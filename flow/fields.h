@@ -1,0 +1,17 @@
+// Data file fields as C texts for the console's formats: a field read from a hand-made
+// file may lack its terminator, so it is copied up to the terminator or the field's end.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "datafile/records.h"
+
+namespace quenby {
+
+template <std::size_t N>
+std::string Field(const char (&field)[N]) {
+  return std::string(datafile::FieldText(field));
+}
+
+}  // namespace quenby

@@ -1,0 +1,34 @@
+// The first screen: the data set box and the maker's notice; only ENTER goes on.
+#include <cstring>
+
+#include "datafile/datafile.h"
+#include "flow/fields.h"
+#include "flow/screens.h"
+#include "flow/texts.h"
+#include "platform/keys.h"
+
+namespace quenby {
+
+void NoticeScreen() {
+  TitleBar();
+
+  console::PushColors(7, 1);
+  DataSetBox(4);
+  console::PopColors();
+
+  console::PushColors(1, 7);
+  const std::string exe_name = Field(datafile::Description.ExeName);
+  console::MessageWindow(2, 10, "", kNoticeText, exe_name.c_str(), exe_name.c_str());
+  const int length = static_cast<int>(std::strlen(kCopyrightLine));
+  console::PutCentered(11, "%s", kCopyrightLine);
+  console::DrawLine(1, 12, 40 - length / 2, length);
+  console::PopColors();
+
+  KeyHelp[0] = kHelpNotice;
+  KeyHelpLine(1);
+
+  const char only_enter[] = {static_cast<char>(platform::scan::kEnter), '\0'};
+  console::WaitKey(only_enter);
+}
+
+}  // namespace quenby

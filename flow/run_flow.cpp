@@ -1,0 +1,73 @@
+// The life of the process: the terminal console, the data file, the notice, the
+// agreement, then the menu loop with the deliveries, and the one exit routine.
+#include <cstdio>
+#include <string>
+
+#include "datafile/datafile.h"
+#include "diskettes/diskettes.h"
+#include "flow/closing_messages.h"
+#include "flow/quenby.h"
+#include "flow/screens.h"
+#include "harddisk/hard_disk_copy.h"
+#include "platform/screen.h"
+#include "platform/terminal.h"
+
+namespace quenby {
+
+namespace {
+
+constexpr int kDestinationLength = 56;
+
+// SIGTERM and SIGHUP: the work directory must not stay behind.
+void OnTermination(int signal_number) {
+  RemoveTemporaryFiles();
+  platform::ExitProcess(128 + signal_number);
+}
+
+[[noreturn]] void RunFlow(const std::string& program_path) {
+  char destination[kDestinationLength + 1] = {};
+  bool unpack_pending = true;
+
+  console::ClearScreen();
+  StartUp();
+  datafile::ReadDataFile(program_path);
+  NoticeScreen();
+  AgreementScreen();
+
+  int choice = 0;
+  do {
+    choice = DestinationMenu();
+    if (choice > 0 && unpack_pending) {
+      // The payloads are copied out once per run, at the first choice.
+      if (datafile::UnpackPayloads(program_path) == 1) {
+        unpack_pending = false;
+      } else {
+        choice = -1;  // already reported; no delivery is possible without them
+      }
+    }
+    if (choice == 1 && diskettes::ChooseFloppyDrive() == 1) {
+      ShowDisketteReadme();
+      choice = 0;
+    }
+    if (choice == 2 && harddisk::HardDiskCopy(destination, kDestinationLength) == 1) {
+      FinishHardDiskCopy(destination);
+      choice = 0;
+    }
+  } while (choice == 1 || choice == 2);
+  ExitProgram(0);
+}
+
+}  // namespace
+
+int Main(const std::string& program_path) {
+  std::string error;
+  if (!platform::StartTerminalConsole(error)) {
+    const std::string name = program_path.substr(program_path.rfind('/') + 1);
+    std::fprintf(stderr, "%s: %s\n", name.c_str(), error.c_str());
+    return 1;
+  }
+  platform::SetTerminationHandler(OnTermination);
+  RunFlow(program_path);
+}
+
+}  // namespace quenby

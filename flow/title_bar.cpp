@@ -1,0 +1,71 @@
+// The frame of every full screen: double border, title on row 2 over a rule on row 3,
+// key help on row 24 under a rule on row 23.
+#include <cstdarg>
+#include <cstdio>
+
+#include "flow/error_report.h"
+#include "flow/quenby.h"
+#include "flow/screens.h"
+#include "flow/texts.h"
+
+namespace quenby {
+
+const char* KeyHelp[3] = {nullptr, nullptr, nullptr};
+
+namespace {
+
+constexpr int kTextBufferSize = console::kTextLimit + 1;
+
+void DrawFrame() {
+  console::ClearScreen();
+  console::DrawBox(2, 1, 2, 25, 78);
+}
+
+}  // namespace
+
+void TitleBar() {
+  DrawFrame();
+  console::PutAt(2, 4, "%s", kProgramTitle);
+  console::PutText("%s", kShortCopyright);
+  console::PutRight(2, 78, "%s%s", "Version ", kProgramVersion);
+  console::DrawRule(2, 2, 3, 2, 78);
+}
+
+void TitleBarText(const char* format, ...) {
+  char text[kTextBufferSize];
+  va_list args;
+  va_start(args, format);
+  const int length = std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  if (length < 0) {
+    text[0] = '\0';
+  } else if (length > console::kTextLimit) {
+    // vsnprintf has already cut the text to the buffer; the screen is drawn with it.
+    AssertFailed("quenby", __LINE__, 1, "Text too long.");
+  }
+  DrawFrame();
+  console::PutCentered(2, "%s", text);
+  console::DrawRule(2, 2, 3, 2, 78);
+}
+
+void KeyHelpLine(int count) {
+  console::DrawRule(2, 1, 23, 2, 78);
+  switch (count) {
+    case 1:
+      console::PutCentered(24, "%s", KeyHelp[0]);
+      break;
+    case 2:
+      console::PutAt(24, 5, "%s", KeyHelp[0]);
+      console::PutRight(24, 77, "%s", KeyHelp[1]);
+      break;
+    case 3:
+      console::PutAt(24, 5, "%s", KeyHelp[0]);
+      console::PutCentered(24, "%s", KeyHelp[1]);
+      console::PutRight(24, 77, "%s", KeyHelp[2]);
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace quenby

@@ -1,0 +1,326 @@
+// The real console device: the terminal on standard input and output in raw mode, on the
+// alternate screen, drawn by the diff writer and read through the key decoder.
+#include "platform/terminal.h"
+
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+
+#include "platform/key_decoder.h"
+#include "platform/keys.h"
+#include "platform/screen.h"
+#include "platform/terminal_signals.h"
+#include "platform/terminal_writer.h"
+
+namespace platform {
+namespace {
+
+namespace signals = terminal_signals;
+
+constexpr int kInputFd = STDIN_FILENO;
+constexpr int kOutputFd = STDOUT_FILENO;
+
+class TerminalDevice final : public ConsoleDevice {
+ public:
+  bool Start(std::string& error);
+
+  void Present(const TextScreen& screen) override;
+  int ReadKey(const TextScreen& screen) override;
+  bool KeyWaiting() override;
+  void Bell() override;
+  void Suspend(const TextScreen& screen) override;
+  void Resume() override;
+  void Shutdown() override;
+
+ private:
+  enum class Wait { kInput, kTimeout, kInterrupted };
+
+  bool TooSmall() const { return rows_ < kScreenRows || columns_ < kScreenColumns; }
+  void ReadSize();
+  void HandleResize();
+  // Waits up to timeout_ms (-1: no limit) for input, a resize or a termination.
+  Wait WaitForInput(int timeout_ms);
+  // Decodes every complete key of the input read so far into keys_; with `complete`, an
+  // unfinished sequence at the end is settled too (a lone ESC becomes the Esc key).
+  void DecodeInput(bool complete);
+  // Makes sure a started sequence is settled: waits the short escape timeout for its end.
+  void SettlePartialInput();
+  void HungUp();
+  void Write(std::string_view bytes);
+
+  termios saved_{};
+  termios raw_{};
+  bool active_ = false;     // raw mode and the alternate screen are ours
+  bool suspended_ = false;  // a child program has the terminal
+  bool output_lost_ = false;
+  int rows_ = kScreenRows, columns_ = kScreenColumns;
+  bool too_small_shown_ = false;
+  TerminalWriter writer_;
+  std::string input_;     // bytes read, not yet decoded
+  std::deque<int> keys_;  // keys decoded, not yet read
+};
+
+TerminalDevice* g_terminal = nullptr;  // never destroyed: atexit and signals use it
+
+void RestoreAtExit() {
+  if (g_terminal != nullptr) g_terminal->Shutdown();
+}
+
+termios RawModes(const termios& saved) {
+  termios raw = saved;
+  // As cfmakeraw: no echo, no line editing, no signals from keys (Ctrl+C is a byte), no
+  // flow control, no output processing, 8-bit bytes.
+  raw.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+  raw.c_oflag &= ~OPOST;
+  raw.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  raw.c_cflag &= ~(CSIZE | PARENB);
+  raw.c_cflag |= CS8;
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  return raw;
+}
+
+bool TerminalDevice::Start(std::string& error) {
+  if (active_) return true;
+  if (!isatty(kInputFd)) {
+    error = "standard input is not a terminal";
+    return false;
+  }
+  if (!isatty(kOutputFd)) {
+    error = "standard output is not a terminal";
+    return false;
+  }
+  if (tcgetattr(kInputFd, &saved_) != 0) {
+    error = std::string("cannot read the terminal's modes: ") + std::strerror(errno);
+    return false;
+  }
+  if (!signals::Install(error)) return false;
+  raw_ = RawModes(saved_);
+  if (tcsetattr(kInputFd, TCSADRAIN, &raw_) != 0) {
+    error = std::string("cannot set the terminal's modes: ") + std::strerror(errno);
+    return false;
+  }
+  signals::ArmFatalRestore(kOutputFd, saved_);
+  active_ = true;
+  suspended_ = false;
+  output_lost_ = false;
+  ReadSize();
+  writer_.Invalidate();
+  too_small_shown_ = false;
+  Write(kTerminalEnter);
+  return true;
+}
+
+void TerminalDevice::ReadSize() {
+  winsize size{};
+  if (ioctl(kOutputFd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+    rows_ = size.ws_row;
+    columns_ = size.ws_col;
+  } else {
+    // The size is not known (some serial lines): assume the screen fits.
+    rows_ = kScreenRows;
+    columns_ = kScreenColumns;
+  }
+}
+
+void TerminalDevice::HandleResize() {
+  const int rows = rows_, columns = columns_;
+  ReadSize();
+  if (rows == rows_ && columns == columns_) return;
+  // The terminal may have reflowed or cleared what it showed: draw everything again.
+  writer_.Invalidate();
+  too_small_shown_ = false;
+}
+
+void TerminalDevice::Write(std::string_view bytes) {
+  while (!bytes.empty() && !output_lost_) {
+    const ssize_t n = write(kOutputFd, bytes.data(), bytes.size());
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      output_lost_ = true;  // the terminal is gone; a hang-up follows
+    }
+  }
+}
+
+void TerminalDevice::Present(const TextScreen& screen) {
+  PollTermination();
+  if (!active_ || suspended_) return;
+  if (signals::TakeResize()) HandleResize();
+  std::string out;
+  if (TooSmall()) {
+    if (!too_small_shown_) {
+      AppendTooSmallScreen(out, rows_, columns_);
+      too_small_shown_ = true;
+      writer_.Invalidate();
+    }
+  } else {
+    too_small_shown_ = false;
+    writer_.Update(screen.Cells(),
+                   {screen.ScreenRow(), screen.ScreenColumn(), screen.CursorVisible()}, out);
+  }
+  Write(out);
+}
+
+TerminalDevice::Wait TerminalDevice::WaitForInput(int timeout_ms) {
+  pollfd fds[2] = {{kInputFd, POLLIN, 0}, {signals::WakeFd(), POLLIN, 0}};
+  const int ready = poll(fds, 2, timeout_ms);
+  if (ready < 0) {
+    if (errno != EINTR) HungUp();
+    PollTermination();
+    return Wait::kInterrupted;
+  }
+  if (ready == 0) return Wait::kTimeout;
+  // The input first: keys typed before a resize belong to the size they were typed at.
+  bool got_input = false;
+  if ((fds[0].revents & POLLIN) != 0) {
+    char buffer[4096];
+    const ssize_t n = read(kInputFd, buffer, sizeof buffer);
+    if (n > 0) {
+      // Keys typed while the screen cannot be seen are dropped.
+      if (!TooSmall()) input_.append(buffer, static_cast<std::size_t>(n));
+      got_input = true;
+    } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+      HungUp();
+      return Wait::kInterrupted;
+    }
+  } else if (fds[0].revents != 0) {
+    HungUp();  // POLLHUP or POLLERR without data
+    return Wait::kInterrupted;
+  }
+  if (fds[1].revents != 0) {
+    if (signals::TakeResize()) HandleResize();
+    PollTermination();
+    return Wait::kInterrupted;
+  }
+  return got_input ? Wait::kInput : Wait::kInterrupted;
+}
+
+// The terminal went away: the program ends as on SIGHUP, through its clean-up.
+void TerminalDevice::HungUp() {
+  output_lost_ = true;
+  signals::RaiseTermination(SIGHUP);
+  PollTermination();
+}
+
+void TerminalDevice::DecodeInput(bool complete) {
+  while (!input_.empty()) {
+    const DecodedKey decoded = DecodeKey(input_, complete);
+    if (decoded.status == DecodeStatus::kNeedMore) return;
+    if (decoded.status == DecodeStatus::kKey) keys_.push_back(decoded.key);
+    input_.erase(0, decoded.length);
+  }
+}
+
+void TerminalDevice::SettlePartialInput() {
+  DecodeInput(false);
+  while (!input_.empty()) {
+    const Wait wait = WaitForInput(kEscapeTimeoutMs);
+    DecodeInput(wait == Wait::kTimeout);
+    if (wait == Wait::kInterrupted && output_lost_) {
+      input_.clear();
+      return;
+    }
+  }
+}
+
+int TerminalDevice::ReadKey(const TextScreen& screen) {
+  if (!active_ || suspended_ || output_lost_) {
+    PollTermination();
+    return kKeyFailed;
+  }
+  for (;;) {
+    Present(screen);
+    SettlePartialInput();
+    while (!keys_.empty()) {
+      const int key = keys_.front();
+      keys_.pop_front();
+      // The window got too small since the key was read: it is dropped too.
+      if (!TooSmall()) return key;
+    }
+    const Wait wait = WaitForInput(-1);
+    if (wait == Wait::kInterrupted && output_lost_) return kKeyFailed;
+  }
+}
+
+bool TerminalDevice::KeyWaiting() {
+  PollTermination();
+  if (!active_ || suspended_ || output_lost_) return false;
+  while (keys_.empty() && WaitForInput(0) == Wait::kInput) {
+    SettlePartialInput();
+  }
+  SettlePartialInput();
+  return !keys_.empty();
+}
+
+void TerminalDevice::Bell() {
+  if (active_ && !suspended_) Write("\a");
+}
+
+void TerminalDevice::Suspend(const TextScreen& screen) {
+  if (!active_ || suspended_) return;
+  Present(screen);
+  // The child writes from the screen's cursor on, in the colours of the cell there, as
+  // the PC's standard output did.
+  std::string out;
+  const int row = screen.ScreenRow(), column = screen.ScreenColumn();
+  AppendAttributeChange(out, -1, screen.AttrAt(row, column));
+  AppendCursorMove(out, row, column);
+  out += kTerminalLend;
+  Write(out);
+  if (tcsetattr(kInputFd, TCSADRAIN, &saved_) != 0) {
+    // The modes stay raw: the child still runs, only its input is not line-edited.
+  }
+  signals::CatchInterrupts();
+  suspended_ = true;
+}
+
+void TerminalDevice::Resume() {
+  if (!active_ || !suspended_) return;
+  signals::ReleaseInterrupts();
+  tcsetattr(kInputFd, TCSADRAIN, &raw_);
+  Write("\x1b[?7l\x1b[?25l");
+  suspended_ = false;
+  if (signals::TakeResize()) HandleResize();
+  ReadSize();
+  writer_.Invalidate();
+  too_small_shown_ = false;
+}
+
+void TerminalDevice::Shutdown() {
+  if (!active_) return;
+  active_ = false;
+  signals::ReleaseInterrupts();
+  Write(kTerminalLeave);
+  tcsetattr(kInputFd, TCSADRAIN, &saved_);
+  signals::DisarmFatalRestore();
+}
+
+}  // namespace
+
+bool StartTerminalConsole(std::string& error) {
+  static bool exit_hook = false;
+  if (g_terminal == nullptr) g_terminal = new TerminalDevice;
+  if (!g_terminal->Start(error)) return false;
+  if (!exit_hook) {
+    if (std::atexit(RestoreAtExit) != 0) {
+      g_terminal->Shutdown();
+      error = "cannot register the terminal's restore at exit";
+      return false;
+    }
+    exit_hook = true;
+  }
+  InstallDevice(g_terminal);
+  return true;
+}
+
+}  // namespace platform

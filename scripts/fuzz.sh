@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets with clang and libFuzzer (address and undefined behaviour
+# sanitizers) into build-fuzz/ and runs each for a bounded time on its seed corpus.
+# Any crash, leak or sanitizer report fails the run; the input is kept in
+# build-fuzz/artifacts/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+seconds="${FUZZ_SECONDS:-15}"
+build=build-fuzz
+cmake -S tests/fuzz -B "$build" -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+cmake --build "$build" -j "$(nproc)"
+
+mkdir -p "$build/artifacts"
+status=0
+for target in datafile description; do
+  # New inputs go to the build's own corpus; the committed seeds are only read.
+  work="$build/corpus/$target"
+  mkdir -p "$work"
+  echo "fuzz: $target for ${seconds}s"
+  if ! "$build/bin/${target}_fuzz" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+      -print_final_stats=1 -artifact_prefix="$build/artifacts/${target}-" \
+      "$work" "tests/fuzz/corpus/$target" 2>"$build/$target.log"; then
+    echo "fuzz: $target FAILED; see $build/$target.log and $build/artifacts/" >&2
+    tail -n 40 "$build/$target.log" >&2
+    status=1
+  else
+    grep -E '^stat::number_of_executed_units' "$build/$target.log" || true
+  fi
+done
+exit "$status"

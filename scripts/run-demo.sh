@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Builds the demonstration distribution from examples/demo and runs it in this terminal,
+# in a sandbox under build/demo: drive C: is build/demo/drive-c, drive A: the diskette
+# image build/demo/A.img (an empty file is a new, unformatted diskette).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+build=${DERVANTO_BUILD_DIR:-$root/build}
+
+if [ ! -x "$build/bin/quenby-pack" ] || [ ! -x "$build/bin/quenby" ]; then
+  cmake -S . -B "$build" >/dev/null
+  cmake --build "$build" -j "$(nproc)"
+fi
+
+demo=$build/demo
+mkdir -p "$demo/drive-c"
+"$build/bin/quenby-pack" examples/demo/demo.toml -o "$demo/DERVDEMO.EXE"
+# A fresh diskette for every run.
+: > "$demo/A.img"
+
+echo "Dervanto demo: accept the licence (type ACCEPT on page 4), then make master diskettes"
+echo "on A: ($demo/A.img, see it with: mdir -i $demo/A.img) or extract to C:\\DEMO ($demo/drive-c)."
+export DERVANTO_DRIVE_C="$demo/drive-c"
+export DERVANTO_DRIVE_A="$demo/A.img"
+export DERVANTO_CURRENT_DRIVE=C
+# The format command is found in PATH.
+export PATH="$build/bin:$PATH"
+exec "$demo/DERVDEMO.EXE"

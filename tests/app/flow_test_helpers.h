@@ -1,0 +1,81 @@
+// Shared by the run flow's screen tests: a headless device that keeps a picture of the
+// screen at every scripted key read, and a loaded description to draw from.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "datafile/datafile.h"
+#include "platform/headless.h"
+#include "platform/keys.h"
+
+namespace flowtest {
+
+// The screen as it was when the program waited for a key.
+struct Shot {
+  platform::ScreenCells cells{};
+
+  std::uint8_t Char(int row, int column) const {
+    return cells[((row - 1) * platform::kScreenColumns + (column - 1)) * 2];
+  }
+  std::uint8_t Attr(int row, int column) const {
+    return cells[((row - 1) * platform::kScreenColumns + (column - 1)) * 2 + 1];
+  }
+  std::string Row(int row, int from = 1, int to = platform::kScreenColumns) const {
+    std::string text;
+    for (int column = from; column <= to; ++column) text.push_back(static_cast<char>(Char(row, column)));
+    return text;
+  }
+  bool Shows(const std::string& text) const {
+    for (int row = 1; row <= platform::kScreenRows; ++row) {
+      if (Row(row).find(text) != std::string::npos) return true;
+    }
+    return false;
+  }
+};
+
+class RecordingDevice : public platform::HeadlessDevice {
+ public:
+  // Reads that only drain type-ahead are not pictured: they are no waits of the user.
+  int ReadKey(const platform::TextScreen& screen) override {
+    if (!KeyWaiting()) shots.push_back(Shot{screen.Cells()});
+    return HeadlessDevice::ReadKey(screen);
+  }
+  // With `type_ahead_on_bell` set, every bell is followed by a key pressed ahead of time,
+  // which the code under test must discard.
+  void Bell() override {
+    HeadlessDevice::Bell();
+    bell_shots.push_back(shots.size());
+    if (type_ahead_on_bell) PushTypeAhead(*type_ahead_on_bell);
+  }
+  Shot Now() const { return Shot{platform::Screen().Cells()}; }
+
+  std::vector<Shot> shots;
+  std::vector<std::size_t> bell_shots;  // how many reads had been pictured at each bell
+  std::optional<int> type_ahead_on_bell;
+};
+
+// A description like a small real one; tests change what they look at.
+inline void LoadDescription(int disks = 2, bool hdd_copy = true) {
+  auto& header = datafile::Description;
+  header = datafile::DescriptionHeader{};
+  datafile::SetFieldText(header.ExeName, "setup1a");
+  datafile::SetFieldText(header.Version, "1.0");
+  datafile::SetFieldText(header.ProductTitle, "Test Product");
+  datafile::SetFieldText(header.LongDescription, "A test distribution");
+  datafile::SetFieldText(header.LangCode, "US");
+  header.NbDisks = static_cast<std::uint8_t>(disks);
+  header.Flags = static_cast<std::uint8_t>(datafile::kFlagUnused0 | (hdd_copy ? datafile::kFlagHDDCopy : 0));
+  for (auto& record : datafile::DiskTable) record.reset();
+  for (int k = 1; k <= disks && k <= datafile::kMaxDisks; ++k) {
+    datafile::DiskTable[k] = std::make_unique<datafile::DiskRecord>();
+    datafile::DiskTable[k]->DiskId = static_cast<std::uint8_t>(k);
+  }
+}
+
+inline int Key(char c) { return platform::KeyForCharacter(c); }
+
+}  // namespace flowtest

@@ -1,0 +1,343 @@
+// The data file checks: which failure each broken program file gives, and what is loaded.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+
+#include "datafile/datafile.h"
+#include "datafile/parse.h"
+#include "flow/quenby.h"
+#include "platform/headless.h"
+#include "platform/keys.h"
+#include "tests/support/datafile_maker.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using datafile::ParseDataFile;
+using testsupport::Bytes;
+using testsupport::DataFileSpec;
+using testsupport::MakerDisk;
+
+MakerDisk Disk(int number, std::string payload = "payload") {
+  MakerDisk d;
+  d.FileName = "DISK" + std::to_string(number) + ".EXE";
+  d.Title = "Disk " + std::to_string(number);
+  d.payload.assign(payload.begin(), payload.end());
+  return d;
+}
+
+DataFileSpec Disks(int count) {
+  DataFileSpec spec;
+  for (int k = 1; k <= count; ++k) spec.disks.push_back(Disk(k));
+  return spec;
+}
+
+struct Case {
+  const char* name;
+  std::function<Bytes()> file;
+  int failure;
+  int bad_position = 0;
+  int bad_number = 0;
+  std::size_t records = 0;  // records loaded (the bad one included)
+};
+
+Bytes Program(const DataFileSpec& spec) { return testsupport::BuildProgramFile(spec); }
+Bytes Text(std::string_view s) { return Bytes(s.begin(), s.end()); }
+
+TEST(ParseDataFile, FailuresAndEdgeCases) {
+  const Case cases[] = {
+      {"one disk", [] { return Program(Disks(1)); }, datafile::kReadOk, 0, 0, 1},
+      {"data file at offset 0", [] { return testsupport::BuildDataFile(Disks(2)); },
+       datafile::kReadOk, 0, 0, 2},
+      {"no disks", [] { return Program(Disks(0)); }, datafile::kReadOk},
+      {"fifteen disks", [] { return Program(Disks(15)); }, datafile::kReadOk, 0, 0, 15},
+      {"empty file", [] { return Bytes{}; }, datafile::kInvalidSignature},
+      {"shorter than a trailer", [] { return Text("EX01EX0"); }, datafile::kInvalidSignature},
+      {"no data file", [] { return Text("#!/bin/sh\necho just a program\n"); },
+       datafile::kInvalidSignature},
+      {"wrong trailer signature",
+       [] {
+         auto s = Disks(1);
+         s.trailer_signature = "EX02";
+         return Program(s);
+       },
+       datafile::kInvalidSignature},
+      {"both signatures lower case",
+       [] {
+         auto s = Disks(1);
+         s.trailer_signature = s.leading_signature = "ex01";
+         return Program(s);
+       },
+       datafile::kReadOk, 0, 0, 1},
+      {"same mixed case both ends",
+       [] {
+         auto s = Disks(1);
+         s.trailer_signature = s.leading_signature = "Ex01";
+         return Program(s);
+       },
+       datafile::kReadOk, 0, 0, 1},
+      {"lower-case trailer, upper-case leading",
+       [] {
+         auto s = Disks(1);
+         s.trailer_signature = "ex01";
+         return Program(s);
+       },
+       datafile::kCrossMatch},
+      {"leading signature differs",
+       [] {
+         auto s = Disks(1);
+         s.leading_signature = "EX00";
+         return Program(s);
+       },
+       datafile::kCrossMatch},
+      {"DataLength beyond the start of the file",
+       [] {
+         auto s = Disks(1);
+         s.data_length = 0x7FFFFFFF;
+         return Program(s);
+       },
+       datafile::kCrossMatch},
+      {"DataLength 0",
+       [] {
+         auto s = Disks(1);
+         s.data_length = 0;
+         return Program(s);
+       },
+       datafile::kCrossMatch},
+      {"DataLength 8: the trailer matches itself",
+       [] {
+         auto s = Disks(0);
+         s.data_length = 8;
+         return Program(s);
+       },
+       datafile::kCrossMatch},
+      {"DataLength too small for the header",
+       [] {
+         // The data file is said to start one byte in, where "EEX01..." puts a matching
+         // signature; the header read from there would run into the trailer.
+         auto s = Disks(0);
+         s.leading_signature = "EEX0";
+         s.ExeName = "1abc";
+         s.data_length = 2099;
+         return testsupport::BuildDataFile(s);
+       },
+       datafile::kCrossMatch},
+      {"DataLength too small for the records declared",
+       [] {
+         auto s = Disks(1);
+         s.nb_disks = 3;  // two records missing, a short payload cannot stand in for them
+         return Program(s);
+       },
+       datafile::kCrossMatch},
+      {"DiskId 0x31 is disk 1",
+       [] {
+         auto s = Disks(1);
+         s.disks[0].disk_id = 0x31;
+         return Program(s);
+       },
+       datafile::kReadOk, 0, 0, 1},
+      {"upper bits of DiskId ignored",
+       [] {
+         auto s = Disks(2);
+         s.disks[1].disk_id = 0xE2;
+         return Program(s);
+       },
+       datafile::kReadOk, 0, 0, 2},
+      {"records 1, 3",
+       [] {
+         auto s = Disks(2);
+         s.disks[1].disk_id = 3;
+         return Program(s);
+       },
+       datafile::kBadDiskId, 2, 3, 2},
+      {"first record numbered 0",
+       [] {
+         auto s = Disks(1);
+         s.disks[0].disk_id = 0x10;
+         return Program(s);
+       },
+       datafile::kBadDiskId, 1, 0, 1},
+      {"sixteen disks",
+       [] {
+         auto s = Disks(16);
+         s.disks[15].disk_id = 0;
+         return Program(s);
+       },
+       datafile::kBadDiskId, 16, 0, 16},
+      {"NbDisks 200 stops at the sixteenth record",
+       [] {
+         auto s = Disks(16);
+         s.nb_disks = 200;
+         return Program(s);
+       },
+       datafile::kBadDiskId, 16, 0, 16},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Bytes bytes = c.file();
+    const datafile::ParsedDataFile parsed = ParseDataFile(bytes);
+    EXPECT_EQ(parsed.failure, c.failure);
+    EXPECT_EQ(parsed.bad_position, c.bad_position);
+    EXPECT_EQ(parsed.bad_number, c.bad_number);
+    EXPECT_EQ(parsed.records.size(), c.records);
+    EXPECT_EQ(parsed.header_loaded, c.failure == datafile::kReadOk ||
+                                        c.failure == datafile::kBadDiskId);
+  }
+}
+
+TEST(ParseDataFile, LoadsHeaderAndRecordsAtTheirOffsets) {
+  DataFileSpec spec = Disks(2);
+  spec.ExeName = "abcd1234";
+  spec.ReadmeFile = "Readme.txt";
+  spec.HDDCopy = false;
+  spec.disks[0].Bootable = true;
+  spec.disks[1].DstSubDir = "SUB";
+  spec.disks[1].payload = Text("second payload");
+  const Bytes bytes = Program(spec);
+  const auto parsed = ParseDataFile(bytes);
+  ASSERT_EQ(parsed.failure, datafile::kReadOk);
+
+  const std::size_t start = bytes.size() - parsed.data_length;
+  EXPECT_EQ(parsed.start, static_cast<std::int64_t>(start));
+  EXPECT_EQ(parsed.data_length, datafile::DataLengthFor(2, 7 + 14));
+  EXPECT_EQ(std::memcmp(&bytes[start + 4], "abcd1234", 9), 0);
+  EXPECT_EQ(datafile::FieldText(parsed.header.ExeName), "abcd1234");
+  EXPECT_EQ(datafile::FieldText(parsed.header.ReadmeFile), "Readme.txt");
+  EXPECT_EQ(parsed.header.NbDisks, 2);
+  EXPECT_EQ(parsed.header.Flags, 0x01);
+  EXPECT_FALSE(datafile::HDDCopy(parsed.header));
+  EXPECT_TRUE(datafile::Bootable(parsed.records[0]));
+  EXPECT_FALSE(datafile::Bootable(parsed.records[1]));
+  EXPECT_EQ(datafile::PayloadSize(parsed.records[1]), 14u);
+  EXPECT_EQ(datafile::FieldText(parsed.records[1].DstSubDir), "SUB");
+  // The first payload starts right after the last record.
+  EXPECT_EQ(std::memcmp(&bytes[start + 2092 + 2 * 1392], "payload", 7), 0);
+}
+
+TEST(ParseDataFile, TextsWithoutTerminatorAreCutInsideTheirFields) {
+  DataFileSpec spec = Disks(1);
+  spec.unterminated_header_texts = true;
+  spec.disks[0].unterminated_texts = true;
+  const auto parsed = ParseDataFile(Program(spec));
+  ASSERT_EQ(parsed.failure, datafile::kReadOk);
+  EXPECT_TRUE(datafile::TextsTerminated(parsed.header));
+  EXPECT_TRUE(datafile::TextsTerminated(parsed.records[0]));
+  EXPECT_EQ(datafile::FieldText(parsed.header.Version), std::string(32, 'X'));
+  EXPECT_EQ(datafile::FieldText(parsed.records[0].Title), std::string(32, 'X'));
+}
+
+// A headless device that, when the ERROR dialog waits for its key, writes the screen's
+// text rows to standard error, where a death test can match them.
+class DialogToStderr : public platform::HeadlessDevice {
+ public:
+  int ReadKey(const platform::TextScreen& screen) override {
+    for (int row = 1; row <= platform::kScreenRows; ++row) {
+      std::string text = RowText(row);
+      const auto first = text.find_first_not_of(" \xBA\xB3\xC4\xCD");
+      const auto last = text.find_last_not_of(" \xBA\xB3\xC4\xCD");
+      const bool words = text.find_first_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") != std::string::npos;
+      if (words) std::fprintf(stderr, "[%s]", text.substr(first, last - first + 1).c_str());
+    }
+    std::fflush(stderr);
+    return HeadlessDevice::ReadKey(screen);
+  }
+};
+
+// Runs ReadDataFile on the file the way the program does at start-up: the ERROR dialog is
+// closed with Enter and the process ends.
+void ReadAndConfirm(const std::string& path) {
+  DialogToStderr device;
+  quenby::ExitStatus = 1;
+  device.PushKey(platform::kKeyEnter);
+  datafile::ReadDataFile(path);
+  std::fprintf(stderr, "ReadDataFile returned\n");
+  std::exit(100);
+}
+
+class ReadDataFileTest : public testing::Test {
+ public:
+  std::string Write(const DataFileSpec& spec) {
+    std::string error;
+    const std::string path = dir_ / "PROG.EXE";
+    EXPECT_TRUE(testsupport::WriteProgramFile(path, spec, error)) << error;
+    return path;
+  }
+  testsupport::TempDir dir_{"reader"};
+};
+
+TEST_F(ReadDataFileTest, LoadsTheTableAndReturnsZero) {
+  DataFileSpec spec = Disks(3);
+  spec.disks[1].disk_id = 0x32;
+  spec.unterminated_header_texts = true;
+  const std::string path = Write(spec);
+  datafile::PayloadWritten.fill(true);
+  ASSERT_EQ(datafile::ReadDataFile(path), 0);
+  EXPECT_EQ(datafile::Description.NbDisks, 3);
+  EXPECT_EQ(datafile::FieldText(datafile::Description.ExeName), std::string(256, 'X'));
+  for (int k = 1; k <= datafile::kMaxDisks; ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(datafile::DiskTable[k] != nullptr, k <= 3);
+    EXPECT_FALSE(datafile::PayloadWritten[k]);
+  }
+  EXPECT_EQ(datafile::FieldText(datafile::DiskTable[2]->FileName), "DISK2.EXE");
+  EXPECT_TRUE(datafile::Bootable(*datafile::DiskTable[2]));
+
+  // A second load with no disks leaves nothing of the first.
+  ASSERT_EQ(datafile::ReadDataFile(Write(Disks(0))), 0);
+  for (const auto& entry : datafile::DiskTable) EXPECT_EQ(entry, nullptr);
+}
+
+TEST_F(ReadDataFileTest, EveryFailureEndsWithItsCodeAndMessage) {
+  struct Fatal {
+    const char* name;
+    std::function<std::string(ReadDataFileTest&)> file;
+    int status;
+    const char* dialog;  // the message lines, as the dialog shows them
+  };
+  const Fatal cases[] = {
+      {"missing file", [](ReadDataFileTest& t) { return t.dir_ / "NONE.EXE"; }, 1,
+       "\\[Unable to open file: .*NONE\\.EXE\\.\\]"},
+      {"no data file",
+       [](ReadDataFileTest& t) { return t.dir_.WriteFile("PLAIN.EXE", "just a program"); }, 2,
+       "\\[The data file is not valid:\\]\\[invalid signature:\\]"},
+      {"signatures differ in case",
+       [](ReadDataFileTest& t) {
+         auto s = Disks(1);
+         s.trailer_signature = "ex01";
+         return t.Write(s);
+       },
+       3, "\\[The data file is not valid:\\]\\[signature Cross Match failed:\\]"},
+      {"DataLength past the start",
+       [](ReadDataFileTest& t) {
+         auto s = Disks(1);
+         s.data_length = 1u << 30;
+         return t.Write(s);
+       },
+       3, "\\[signature Cross Match failed:\\]"},
+      {"records 1, 3",
+       [](ReadDataFileTest& t) {
+         auto s = Disks(2);
+         s.disks[1].disk_id = 3;
+         return t.Write(s);
+       },
+       5, "\\[The data file is not valid:\\]\\[bad disk ID 2: 3\\.\\]"},
+      {"sixteen disks",
+       [](ReadDataFileTest& t) {
+         auto s = Disks(16);
+         return t.Write(s);
+       },
+       5, "\\[bad disk ID 16: 0\\.\\]"},
+  };
+  for (const Fatal& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = c.file(*this);
+    EXPECT_EXIT(ReadAndConfirm(path), testing::ExitedWithCode(c.status),
+                std::string("ERROR.*") + c.dialog);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,292 @@
+// The run flow of the real program in a pseudo-terminal: the data file failures with their
+// exit statuses, the way through notice, agreement and menu, the exit question on each
+// screen, the closing line, termination signals, and a start without a terminal.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/harness/pty_session.h"
+#include "tests/support/datafile_maker.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using pty::Key;
+
+const char* const kThankYou = "Thank you for using Brantor products.";
+
+class FlowE2eTest : public ::testing::Test {
+ protected:
+  testsupport::TempDir tmp{"flowe2e"};
+  std::string drive_c = tmp.MakeDir("c");
+  std::string floppy = tmp / "A.img";
+
+  void SetUp() override {
+    if (!fs::exists(testsupport::RuntimePath())) GTEST_SKIP() << "quenby is not built";
+  }
+
+  // A program file: the real runtime followed by the data file of `spec`.
+  std::string MakeProgram(const testsupport::DataFileSpec& spec,
+                          const std::string& name = "TESTDIST.EXE") {
+    const std::string path = tmp / name;
+    std::string error;
+    EXPECT_TRUE(testsupport::WriteProgramFile(path, spec, error, testsupport::RuntimePath()))
+        << error;
+    return path;
+  }
+
+  bool Start(pty::PtySession& session, const std::string& program) {
+    return session.Start({.argv = {program},
+                          .environment = {{"DERVANTO_DRIVE_C", drive_c},
+                                          {"DERVANTO_DRIVE_A", floppy},
+                                          {"DERVANTO_CURRENT_DRIVE", "C"}},
+                          .directory = drive_c});
+  }
+
+  std::vector<std::string> WorkDirectories() const {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator(drive_c)) {
+      const std::string name = entry.path().filename().string();
+      if (name.rfind("~TMP", 0) == 0) found.push_back(name);
+    }
+    return found;
+  }
+
+  // The notice, then the agreement up to its last page.
+  void ReachLastPage(pty::PtySession& session) {
+    ASSERT_TRUE(session.WaitForText("Press ENTER to continue")) << session.Failure();
+    session.SendKey(Key::kEnter);
+    ASSERT_TRUE(session.WaitForText("Page 1/4")) << session.Failure();
+    for (int page = 2; page <= 4; ++page) {
+      session.SendKey(Key::kPgDn);
+      ASSERT_TRUE(session.WaitForText("Page " + std::to_string(page) + "/4")) << session.Failure();
+    }
+    ASSERT_TRUE(session.WaitForText("type 'ACCEPT' below and press ENTER.")) << session.Failure();
+  }
+
+  void ReachMenu(pty::PtySession& session) {
+    ReachLastPage(session);
+    session.SendText("Accept");
+    session.SendKey(Key::kEnter);
+    ASSERT_TRUE(session.WaitForText("Choose the destination media type.")) << session.Failure();
+  }
+
+  // Yes to the exit question: the exit routine ends the run with status 0.
+  void ExitThroughTheQuestion(pty::PtySession& session) {
+    ASSERT_TRUE(session.WaitForText("Do you want to exit now?")) << session.Failure();
+    session.SendKey(Key::kEnter);
+    EXPECT_EQ(session.WaitForExit(), 0) << session.Failure();
+    ExpectClosingLine(session);
+  }
+
+  // Back in the user's screen, the cursor shown, the closing line the last output.
+  static void ExpectClosingLine(pty::PtySession& session) {
+    EXPECT_FALSE(session.AlternateScreen());
+    EXPECT_TRUE(session.CursorVisible());
+    EXPECT_TRUE(session.WaitForText(kThankYou)) << session.Failure();
+    const std::string& output = session.Output();
+    const std::string tail = std::string(kThankYou) + "\r\n";
+    ASSERT_GE(output.size(), tail.size());
+    EXPECT_EQ(output.substr(output.size() - tail.size()), tail);
+  }
+};
+
+struct Failure {
+  const char* name;
+  int status;
+  std::vector<std::string> lines;  // of the ERROR dialog; "PATH" stands for the program's path
+};
+
+TEST_F(FlowE2eTest, DataFileFailuresEndWithTheirStatus) {
+  // The bare runtime carries no data file at all.
+  {
+    SCOPED_TRACE("no data file");
+    pty::PtySession session;
+    ASSERT_TRUE(Start(session, testsupport::RuntimePath())) << session.Error();
+    ASSERT_TRUE(session.WaitForText("invalid signature:")) << session.Failure();
+    EXPECT_TRUE(session.WaitForText("The data file is not valid:")) << session.Failure();
+    EXPECT_TRUE(session.WaitForText("ERROR")) << session.Failure();
+    session.SendKey(Key::kEnter);
+    EXPECT_EQ(session.WaitForExit(), 2) << session.Failure();
+    ExpectClosingLine(session);
+  }
+
+  struct Case {
+    const char* name;
+    testsupport::DataFileSpec spec;
+    int status;
+    std::vector<std::string> lines;
+  };
+  std::vector<Case> cases;
+  {
+    auto spec = testsupport::OneDiskSpec();
+    spec.trailer_signature = "EXO1";
+    cases.push_back({"trailer signature", spec, 2,
+                     {"The data file is not valid:", "invalid signature:", "PATH."}});
+  }
+  {
+    auto spec = testsupport::OneDiskSpec();
+    spec.trailer_signature = "ex01";  // valid in any case, but not the same bytes as the lead
+    cases.push_back({"cross match", spec, 3,
+                     {"The data file is not valid:", "signature Cross Match failed:", "PATH."}});
+  }
+  {
+    auto spec = testsupport::OneDiskSpec();
+    spec.disks.push_back(spec.disks[0]);
+    spec.disks[1].FileName = "DISK2.EXE";
+    spec.disks[1].disk_id = 3;
+    cases.push_back({"disk number", spec, 5, {"The data file is not valid:", "bad disk ID 2: 3."}});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string program = MakeProgram(c.spec);
+    pty::PtySession session;
+    ASSERT_TRUE(Start(session, program)) << session.Error();
+    ASSERT_TRUE(session.WaitForText("ERROR")) << session.Failure();
+    for (std::string line : c.lines) {
+      if (line.rfind("PATH", 0) == 0) line = program + line.substr(4);
+      EXPECT_TRUE(session.WaitForText(line)) << session.Failure();
+    }
+    session.SendKey(Key::kEnter);
+    EXPECT_EQ(session.WaitForExit(), c.status) << session.Failure();
+    ExpectClosingLine(session);
+  }
+}
+
+TEST_F(FlowE2eTest, AnUnreadableProgramFileEndsWithStatusOne) {
+  // Execute permission only; root reads any file, so the program then runs as nobody.
+  const std::string program = MakeProgram(testsupport::OneDiskSpec());
+  ASSERT_EQ(::chmod(program.c_str(), 0711), 0);
+  ASSERT_EQ(::chmod(tmp.path().c_str(), 0755), 0);
+  ASSERT_EQ(::chmod(drive_c.c_str(), 0777), 0);
+  std::vector<std::string> argv = {program};
+  if (::geteuid() == 0) {
+    if (!fs::exists("/usr/bin/setpriv")) GTEST_SKIP() << "needs setpriv to drop root";
+    argv = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", program};
+  }
+  pty::PtySession session;
+  ASSERT_TRUE(session.Start({.argv = argv,
+                             .environment = {{"DERVANTO_DRIVE_C", drive_c}},
+                             .directory = drive_c}))
+      << session.Error();
+  ASSERT_TRUE(session.WaitForText("Unable to open file: " + program + ".")) << session.Failure();
+  session.SendKey(Key::kEnter);
+  EXPECT_EQ(session.WaitForExit(), 1) << session.Failure();
+  ExpectClosingLine(session);
+}
+
+TEST_F(FlowE2eTest, NoticeAgreementMenuAndExit) {
+  auto spec = testsupport::OneDiskSpec();
+  spec.ExeName = "lowname1";
+  spec.ProductTitle = "Flow 100% Test";
+  const std::string program = MakeProgram(spec);
+  pty::PtySession session;
+  ASSERT_TRUE(Start(session, program)) << session.Error();
+  ASSERT_TRUE(session.WaitForText("LOWNAME1.EXE: 1 diskette(s)")) << session.Failure();
+  EXPECT_TRUE(session.WaitForText("\"LOWNAME1.EXE\"")) << session.Failure();
+  EXPECT_TRUE(session.RowText(2).find("Dervanto") != std::string::npos);
+  EXPECT_TRUE(session.RowText(2).find("Version RB.00.47-2") != std::string::npos);
+  // Only ENTER leaves the notice: had F3 asked the exit question, the ENTER after it would
+  // have ended the program instead of reaching the agreement.
+  session.SendKey(Key::kEsc);
+  session.SendKey(Key::kF3);
+  session.SendKey(Key::kEnter);
+  ASSERT_TRUE(session.WaitForText("Flow 100% Test - LICENSE AGREEMENT")) << session.Failure();
+  for (int page = 2; page <= 4; ++page) session.SendKey(Key::kEnter);
+  ASSERT_TRUE(session.WaitForText("Page 4/4")) << session.Failure();
+  session.SendText("aCcEpT");
+  session.SendKey(Key::kEnter);
+  ASSERT_TRUE(session.WaitForText("You will need 1 disk(s) of 1.44 Mb to create the whole set."))
+      << session.Failure();
+  EXPECT_TRUE(session.WaitForText("Extract to hard disk")) << session.Failure();
+  // The exit item asks first; No goes back to the menu.
+  session.SendKey(Key::kUp);
+  session.SendKey(Key::kEnter);
+  ASSERT_TRUE(session.WaitForText("Do you want to exit now?")) << session.Failure();
+  session.SendKey(Key::kRight);
+  session.SendKey(Key::kEnter);
+  ASSERT_TRUE(session.WaitForTextGone("Do you want to exit now?")) << session.Failure();
+  session.SendKey(Key::kEnter);
+  ExitThroughTheQuestion(session);
+  EXPECT_TRUE(WorkDirectories().empty());
+}
+
+TEST_F(FlowE2eTest, TheExitQuestionOnEveryScreen) {
+  const std::string program = MakeProgram(testsupport::OneDiskSpec());
+  {
+    SCOPED_TRACE("agreement");
+    pty::PtySession session;
+    ASSERT_TRUE(Start(session, program)) << session.Error();
+    ReachLastPage(session);
+    session.SendKey(Key::kF3);
+    ExitThroughTheQuestion(session);
+  }
+  {
+    SCOPED_TRACE("menu, Esc");
+    pty::PtySession session;
+    ASSERT_TRUE(Start(session, program)) << session.Error();
+    ReachMenu(session);
+    session.SendKey(Key::kEsc);
+    ExitThroughTheQuestion(session);
+  }
+  {
+    SCOPED_TRACE("floppy drive dialog, after unpacking");
+    pty::PtySession session;
+    ASSERT_TRUE(Start(session, program)) << session.Error();
+    ReachMenu(session);
+    session.SendKey(Key::kEnter);
+    ASSERT_TRUE(session.WaitForText("The destination floppy disk drive 1.44 Mb is: (A/B)"))
+        << session.Failure();
+    EXPECT_EQ(WorkDirectories().size(), 1u);
+    session.SendKey(Key::kF3);
+    ExitThroughTheQuestion(session);
+    EXPECT_TRUE(WorkDirectories().empty());
+  }
+}
+
+TEST_F(FlowE2eTest, TerminationAtTheMenuRemovesTheWorkDirectory) {
+  const std::string program = MakeProgram(testsupport::OneDiskSpec());
+  for (int signal_number : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal_number);
+    pty::PtySession session;
+    ASSERT_TRUE(Start(session, program)) << session.Error();
+    ReachMenu(session);
+    // Unpack, leave the floppy dialog with Esc: the menu again, the payloads kept.
+    session.SendKey(Key::kEnter);
+    ASSERT_TRUE(session.WaitForText("The destination floppy disk drive 1.44 Mb is: (A/B)"))
+        << session.Failure();
+    session.SendKey(Key::kEsc);
+    ASSERT_TRUE(session.WaitForText("Choose the destination media type.")) << session.Failure();
+    ASSERT_EQ(WorkDirectories().size(), 1u);
+    session.Signal(signal_number);
+    EXPECT_EQ(session.WaitForExit(), 128 + signal_number) << session.Failure();
+    EXPECT_TRUE(WorkDirectories().empty());
+    EXPECT_FALSE(session.AlternateScreen());
+  }
+}
+
+TEST(FlowE2eNoTerminal, OneLineOnStandardErrorAndStatusOne) {
+  const std::string program = testsupport::RuntimePath();
+  if (!fs::exists(program)) GTEST_SKIP() << "quenby is not built";
+  testsupport::TempDir tmp{"flowe2e-tty"};
+  const std::string command = "'" + program + "' </dev/null >'" + (tmp / "out") + "' 2>'" +
+                              (tmp / "err") + "'";
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(testsupport::ReadFile(tmp / "out").value_or("missing"), "");
+  const std::string err = testsupport::ReadFile(tmp / "err").value_or("");
+  EXPECT_FALSE(err.empty());
+  EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
+  EXPECT_EQ(err.find('\x1b'), std::string::npos) << err;
+}
+
+}  // namespace

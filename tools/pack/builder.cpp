@@ -1,0 +1,191 @@
+#include "tools/pack/builder.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+#include "datafile/parse.h"
+#include "datafile/records.h"
+#include "tools/pack/description.h"
+#include "tools/pack/diskette_fit.h"
+#include "tools/pack/temp_path.h"
+#include "tools/sfx/payload_writer.h"
+
+namespace pack {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool WriteAll(std::FILE* out, const void* data, std::size_t size, const fs::path& output,
+              std::string& error) {
+  if (size && std::fwrite(data, 1, size, out) != size) {
+    error = output.string() + ": write failed: " + std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+// Appends the whole file at `path` to `out`; `copied` receives its size.
+bool CopyFileInto(std::FILE* out, const std::string& path, std::uint64_t& copied,
+                  const fs::path& output, std::string& error) {
+  FilePtr in(std::fopen(path.c_str(), "rb"));
+  if (!in) {
+    error = path + ": cannot be read: " + std::strerror(errno);
+    return false;
+  }
+  std::vector<char> buffer(1 << 16);
+  copied = 0;
+  for (;;) {
+    const std::size_t n = std::fread(buffer.data(), 1, buffer.size(), in.get());
+    if (n == 0) break;
+    if (!WriteAll(out, buffer.data(), n, output, error)) return false;
+    copied += n;
+  }
+  if (std::ferror(in.get())) {
+    error = path + ": read failed: " + std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+bool FileSize(const std::string& path, std::uint64_t& size, std::string& error) {
+  std::error_code ec;
+  size = fs::file_size(path, ec);
+  if (ec) {
+    error = path + ": " + ec.message();
+    return false;
+  }
+  return true;
+}
+
+// The runtime must be a program without a data file of its own: one appended to a built
+// distribution would carry its own leftovers along.
+bool CheckRuntime(const std::string& runtime, std::string& error) {
+  std::error_code ec;
+  if (!fs::is_regular_file(runtime, ec)) {
+    error = runtime + ": the runtime program is not there (use --runtime PATH)";
+    return false;
+  }
+  FilePtr in(std::fopen(runtime.c_str(), "rb"));
+  if (!in) {
+    error = runtime + ": cannot be read: " + std::strerror(errno);
+    return false;
+  }
+  std::uint8_t tail[datafile::kTrailerSize];
+  if (std::fseek(in.get(), -static_cast<long>(sizeof tail), SEEK_END) == 0 &&
+      std::fread(tail, 1, sizeof tail, in.get()) == sizeof tail &&
+      datafile::IsTrailerSignature(tail)) {
+    error = runtime + ": already carries a data file; give the plain runtime program";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool BuildProgram(const BuildOptions& options, std::string& error) {
+  Description description;
+  if (!ReadDescription(options.description, description, error)) return false;
+
+  bool any_files = false;
+  for (std::size_t i = 0; i < description.disks.size(); ++i) {
+    const DiskDescription& disk = description.disks[i];
+    if (disk.files.empty()) continue;
+    any_files = true;
+    if (!CheckDisketteFit(static_cast<int>(i) + 1, disk.files, datafile::Bootable(disk.record),
+                          !datafile::FieldText(disk.record.Label).empty(), error)) {
+      error = options.description + ":" + std::to_string(disk.line) + ": " + error;
+      return false;
+    }
+  }
+  if (!CheckRuntime(options.runtime, error)) return false;
+  std::error_code ec;
+  if (any_files && !fs::is_regular_file(options.stub, ec)) {
+    error = options.stub + ": the payload stub is not there (use --stub PATH)";
+    return false;
+  }
+  const fs::path output = fs::absolute(options.output, ec);
+  if (ec || output.filename().empty() || fs::is_directory(output, ec)) {
+    error = options.output + ": not a file name for the program to write";
+    return false;
+  }
+
+  // Payloads: built ones go into a temporary directory beside the output.
+  TempPath parts;
+  std::vector<std::string> payloads;
+  std::uint64_t payload_total = 0;
+  for (std::size_t i = 0; i < description.disks.size(); ++i) {
+    DiskDescription& disk = description.disks[i];
+    std::string payload = disk.payload;
+    if (!disk.files.empty()) {
+      if (parts.path().empty() && !parts.MakeDirectory(output.parent_path(), output.filename().string() + ".parts", error)) return false;
+      payload = (parts.path() / ("disk" + std::to_string(i + 1))).string();
+      std::string reason;
+      if (!sfx::WritePayload(options.stub, disk.files, payload, reason)) {
+        error = "Disk " + std::to_string(i + 1) + ": " + disk.files + ": " + reason;
+        return false;
+      }
+    }
+    std::uint64_t size = 0;
+    if (!FileSize(payload, size, error)) return false;
+    if (size > UINT32_MAX) {
+      error = payload + ": a payload holds at most 4 GiB";
+      return false;
+    }
+    datafile::SetPayloadSize(disk.record, static_cast<std::uint32_t>(size));
+    payload_total += size;
+    payloads.push_back(payload);
+  }
+  const std::uint64_t data_length = datafile::DataLengthFor(static_cast<int>(payloads.size()), payload_total);
+  if (data_length > UINT32_MAX) {
+    error = options.output + ": the data file would be over 4 GiB";
+    return false;
+  }
+
+  TempPath temp;
+  FilePtr out = temp.CreateFile(output.parent_path(), output.filename().string(), error);
+  if (!out) return false;
+  std::uint64_t copied = 0;
+  if (!CopyFileInto(out.get(), options.runtime, copied, output, error)) return false;
+  if (!WriteAll(out.get(), datafile::kSignature, datafile::kSignatureSize, output, error) ||
+      !WriteAll(out.get(), &description.header, sizeof description.header, output, error))
+    return false;
+  for (const DiskDescription& disk : description.disks)
+    if (!WriteAll(out.get(), &disk.record, sizeof disk.record, output, error)) return false;
+  for (std::size_t i = 0; i < payloads.size(); ++i) {
+    if (!CopyFileInto(out.get(), payloads[i], copied, output, error)) return false;
+    if (copied != datafile::PayloadSize(description.disks[i].record)) {
+      error = payloads[i] + ": changed while it was copied";
+      return false;
+    }
+  }
+  std::uint8_t trailer[datafile::kTrailerSize];
+  std::memcpy(trailer, datafile::kSignature, datafile::kSignatureSize);
+  datafile::WriteUint32LE(trailer + datafile::kSignatureSize, static_cast<std::uint32_t>(data_length));
+  if (!WriteAll(out.get(), trailer, sizeof trailer, output, error)) return false;
+  if (std::fflush(out.get()) != 0 || std::ferror(out.get())) {
+    error = output.string() + ": write failed: " + std::strerror(errno);
+    return false;
+  }
+  if (std::fclose(out.release()) != 0) {
+    error = output.string() + ": write failed: " + std::strerror(errno);
+    return false;
+  }
+  fs::permissions(temp.path(), fs::perms(0755), ec);
+  if (ec) {
+    error = output.string() + ": " + ec.message();
+    return false;
+  }
+  fs::rename(temp.path(), output, ec);
+  if (ec) {
+    error = output.string() + ": cannot be put in place: " + ec.message();
+    return false;
+  }
+  temp.Keep();
+  return true;
+}
+
+}  // namespace pack

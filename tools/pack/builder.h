@@ -1,0 +1,21 @@
+// Builds a distribution program: a copy of the runtime followed by the data file made from
+// a description, with one payload per disk.
+#pragma once
+
+#include <string>
+
+namespace pack {
+
+struct BuildOptions {
+  std::string description;  // the TOML description
+  std::string output;       // the program to write
+  std::string runtime;      // the quenby runtime copied in front of the data file
+  std::string stub;         // the quenby-sfx stub that payloads are built from
+};
+
+// Checks the whole description first, then writes the output beside its final name and
+// renames it into place only when it is complete (mode 0755). Nothing is left behind on
+// failure. False with `error` naming the file and the reason.
+bool BuildProgram(const BuildOptions& options, std::string& error);
+
+}  // namespace pack

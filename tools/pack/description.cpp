@@ -1,0 +1,322 @@
+#include "tools/pack/description.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+// toml++ 3.3 enters its key parser on some malformed table headers ("[=]", "[[[1]]]") with a
+// precondition that does not hold there; the key parser then reports the syntax error
+// itself. Its precondition checks are made no-ops, so that such a file neither aborts the
+// builder (debug builds) nor turns into an optimiser assumption (clang release builds).
+// This is the only file that includes toml++.
+#pragma push_macro("NDEBUG")
+#undef NDEBUG
+#define TOML_ASSERT(expr) static_cast<void>(0)
+#include <toml++/toml.h>
+#pragma pop_macro("NDEBUG")
+
+#include "platform/cp437.h"
+#include "platform/fat12.h"
+#include "tools/pack/toml_guard.h"
+
+namespace pack {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A text key and the field of the record it fills.
+template <typename Record>
+struct TextKey {
+  const char* name;
+  std::size_t width;
+  char* (*field)(Record&);
+};
+
+#define DERVANTO_TEXT_KEY(Record, Name) \
+  TextKey<Record> { #Name, sizeof(Record::Name), [](Record& r) -> char* { return r.Name; } }
+
+const TextKey<datafile::DescriptionHeader> kHeaderTexts[] = {
+    DERVANTO_TEXT_KEY(datafile::DescriptionHeader, ExeName),
+    DERVANTO_TEXT_KEY(datafile::DescriptionHeader, Version),
+    DERVANTO_TEXT_KEY(datafile::DescriptionHeader, ProductTitle),
+    DERVANTO_TEXT_KEY(datafile::DescriptionHeader, LongDescription),
+    DERVANTO_TEXT_KEY(datafile::DescriptionHeader, CopyrightLine),
+    DERVANTO_TEXT_KEY(datafile::DescriptionHeader, LabelNote),
+    DERVANTO_TEXT_KEY(datafile::DescriptionHeader, DateCode),
+    DERVANTO_TEXT_KEY(datafile::DescriptionHeader, LangCode),
+    DERVANTO_TEXT_KEY(datafile::DescriptionHeader, InstallFile),
+    DERVANTO_TEXT_KEY(datafile::DescriptionHeader, ReadmeFile),
+    DERVANTO_TEXT_KEY(datafile::DescriptionHeader, DftDstPath),
+};
+
+const TextKey<datafile::DiskRecord> kDiskTexts[] = {
+    DERVANTO_TEXT_KEY(datafile::DiskRecord, FileName),
+    DERVANTO_TEXT_KEY(datafile::DiskRecord, DstSubDir),
+    DERVANTO_TEXT_KEY(datafile::DiskRecord, Label),
+    DERVANTO_TEXT_KEY(datafile::DiskRecord, Title),
+    DERVANTO_TEXT_KEY(datafile::DiskRecord, SubTitle),
+    DERVANTO_TEXT_KEY(datafile::DiskRecord, DiskRef),
+};
+
+#undef DERVANTO_TEXT_KEY
+
+const char* TypeName(const toml::node& node) {
+  switch (node.type()) {
+    case toml::node_type::table: return "a table";
+    case toml::node_type::array: return "an array";
+    case toml::node_type::string: return "a string";
+    case toml::node_type::integer: return "an integer";
+    case toml::node_type::floating_point: return "a number";
+    case toml::node_type::boolean: return "a boolean";
+    case toml::node_type::date: return "a date";
+    case toml::node_type::time: return "a time";
+    case toml::node_type::date_time: return "a date-time";
+    default: return "nothing";
+  }
+}
+
+// Builds the messages: every one names the file, the line and the key.
+class Errors {
+ public:
+  Errors(const std::string& path, std::string& error) : path_(path), error_(error) {}
+  bool At(int line, std::string_view key, const std::string& reason) {
+    std::ostringstream out;
+    out << path_ << ':' << line << ": " << key << ": " << reason;
+    error_ = out.str();
+    return false;
+  }
+  bool At(const toml::node& node, std::string_view key, const std::string& reason) {
+    return At(static_cast<int>(node.source().begin.line), key, reason);
+  }
+
+ private:
+  const std::string& path_;
+  std::string& error_;
+};
+
+template <typename Record, std::size_t N>
+const TextKey<Record>* FindKey(const TextKey<Record> (&keys)[N], std::string_view name) {
+  for (const auto& k : keys)
+    if (name == k.name) return &k;
+  return nullptr;
+}
+
+// Stores the text in its field, converted to the code page and with its terminator.
+template <typename Record>
+bool StoreText(Record& record, const TextKey<Record>& key, const toml::node& node,
+               const std::string& key_name, Errors& errors, std::string* converted = nullptr) {
+  const auto* text = node.as_string();
+  if (!text) return errors.At(node, key_name, std::string("a string is expected, found ") + TypeName(node));
+  std::string bytes, reason;
+  if (!ToCodePage(text->get(), bytes, reason)) return errors.At(node, key_name, reason);
+  if (bytes.size() + 1 > key.width) {
+    return errors.At(node, key_name,
+                     "the text is " + std::to_string(bytes.size()) + " characters long, at most " +
+                         std::to_string(key.width - 1) + " fit its field");
+  }
+  char* field = key.field(record);
+  std::memset(field, 0, key.width);
+  std::memcpy(field, bytes.data(), bytes.size());
+  if (converted) *converted = bytes;
+  return true;
+}
+
+bool ReadBool(const toml::node& node, const std::string& key_name, bool& value, Errors& errors) {
+  const auto* b = node.as_boolean();
+  if (!b) return errors.At(node, key_name, std::string("true or false is expected, found ") + TypeName(node));
+  value = b->get();
+  return true;
+}
+
+// A path of the description, relative to its directory.
+bool ReadPath(const toml::node& node, const std::string& key_name, const fs::path& base,
+              std::string& value, Errors& errors) {
+  const auto* text = node.as_string();
+  if (!text) return errors.At(node, key_name, std::string("a path is expected, found ") + TypeName(node));
+  if (text->get().empty()) return errors.At(node, key_name, "the path is empty");
+  std::error_code ec;
+  fs::path resolved = fs::absolute(base / fs::path(text->get()), ec);
+  if (ec) return errors.At(node, key_name, text->get() + ": " + ec.message());
+  value = resolved.lexically_normal().string();
+  return true;
+}
+
+bool ReadDisk(const toml::table& table, int number, const fs::path& base, DiskDescription& disk,
+              Errors& errors) {
+  const std::string prefix = "Disk " + std::to_string(number) + " ";
+  disk.line = static_cast<int>(table.source().begin.line);
+  bool bootable = false;
+  const toml::node* files = nullptr;
+  const toml::node* payload = nullptr;
+  std::string label;
+  for (auto&& [key, node] : table) {
+    const std::string name(key.str());
+    const std::string key_name = prefix + name;
+    if (const auto* text = FindKey(kDiskTexts, name)) {
+      if (!StoreText(disk.record, *text, node, key_name, errors, name == "Label" ? &label : nullptr))
+        return false;
+    } else if (name == "Bootable") {
+      if (!ReadBool(node, key_name, bootable, errors)) return false;
+    } else if (name == "Files") {
+      if (!ReadPath(node, key_name, base, disk.files, errors)) return false;
+      files = &node;
+    } else if (name == "Payload") {
+      if (!ReadPath(node, key_name, base, disk.payload, errors)) return false;
+      payload = &node;
+    } else {
+      return errors.At(node, key_name, "unknown key");
+    }
+  }
+
+  const std::string_view file_name = datafile::FieldText(disk.record.FileName);
+  if (const auto* node = table.get("FileName"); !node) {
+    return errors.At(disk.line, prefix + "FileName", "missing: the name the payload is written under");
+  } else if (!platform::fat12::IsValidShortName(file_name)) {
+    return errors.At(*node, prefix + "FileName",
+                     "\"" + std::string(file_name) + "\" is not a valid 8.3 file name");
+  }
+  if (std::string reason; !IsValidLabel(label, reason))
+    return errors.At(*table.get("Label"), prefix + "Label", reason);
+
+  if (files && payload)
+    return errors.At(*payload, prefix + "Payload", "give either Files or Payload, not both");
+  if (!files && !payload)
+    return errors.At(disk.line, prefix + "Files", "missing: give Files (a directory) or Payload");
+  std::error_code ec;
+  if (files) {
+    if (!fs::is_directory(disk.files, ec))
+      return errors.At(*files, prefix + "Files", disk.files + ": not a directory");
+  } else {
+    if (!fs::is_regular_file(disk.payload, ec))
+      return errors.At(*payload, prefix + "Payload", disk.payload + ": no such file");
+  }
+  disk.record.DiskId = static_cast<std::uint8_t>(number | (bootable ? datafile::kBootable : 0));
+  return true;
+}
+
+}  // namespace
+
+bool ToCodePage(std::string_view utf8, std::string& bytes, std::string& reason) {
+  bytes.clear();
+  for (std::size_t i = 0; i < utf8.size();) {
+    const auto lead = static_cast<unsigned char>(utf8[i]);
+    char32_t cp = 0;
+    std::size_t len = 0;
+    if (lead < 0x80) { cp = lead; len = 1; }
+    else if ((lead & 0xE0) == 0xC0) { cp = lead & 0x1F; len = 2; }
+    else if ((lead & 0xF0) == 0xE0) { cp = lead & 0x0F; len = 3; }
+    else if ((lead & 0xF8) == 0xF0) { cp = lead & 0x07; len = 4; }
+    else { reason = "the text is not valid UTF-8"; return false; }
+    if (i + len > utf8.size()) { reason = "the text is not valid UTF-8"; return false; }
+    for (std::size_t j = 1; j < len; ++j) {
+      const auto c = static_cast<unsigned char>(utf8[i + j]);
+      if ((c & 0xC0) != 0x80) { reason = "the text is not valid UTF-8"; return false; }
+      cp = (cp << 6) | (c & 0x3F);
+    }
+    i += len;
+    if (cp < 0x20 || cp == 0x7F) {
+      reason = "control characters (such as line breaks) cannot be shown in this text";
+      return false;
+    }
+    if (cp < 0x80) {
+      bytes.push_back(static_cast<char>(cp));
+      continue;
+    }
+    const auto byte = platform::Cp437FromCodePoint(cp);
+    if (!byte || *byte < 0x20) {
+      char code[16];
+      std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(cp));
+      reason = std::string("the character ") + code + " has no code page 437 form";
+      return false;
+    }
+    bytes.push_back(static_cast<char>(*byte));
+  }
+  return true;
+}
+
+bool IsValidLabel(std::string_view label, std::string& reason) {
+  if (label.size() > 11) {
+    reason = "\"" + std::string(label) + "\" is " + std::to_string(label.size()) +
+             " characters long, a volume label holds at most 11";
+    return false;
+  }
+  for (char c : label) {
+    if (std::strchr("\"*+,./:;<=>?[\\]|", c) && c != '\0') {
+      reason = std::string("a volume label cannot hold the character '") + c + "'";
+      return false;
+    }
+  }
+  return true;
+}
+
+bool ParseDescription(std::string_view document, const std::string& path, Description& out,
+                      std::string& error) {
+  out = Description{};
+  out.path = path;
+  Errors errors(path, error);
+  int unsafe_line = 0;
+  if (std::string reason; !TomlSafeToParse(document, unsafe_line, reason))
+    return errors.At(unsafe_line, "syntax", reason);
+  toml::parse_result parsed = toml::parse(document, path);
+  if (!parsed) {
+    const auto& e = parsed.error();
+    return errors.At(static_cast<int>(e.source().begin.line), "syntax", std::string(e.description()));
+  }
+  const toml::table& table = parsed.table();
+  const fs::path base = fs::path(path).parent_path();
+
+  out.header.Flags = datafile::kFlagUnused0;
+  for (auto&& [key, node] : table) {
+    const std::string name(key.str());
+    if (const auto* text = FindKey(kHeaderTexts, name)) {
+      if (!StoreText(out.header, *text, node, name, errors)) return false;
+    } else if (name == "HDDCopy") {
+      bool hdd = false;
+      if (!ReadBool(node, name, hdd, errors)) return false;
+      if (hdd) out.header.Flags |= datafile::kFlagHDDCopy;
+    } else if (name == "Disk") {
+      const auto* disks = node.as_array();
+      if (!disks || !disks->is_array_of_tables())
+        return errors.At(node, name, std::string("[[Disk]] tables are expected, found ") + TypeName(node));
+      int number = 0;
+      for (const toml::node& element : *disks) {
+        ++number;
+        if (number > datafile::kMaxDisks) {
+          return errors.At(element, "Disk",
+                           "disk " + std::to_string(number) + ": at most " +
+                               std::to_string(datafile::kMaxDisks) + " disks fit the data file");
+        }
+        DiskDescription disk;
+        if (!ReadDisk(*element.as_table(), number, base, disk, errors)) return false;
+        out.disks.push_back(std::move(disk));
+      }
+    } else {
+      return errors.At(node, name, "unknown key");
+    }
+  }
+  if (!table.get("ExeName"))
+    return errors.At(1, "ExeName", "missing: the name of the distribution program");
+  out.header.NbDisks = static_cast<std::uint8_t>(out.disks.size());
+  return true;
+}
+
+bool ReadDescription(const std::string& path, Description& out, std::string& error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    error = path + ": cannot be opened: " + std::strerror(errno);
+    return false;
+  }
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (in.bad()) {
+    error = path + ": cannot be read";
+    return false;
+  }
+  return ParseDescription(text.str(), path, out, error);
+}
+
+}  // namespace pack

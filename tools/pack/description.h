@@ -1,0 +1,40 @@
+// The description of a distribution, read from its TOML file and checked against what the
+// data file can hold, before anything is built.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "datafile/records.h"
+
+namespace pack {
+
+struct DiskDescription {
+  datafile::DiskRecord record{};  // texts, DiskId; PayloadSize is filled in by the builder
+  std::string files;              // a directory to pack (absolute), or
+  std::string payload;            // a ready-made extractor program (absolute)
+  int line = 0;                   // where its [[Disk]] table starts
+};
+
+struct Description {
+  std::string path;  // the description file, as given
+  datafile::DescriptionHeader header{};
+  std::vector<DiskDescription> disks;
+};
+
+// Reads the description at `path` (or the text `document`, named `path` in messages).
+// Paths in it are relative to the description file's directory. False with `error` set to
+// "FILE:LINE: KEY: reason" for the first problem found.
+bool ReadDescription(const std::string& path, Description& out, std::string& error);
+bool ParseDescription(std::string_view document, const std::string& path, Description& out,
+                      std::string& error);
+
+// A text of the description converted to the code page the program shows: every character
+// must have a printable code page 437 form. False with the reason.
+bool ToCodePage(std::string_view utf8, std::string& bytes, std::string& reason);
+
+// What a volume label may hold: at most 11 characters, none that DOS forbids in a label.
+bool IsValidLabel(std::string_view label, std::string& reason);
+
+}  // namespace pack

@@ -1,0 +1,168 @@
+#include "tools/pack/diskette_fit.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string_view>
+
+#include "platform/fat12.h"
+
+namespace pack {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::uint32_t kEntryBytes = 32;
+
+std::uint64_t ClustersFor(std::uint64_t bytes) {
+  return (bytes + kClusterBytes - 1) / kClusterBytes;
+}
+
+std::string Upper(std::string_view name) {
+  std::string out(name);
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return out;
+}
+
+// Adds up one directory's contents; `entries` receives the number of entries it holds.
+bool Walk(const fs::path& root, const fs::path& dir, std::uint64_t& clusters,
+          std::uint32_t& entries, DisketteUse& use, std::string& error) {
+  std::error_code ec;
+  fs::directory_iterator it(dir, ec), end;
+  if (ec) {
+    error = dir.string() + ": " + ec.message();
+    return false;
+  }
+  std::set<std::string> names;
+  for (; it != end; it.increment(ec)) {
+    const fs::path path = it->path();
+    const std::string shown = path.lexically_relative(root).string();
+    const std::string name = path.filename().string();
+    const fs::file_status status = it->symlink_status(ec);
+    if (ec) {
+      error = shown + ": " + ec.message();
+      return false;
+    }
+    if (fs::is_symlink(status)) {
+      error = shown + ": is a symbolic link; a diskette cannot hold one";
+      return false;
+    }
+    if (!platform::fat12::IsValidShortName(name)) {
+      error = shown + ": \"" + name + "\" is not a valid 8.3 file name";
+      return false;
+    }
+    if (!names.insert(Upper(name)).second) {
+      error = shown + ": another name in the same folder is the same on a diskette";
+      return false;
+    }
+    ++entries;
+    if (fs::is_directory(status)) {
+      std::uint32_t inner = 2;  // "." and ".."
+      if (!Walk(root, path, clusters, inner, use, error)) return false;
+      clusters += std::max<std::uint64_t>(1, ClustersFor(std::uint64_t{inner} * kEntryBytes));
+    } else if (fs::is_regular_file(status)) {
+      const std::uintmax_t size = it->file_size(ec);
+      if (ec) {
+        error = shown + ": " + ec.message();
+        return false;
+      }
+      clusters += ClustersFor(size);
+      use.file_bytes += size;
+      ++use.files;
+    } else {
+      error = shown + ": neither a file nor a directory";
+      return false;
+    }
+  }
+  if (ec) {
+    error = dir.string() + ": " + ec.message();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool MeasureDiskFiles(const std::string& directory, DisketteUse& use, std::string& error) {
+  use = DisketteUse{};
+  std::uint64_t clusters = 0;
+  if (!Walk(directory, directory, clusters, use.root_entries, use, error)) return false;
+  use.clusters = static_cast<std::uint32_t>(std::min<std::uint64_t>(clusters, UINT32_MAX));
+  return true;
+}
+
+bool MeasureSystemFiles(DisketteUse& use, std::string& source, std::string& error) {
+  use = DisketteUse{};
+  const char* dir = std::getenv("DERVANTO_SYSTEM_FILES");
+  if (!dir || !*dir) {
+    use.clusters = kSystemReserveClusters;
+    use.root_entries = kSystemReserveEntries;
+    source = "a reserve of " + std::to_string(kSystemReserveClusters * kClusterBytes) +
+             " bytes and " + std::to_string(kSystemReserveEntries) +
+             " root entries for the system files (DERVANTO_SYSTEM_FILES is not set)";
+    return true;
+  }
+  std::error_code ec;
+  fs::directory_iterator it(dir, ec), end;
+  if (ec) {
+    error = std::string(dir) + " (DERVANTO_SYSTEM_FILES): " + ec.message();
+    return false;
+  }
+  for (; it != end; it.increment(ec)) {
+    if (!it->is_regular_file(ec)) continue;
+    const std::uintmax_t size = it->file_size(ec);
+    if (ec) break;
+    use.clusters += static_cast<std::uint32_t>(ClustersFor(size));
+    use.file_bytes += size;
+    ++use.root_entries;
+    ++use.files;
+  }
+  if (ec) {
+    error = std::string(dir) + " (DERVANTO_SYSTEM_FILES): " + ec.message();
+    return false;
+  }
+  source = "the system files of " + std::string(dir);
+  return true;
+}
+
+bool CheckDisketteFit(int number, const std::string& directory, bool bootable, bool has_label,
+                      std::string& error) {
+  const std::string disk = "Disk " + std::to_string(number) + ": ";
+  DisketteUse files;
+  if (!MeasureDiskFiles(directory, files, error)) {
+    error = disk + directory + "/" + error;
+    return false;
+  }
+  std::uint64_t clusters = files.clusters;
+  std::uint64_t entries = files.root_entries + (has_label ? 1 : 0);
+  std::string with;
+  if (bootable) {
+    DisketteUse system;
+    std::string source;
+    if (!MeasureSystemFiles(system, source, error)) {
+      error = disk + error;
+      return false;
+    }
+    clusters += system.clusters;
+    entries += system.root_entries;
+    with = ", with " + source;
+  }
+  if (clusters > kDisketteClusters) {
+    error = disk + "the files in " + directory + " need " + std::to_string(clusters * kClusterBytes) +
+            " bytes on a diskette" + with + "; a formatted 1.44 Mb diskette holds " +
+            std::to_string(kDisketteClusters * kClusterBytes);
+    return false;
+  }
+  if (entries > kRootEntries) {
+    error = disk + "the files in " + directory + " need " + std::to_string(entries) +
+            " entries in the root directory" + with + "; a 1.44 Mb diskette has " +
+            std::to_string(kRootEntries);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace pack

@@ -1,0 +1,82 @@
+// quenby-showcase: the console's pieces on a real terminal, for a newcomer to try until
+// the distribution program's own screens exist. Built only from console calls.
+#include <cstdio>
+#include <string>
+
+#include "console/console.h"
+#include "platform/screen.h"
+#include "platform/terminal.h"
+#include "tools/showcase/showcase_screen.h"
+
+namespace {
+
+void MessageWindowDemo() {
+  console::PushColors(7, 1);
+  console::MessageWindow(1, 14, "Message window",
+                         "\nA message window stays on the screen while work goes on.\n"
+                         "It saves nothing: the next screen draws over it.\n\n"
+                         "Press ENTER or Esc to go back.\n");
+  console::PopColors();
+  console::WaitKey("\x1C\x01\x3D\xFF");
+}
+
+void YesNoDemo() {
+  console::PushColors(0, 3);
+  const int yes = console::AskYesNo(14, "Dervanto", "Do you like what you see?");
+  console::PopColors();
+  console::PushColors(7, 1);
+  console::ShowMessage(14, "Dervanto", yes ? "You chose Yes." : "You chose No, Esc or F3.");
+  console::PopColors();
+}
+
+void ErrorDemo() {
+  console::PushColors(7, 4);
+  console::ShowError("ERROR", "This is how the program reports an error.\n"
+                              "The screen under it comes back afterwards.");
+  console::PopColors();
+}
+
+// Esc, F3 and Ctrl+C in the menu ask first: only ENTER on Yes leaves.
+bool ConfirmLeave() {
+  console::PushColors(0, 3);
+  const int yes = console::AskYesNo(14, "Dervanto", "Do you want to leave the showcase?");
+  console::PopColors();
+  return yes == 1;
+}
+
+// SIGTERM and SIGHUP: the program's clean-up runs outside the signal handler, so it may
+// draw; the process then ends with 128 + the signal.
+void OnTermination(int signal_number) {
+  console::PushColors(7, 4);
+  console::MessageWindow(1, 10, "", "\nLeaving the showcase: signal %d.\n", signal_number);
+  console::PopColors();
+  platform::FlushScreen();
+}
+
+}  // namespace
+
+int main() {
+  std::string error;
+  if (!platform::StartTerminalConsole(error)) {
+    std::fprintf(stderr, "quenby-showcase: %s\n", error.c_str());
+    return 1;
+  }
+  platform::SetTerminationHandler(OnTermination);
+  console::SetCursorShape(platform::kCursorHidden);
+  int selection = 0;
+  for (;;) {
+    showcase::DrawMainScreen();
+    if (!console::MenuSelect(showcase::kMenuRow, selection, showcase::kMenuItems,
+                             showcase::kMenuCount)) {
+      if (ConfirmLeave()) break;
+      continue;
+    }
+    if (selection == showcase::kExitItem) break;
+    if (selection == 0) MessageWindowDemo();
+    if (selection == 1) YesNoDemo();
+    if (selection == 2) ErrorDemo();
+  }
+  console::SetColors(7, 0);
+  console::ClearScreen();
+  platform::ExitProcess(0);
+}
