@@ -38,6 +38,7 @@ class TerminalDevice final : public ConsoleDevice {
   void Suspend(const TextScreen& screen) override;
   void Resume() override;
   void Shutdown() override;
+  void ReleaseForReplacement();
 
  private:
   enum class Wait { kInput, kTimeout, kInterrupted };
@@ -60,6 +61,7 @@ class TerminalDevice final : public ConsoleDevice {
   bool active_ = false;     // raw mode and the alternate screen are ours
   bool suspended_ = false;  // a child program has the terminal
   bool output_lost_ = false;
+  bool screen_released_ = false;  // suspended off the alternate screen, for a replacement
   int rows_ = kScreenRows, columns_ = kScreenColumns;
   bool too_small_shown_ = false;
   TerminalWriter writer_;
@@ -259,6 +261,7 @@ bool TerminalDevice::KeyWaiting() {
     SettlePartialInput();
   }
   SettlePartialInput();
+  if (TooSmall()) keys_.clear();  // a read would drop them and wait for another key
   return !keys_.empty();
 }
 
@@ -277,9 +280,9 @@ void TerminalDevice::Suspend(const TextScreen& screen) {
   AppendCursorMove(out, row, column);
   out += kTerminalLend;
   Write(out);
-  if (tcsetattr(kInputFd, TCSADRAIN, &saved_) != 0) {
-    // The modes stay raw: the child still runs, only its input is not line-edited.
-  }
+  // Should this fail, the modes stay raw: the child still runs, its input is only not
+  // line-edited, and there is no one to tell but the screen the child is about to use.
+  tcsetattr(kInputFd, TCSADRAIN, &saved_);
   signals::CatchInterrupts();
   suspended_ = true;
 }
@@ -288,12 +291,19 @@ void TerminalDevice::Resume() {
   if (!active_ || !suspended_) return;
   signals::ReleaseInterrupts();
   tcsetattr(kInputFd, TCSADRAIN, &raw_);
-  Write("\x1b[?7l\x1b[?25l");
+  Write(screen_released_ ? kTerminalEnter : std::string_view("\x1b[?7l\x1b[?25l"));
+  screen_released_ = false;
   suspended_ = false;
   if (signals::TakeResize()) HandleResize();
   ReadSize();
   writer_.Invalidate();
   too_small_shown_ = false;
+}
+
+void TerminalDevice::ReleaseForReplacement() {
+  if (!active_ || !suspended_ || screen_released_) return;
+  Write(kTerminalLeave);
+  screen_released_ = true;
 }
 
 void TerminalDevice::Shutdown() {
@@ -306,6 +316,10 @@ void TerminalDevice::Shutdown() {
 }
 
 }  // namespace
+
+void ReleaseTerminalForReplacement() {
+  if (g_terminal != nullptr && &Device() == g_terminal) g_terminal->ReleaseForReplacement();
+}
 
 bool StartTerminalConsole(std::string& error) {
   static bool exit_hook = false;

@@ -13,6 +13,13 @@ namespace platform {
 // exit, on SIGTERM and SIGHUP and on fatal signals.
 bool StartTerminalConsole(std::string& error);
 
+// Before this process is replaced by another program (exec), after the device's
+// Suspend: the terminal leaves the alternate screen too, so that the new program and the
+// shell after it find the terminal as it was before this program started. When the
+// replacement fails, the device's Resume brings the program's screen back in full.
+// Nothing happens when the terminal console is not the installed device.
+void ReleaseTerminalForReplacement();
+
 // Called, outside any signal handler, when SIGTERM or SIGHUP arrived: the program's
 // clean-up. It should end the process; when it returns, the process ends with status
 // 128 + the signal number. The signal is noticed while the program waits for a key or

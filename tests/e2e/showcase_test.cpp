@@ -85,6 +85,15 @@ TEST_F(Showcase, DrawsFramesArrowsAndColours) {
       {kMenuRow, kItemColumn, "►"}, {kMenuRow, 48, "◄"},
       {4, 7, "┌"}, {9, 73, "┘"},
   };
+  // The screen comes in one write, which the terminal may read in pieces: wait for all.
+  session.WaitFor(
+      [&] {
+        for (const auto& c : cells) {
+          if (session.CellText(c.row, c.column) != c.glyph) return false;
+        }
+        return true;
+      },
+      "the whole frame");
   for (const auto& c : cells) {
     EXPECT_EQ(session.CellText(c.row, c.column), c.glyph) << "row " << c.row << " column " << c.column;
   }
@@ -148,7 +157,7 @@ TEST_F(Showcase, DialogsLeaveTheScreenAsItWas) {
   session.SendKey(Key::kEnter);
   ASSERT_TRUE(session.WaitForTextGone("reports an error")) << session.Failure();
   ASSERT_TRUE(session.WaitForRow(10, row10)) << session.Failure();
-  EXPECT_EQ(HighlightedRow(session), kMenuRow + 2);
+  EXPECT_TRUE(WaitForHighlight(kMenuRow + 2)) << session.Failure();
 }
 
 TEST_F(Showcase, SmallTerminalAsksForALargerOneAndRedrawsWhenResized) {
@@ -163,7 +172,8 @@ TEST_F(Showcase, SmallTerminalAsksForALargerOneAndRedrawsWhenResized) {
   session.Resize(25, 80);
   ASSERT_TRUE(session.WaitForText(kTitle)) << session.Failure();
   ASSERT_TRUE(WaitForHighlight(kMenuRow)) << session.Failure();
-  EXPECT_EQ(session.CellText(25, 79), "╝");
+  EXPECT_TRUE(session.WaitFor([&] { return session.CellText(25, 79) == "╝"; }, "the last row"))
+      << session.Failure();
   EXPECT_EQ(session.RowText(1).find("enlarge"), std::string::npos);
   // Had the Enter typed while too small been taken, the message window would wait for
   // its own key and the highlight would not move.
@@ -198,7 +208,9 @@ TEST_F(Showcase, TerminalIsRestoredOnEveryEnd) {
     pty::LaunchOptions options;
     options.argv = {pty::BinPath("quenby-showcase")};
     ASSERT_TRUE(run.Start(options)) << run.Error();
-    ASSERT_TRUE(run.WaitForText(kTitle)) << end.how << "\n" << run.Failure();
+    // The highlight shows once the menu waits for keys (earlier ones are discarded).
+    ASSERT_TRUE(run.WaitFor([&] { return Highlighted(run, kMenuRow); }, "the menu"))
+        << end.how << "\n" << run.Failure();
     ASSERT_TRUE(run.AlternateScreen()) << end.how;
     if (end.signal_number == 0) {
       run.SendText("x");
@@ -264,6 +276,41 @@ TEST(TerminalConsole, SuspendLendsTheTerminalAndResumeRepaints) {
   EXPECT_EQ(session.WaitForExit(), 'q') << session.Failure();
   EXPECT_FALSE(session.AlternateScreen());
   EXPECT_TRUE(session.CookedModes());
+}
+
+// Before an exec the normal screen comes back; when the exec fails, the program's screen.
+TEST(TerminalConsole, ReleaseForReplacementLeavesTheAlternateScreenUntilResume) {
+  PtySession session;
+  ASSERT_TRUE(session.StartFunction([]() -> int {
+    std::string error;
+    if (!platform::StartTerminalConsole(error)) return 3;
+    platform::TextScreen& screen = platform::Screen();
+    screen.SetCursorShape(platform::kCursorHidden);
+    screen.Output("Program screen");
+    platform::ReadKeyCode();
+    platform::Device().Suspend(screen);
+    platform::ReleaseTerminalForReplacement();
+    const char message[] = "exec failed";  // what runs where the new program would
+    if (write(STDOUT_FILENO, message, sizeof message - 1) < 0) return 5;
+    platform::ReadKeyCode();  // nothing: suspended
+    char line[8];
+    if (fgets(line, sizeof line, stdin) == nullptr) return 6;
+    platform::Device().Resume();
+    return platform::CharOf(platform::ReadKeyCode());
+  })) << session.Error();
+  ASSERT_TRUE(session.WaitForText("Program screen")) << session.Failure();
+  session.SendText("a");
+  ASSERT_TRUE(session.WaitForText("exec failed")) << session.Failure();
+  EXPECT_FALSE(session.AlternateScreen());
+  EXPECT_TRUE(session.CursorVisible());
+  EXPECT_TRUE(session.CookedModes());
+  session.SendText("\r");
+  ASSERT_TRUE(session.WaitForText("Program screen")) << session.Failure();
+  EXPECT_TRUE(session.AlternateScreen());
+  EXPECT_FALSE(session.CursorVisible());
+  session.SendText("z");
+  EXPECT_EQ(session.WaitForExit(), 'z') << session.Failure();
+  EXPECT_FALSE(session.AlternateScreen());
 }
 
 TEST(ShowcaseWithoutTerminal, SaysWhyAndExitsOne) {

@@ -81,6 +81,8 @@ TEST_F(PackTest, GoodDescriptionLandsAtTheExactOffsets) {
                        "HDDCopy = true\n"
                        "ReadmeFile = \"Readme.txt\"\n"
                        "LabelNote = \"" + std::string(146, 'n') + "\"\n"  // the longest that fits
+                       "# \u00e9 in a comment, and in a multi-line text\n"
+                       "DftDstPath = \"\"\"C:\\\\D\\\n    M\u00c9O\"\"\"\n"
                        "[[Disk]]\n"
                        "FileName = \"DISK1.EXE\"\n"
                        "Bootable = true\n"
@@ -114,6 +116,7 @@ TEST_F(PackTest, GoodDescriptionLandsAtTheExactOffsets) {
   EXPECT_EQ(out[b + 0x290], 2);     // NbDisks
   EXPECT_EQ(out[b + 0x291], 0x03);  // bit 0 as in real builds, HDDCopy
   EXPECT_EQ(TextAt(out, b + 0x493), "Readme.txt");
+  EXPECT_EQ(TextAt(out, b + 0x694), "C:\\DM\x90O");
   const std::size_t r1 = b + 2092, r2 = r1 + 1392;
   EXPECT_EQ(TextAt(out, r1), "DISK1.EXE");
   EXPECT_EQ(out[r1 + 0x201], 0x11);
@@ -194,6 +197,14 @@ TEST_F(PackTest, BadDescriptionsNameTheFileLineAndKey) {
        "11: Disk 1 Bootable: true or false is expected, found an integer"},
       {"no code page 437 form", std::string(kHeader) + "LabelNote = \"\u20ac\"\n",
        "8: LabelNote: the character U+20AC has no code page 437 form"},
+      {"non-ASCII outside a string", std::string(kHeader) + "LabelNote = 1\u00e9\n",
+       "8: syntax: a character outside ASCII stands outside a string"},
+      {"non-ASCII after a quote inside a word", std::string(kHeader) + "LabelNote = a\"\u00e9\"\n",
+       "8: syntax: a character outside ASCII"},
+      {"non-ASCII right after a line-ending backslash",
+       std::string(kHeader) + "LabelNote = \"\"\"a\\\n  \u00e9\"\"\"\n",
+       "9: syntax: a character outside ASCII cannot follow a backslash"},
+      {"malformed table header", std::string(kHeader) + "[=]\n", "8: syntax:"},
       {"line break in a text", std::string(kHeader) + "LabelNote = \"a\\nb\"\n", "8: LabelNote: control characters"},
   };
   for (const Bad& c : cases) {
