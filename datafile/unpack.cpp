@@ -214,6 +214,17 @@ int UnpackPayloads(const std::string& program_path) {
   return result;
 }
 
+namespace {
+
+// A payload's FileName comes from the program file: it must name a file in WorkDir, never
+// a path that leads out of it.
+bool IsPlainFileName(std::string_view name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  return name.find_first_of("\\/:") == std::string_view::npos;
+}
+
+}  // namespace
+
 int WritePayloads(const std::string& program_path) {
   platform::File program = platform::File::OpenRead(program_path);
   if (!program.IsOpen()) {
@@ -230,6 +241,10 @@ int WritePayloads(const std::string& program_path) {
 
   for (int disk = 1; disk <= DiskCount(); ++disk) {
     if (!DiskTable[disk]) return 0;
+    if (!IsPlainFileName(FieldText(DiskTable[disk]->FileName))) {
+      errno = EINVAL;  // the general message follows
+      return 0;
+    }
     const std::string payload_path = PayloadPath(disk);
     if (harddisk::AnyMatch("", payload_path) && !ConfirmOverwrite(payload_path)) {
       errno = 0;

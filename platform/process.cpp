@@ -286,7 +286,10 @@ int ReplaceProgram(const std::vector<std::string>& args) {
   std::string path;
   if (!LocateProgram(args[0], path)) return -1;
   std::vector<char*> argv = ArgumentVector(args);
+  // The new program and the shell after it get the terminal as it was before we started,
+  // off the alternate screen.
   Device().Suspend(Screen());
+  ReleaseTerminalForReplacement();
   std::fflush(stdout);
   std::fflush(stderr);
   ::execve(path.c_str(), argv.data(), environ);

@@ -247,13 +247,13 @@ TEST_F(UnpackTest, UncreatableWorkDirectoryWritesNothingAnywhere) {
 
 TEST_F(UnpackTest, UnreadableProgramFileAndUncreatableFileAreReported) {
   DataFileSpec spec;
-  // A name whose directory does not exist inside the work directory cannot be created.
-  spec.disks = {Disk("DISK1.EXE", Pattern(100, 8)), Disk("NODIR\\DISK2.EXE", Pattern(100, 9))};
+  // A name longer than the file system allows cannot be created (ENAMETOOLONG).
+  spec.disks = {Disk("DISK1.EXE", Pattern(100, 8)), Disk(std::string(300, 'N'), Pattern(100, 9))};
   Load(spec);
 
   device.PushKey(platform::kKeyEnter);
   EXPECT_EQ(datafile::UnpackPayloads(program), 0);
-  EXPECT_TRUE(device.Shown("OPEN: errno=2. "));
+  EXPECT_TRUE(device.Shown("OPEN: errno=36. "));
   EXPECT_TRUE(device.Shown("Unable to extract data files."));
   EXPECT_TRUE(datafile::PayloadWritten[1]);
   EXPECT_FALSE(datafile::PayloadWritten[2]);
@@ -267,6 +267,21 @@ TEST_F(UnpackTest, UnreadableProgramFileAndUncreatableFileAreReported) {
   EXPECT_TRUE(second.Shown("Unable to open file: " + missing + "."));
   EXPECT_TRUE(second.screens_at_keys.back().find("Unable to extract data files.") !=
               std::string::npos);
+}
+
+TEST_F(UnpackTest, FileNamesThatLeaveTheWorkDirectoryAreRefused) {
+  for (const char* name : {"..\\ESCAPE.EXE", "SUB/ESCAPE.EXE", "C:ESCAPE.EXE", ".."}) {
+    SCOPED_TRACE(name);
+    DataFileSpec spec;
+    spec.disks = {Disk(name, Pattern(100, 10))};
+    Load(spec);
+    RecordingDevice refused;
+    refused.PushKey(platform::kKeyEnter);
+    EXPECT_EQ(datafile::UnpackPayloads(program), 0);
+    EXPECT_TRUE(refused.Shown("Unable to extract data files."));
+    datafile::RemoveWorkFiles();
+    EXPECT_TRUE(std::filesystem::is_empty(drive_c)) << "something was written on the drive";
+  }
 }
 
 TEST_F(UnpackTest, RemoveWorkFilesBeforeUnpackingAndTwice) {
