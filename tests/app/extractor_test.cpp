@@ -63,14 +63,14 @@ class ExtractorTest : public ::testing::Test {
   ChildWatchingDevice device;
 
   void SetUp() override {
-    testsupport::DataFileSpec spec;
+    testsupport::DataFileRecipe recipe;
     for (const char* name : {"DISK1.EXE", "DISK2.EXE"}) {
       testsupport::MakerDisk disk;
       disk.FileName = name;
-      spec.disks.push_back(disk);
+      recipe.disks.push_back(disk);
     }
     std::string error;
-    ASSERT_TRUE(testsupport::WriteProgramFile(tmp / "PROGRAM", spec, error)) << error;
+    ASSERT_TRUE(testsupport::WriteProgramFile(tmp / "PROGRAM", recipe, error)) << error;
     ASSERT_EQ(datafile::ReadDataFile(tmp / "PROGRAM"), 0);
     datafile::WorkDir = "C:\\~TMP0000";
     payload = tmp.WriteFile("c/~TMP0000/DISK1.EXE", kFakePayload, 0700);

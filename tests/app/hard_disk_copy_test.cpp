@@ -73,15 +73,15 @@ class HardDiskCopyTest : public ::testing::Test {
   char path[57] = {};
 
   void Load(const std::string& default_path) {
-    testsupport::DataFileSpec spec;
-    spec.DftDstPath = default_path;
-    spec.disks.resize(2);
-    spec.disks[0].FileName = "DISK1.EXE";
-    spec.disks[0].DstSubDir = "DISK1";
-    spec.disks[1].FileName = "DISK2.EXE";
-    spec.disks[1].DstSubDir = "";
+    testsupport::DataFileRecipe recipe;
+    recipe.DftDstPath = default_path;
+    recipe.disks.resize(2);
+    recipe.disks[0].FileName = "DISK1.EXE";
+    recipe.disks[0].DstSubDir = "DISK1";
+    recipe.disks[1].FileName = "DISK2.EXE";
+    recipe.disks[1].DstSubDir = "";
     std::string error;
-    ASSERT_TRUE(testsupport::WriteProgramFile(tmp / "PROGRAM", spec, error)) << error;
+    ASSERT_TRUE(testsupport::WriteProgramFile(tmp / "PROGRAM", recipe, error)) << error;
     ASSERT_EQ(datafile::ReadDataFile(tmp / "PROGRAM"), 0);
     datafile::WorkDir = "C:\\~TMP0000";
     tmp.WriteFile("c/~TMP0000/DISK1.EXE", kDiskOne, 0700);

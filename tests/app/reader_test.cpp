@@ -19,7 +19,7 @@ namespace {
 
 using datafile::ParseDataFile;
 using testsupport::Bytes;
-using testsupport::DataFileSpec;
+using testsupport::DataFileRecipe;
 using testsupport::MakerDisk;
 
 MakerDisk Disk(int number, std::string payload = "payload") {
@@ -30,10 +30,10 @@ MakerDisk Disk(int number, std::string payload = "payload") {
   return d;
 }
 
-DataFileSpec Disks(int count) {
-  DataFileSpec spec;
-  for (int k = 1; k <= count; ++k) spec.disks.push_back(Disk(k));
-  return spec;
+DataFileRecipe Disks(int count) {
+  DataFileRecipe recipe;
+  for (int k = 1; k <= count; ++k) recipe.disks.push_back(Disk(k));
+  return recipe;
 }
 
 struct Case {
@@ -45,7 +45,7 @@ struct Case {
   std::size_t records = 0;  // records loaded (the bad one included)
 };
 
-Bytes Program(const DataFileSpec& spec) { return testsupport::BuildProgramFile(spec); }
+Bytes Program(const DataFileRecipe& recipe) { return testsupport::BuildProgramFile(recipe); }
 Bytes Text(std::string_view s) { return Bytes(s.begin(), s.end()); }
 
 TEST(ParseDataFile, FailuresAndEdgeCases) {
@@ -190,14 +190,14 @@ TEST(ParseDataFile, FailuresAndEdgeCases) {
 }
 
 TEST(ParseDataFile, LoadsHeaderAndRecordsAtTheirOffsets) {
-  DataFileSpec spec = Disks(2);
-  spec.ExeName = "abcd1234";
-  spec.ReadmeFile = "Readme.txt";
-  spec.HDDCopy = false;
-  spec.disks[0].Bootable = true;
-  spec.disks[1].DstSubDir = "SUB";
-  spec.disks[1].payload = Text("second payload");
-  const Bytes bytes = Program(spec);
+  DataFileRecipe recipe = Disks(2);
+  recipe.ExeName = "abcd1234";
+  recipe.ReadmeFile = "Readme.txt";
+  recipe.HDDCopy = false;
+  recipe.disks[0].Bootable = true;
+  recipe.disks[1].DstSubDir = "SUB";
+  recipe.disks[1].payload = Text("second payload");
+  const Bytes bytes = Program(recipe);
   const auto parsed = ParseDataFile(bytes);
   ASSERT_EQ(parsed.failure, datafile::kReadOk);
 
@@ -219,10 +219,10 @@ TEST(ParseDataFile, LoadsHeaderAndRecordsAtTheirOffsets) {
 }
 
 TEST(ParseDataFile, TextsWithoutTerminatorAreCutInsideTheirFields) {
-  DataFileSpec spec = Disks(1);
-  spec.unterminated_header_texts = true;
-  spec.disks[0].unterminated_texts = true;
-  const auto parsed = ParseDataFile(Program(spec));
+  DataFileRecipe recipe = Disks(1);
+  recipe.unterminated_header_texts = true;
+  recipe.disks[0].unterminated_texts = true;
+  const auto parsed = ParseDataFile(Program(recipe));
   ASSERT_EQ(parsed.failure, datafile::kReadOk);
   EXPECT_TRUE(datafile::TextsTerminated(parsed.header));
   EXPECT_TRUE(datafile::TextsTerminated(parsed.records[0]));
@@ -260,20 +260,20 @@ void ReadAndConfirm(const std::string& path) {
 
 class ReadDataFileTest : public testing::Test {
  public:
-  std::string Write(const DataFileSpec& spec) {
+  std::string Write(const DataFileRecipe& recipe) {
     std::string error;
     const std::string path = dir_ / "PROG.EXE";
-    EXPECT_TRUE(testsupport::WriteProgramFile(path, spec, error)) << error;
+    EXPECT_TRUE(testsupport::WriteProgramFile(path, recipe, error)) << error;
     return path;
   }
   testsupport::TempDir dir_{"reader"};
 };
 
 TEST_F(ReadDataFileTest, LoadsTheTableAndReturnsZero) {
-  DataFileSpec spec = Disks(3);
-  spec.disks[1].disk_id = 0x32;
-  spec.unterminated_header_texts = true;
-  const std::string path = Write(spec);
+  DataFileRecipe recipe = Disks(3);
+  recipe.disks[1].disk_id = 0x32;
+  recipe.unterminated_header_texts = true;
+  const std::string path = Write(recipe);
   datafile::PayloadWritten.fill(true);
   ASSERT_EQ(datafile::ReadDataFile(path), 0);
   EXPECT_EQ(datafile::Description.NbDisks, 3);

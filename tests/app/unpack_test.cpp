@@ -19,7 +19,7 @@
 namespace {
 
 using testsupport::Bytes;
-using testsupport::DataFileSpec;
+using testsupport::DataFileRecipe;
 using testsupport::MakerDisk;
 
 // Keeps row 13 (the question and progress row) and the whole screen at every present, and
@@ -91,12 +91,12 @@ class UnpackTest : public ::testing::Test {
   }
   void TearDown() override { datafile::RemoveWorkFiles(); }
 
-  void Load(const DataFileSpec& spec, const std::string& path) {
+  void Load(const DataFileRecipe& recipe, const std::string& path) {
     std::string error;
-    ASSERT_TRUE(testsupport::WriteProgramFile(path, spec, error)) << error;
+    ASSERT_TRUE(testsupport::WriteProgramFile(path, recipe, error)) << error;
     ASSERT_EQ(datafile::ReadDataFile(path), 0);
   }
-  void Load(const DataFileSpec& spec) { Load(spec, program); }
+  void Load(const DataFileRecipe& recipe) { Load(recipe, program); }
 
   // The percentages shown, each once, in the order they appeared.
   std::vector<std::string> Percentages(int column) const {
@@ -112,9 +112,9 @@ class UnpackTest : public ::testing::Test {
 
 TEST_F(UnpackTest, CopiesInBlocksWithPercentagesAndPrivateModes) {
   const Bytes payload = Pattern(173517, 1);
-  DataFileSpec spec;
-  spec.disks = {Disk("DISK1.EXE", payload)};
-  Load(spec);
+  DataFileRecipe recipe;
+  recipe.disks = {Disk("DISK1.EXE", payload)};
+  Load(recipe);
 
   ASSERT_EQ(datafile::UnpackPayloads(program), 1);
 
@@ -137,9 +137,9 @@ TEST_F(UnpackTest, CopiesInBlocksWithPercentagesAndPrivateModes) {
 }
 
 TEST_F(UnpackTest, EmptyPayloadGivesEmptyFileAndNoPercentage) {
-  DataFileSpec spec;
-  spec.disks = {Disk("EMPTY.EXE", {}), Disk("DISK2.EXE", Pattern(1000, 2))};
-  Load(spec);
+  DataFileRecipe recipe;
+  recipe.disks = {Disk("EMPTY.EXE", {}), Disk("DISK2.EXE", Pattern(1000, 2))};
+  Load(recipe);
 
   ASSERT_EQ(datafile::UnpackPayloads(program), 1);
 
@@ -152,9 +152,9 @@ TEST_F(UnpackTest, EmptyPayloadGivesEmptyFileAndNoPercentage) {
 TEST_F(UnpackTest, TakesTheFirstFreeWorkDirectory) {
   tmp.MakeDir("c/~TMP0000");
   tmp.WriteFile("c/~TMP0000/KEEP.TXT", "theirs");
-  DataFileSpec spec;
-  spec.disks = {Disk("DISK1.EXE", Pattern(10, 3))};
-  Load(spec);
+  DataFileRecipe recipe;
+  recipe.disks = {Disk("DISK1.EXE", Pattern(10, 3))};
+  Load(recipe);
 
   ASSERT_EQ(datafile::UnpackPayloads(program), 1);
   EXPECT_EQ(datafile::WorkDir, "C:\\~TMP0001");
@@ -174,9 +174,9 @@ TEST_F(UnpackTest, OverwriteQuestionForTheSameFileName) {
   for (const Case& c : {Case{'Y', 1, 20}, Case{'y', 1, 20}, Case{'N', 0, 10}, Case{'n', 0, 10}}) {
     SCOPED_TRACE(std::string("answer ") + c.answer);
     RecordingDevice keys;
-    DataFileSpec spec;
-    spec.disks = {Disk("SAME.EXE", Pattern(3000, 10)), Disk("SAME.EXE", Pattern(2000, 20))};
-    Load(spec);
+    DataFileRecipe recipe;
+    recipe.disks = {Disk("SAME.EXE", Pattern(3000, 10)), Disk("SAME.EXE", Pattern(2000, 20))};
+    Load(recipe);
     datafile::WorkDir.clear();
     // A key pressed before the question is dropped; keys outside Y/N are ignored.
     keys.PushTypeAhead(platform::KeyForCharacter(c.answer == 'Y' || c.answer == 'y' ? 'n' : 'y'));
@@ -213,10 +213,10 @@ TEST_F(UnpackTest, FullDriveIsReportedAndNothingIsDone) {
   } unmount{small};
   testsupport::EnvScope on_small{"DERVANTO_DRIVE_C", small};
 
-  DataFileSpec spec;
-  spec.disks = {Disk("DISK1.EXE", Pattern(20000, 4)), Disk("DISK2.EXE", Pattern(400000, 5)),
+  DataFileRecipe recipe;
+  recipe.disks = {Disk("DISK1.EXE", Pattern(20000, 4)), Disk("DISK2.EXE", Pattern(400000, 5)),
                 Disk("DISK3.EXE", Pattern(100, 6))};
-  Load(spec, tmp / "BIG");  // the program file itself stays off the small drive
+  Load(recipe, tmp / "BIG");  // the program file itself stays off the small drive
   device.PushKey(platform::kKeyEnter);
 
   EXPECT_EQ(datafile::UnpackPayloads(tmp / "BIG"), 0);
@@ -232,9 +232,9 @@ TEST_F(UnpackTest, UncreatableWorkDirectoryWritesNothingAnywhere) {
   // A dangling link holds the first name: it does not count as existing, yet the
   // directory cannot be made there.
   ASSERT_EQ(::symlink("gone", (drive_c + "/~TMP0000").c_str()), 0);
-  DataFileSpec spec;
-  spec.disks = {Disk("DISK1.EXE", Pattern(100, 7))};
-  Load(spec);
+  DataFileRecipe recipe;
+  recipe.disks = {Disk("DISK1.EXE", Pattern(100, 7))};
+  Load(recipe);
   device.PushKey(platform::kKeyEnter);
 
   EXPECT_EQ(datafile::UnpackPayloads(program), 0);
@@ -246,10 +246,10 @@ TEST_F(UnpackTest, UncreatableWorkDirectoryWritesNothingAnywhere) {
 }
 
 TEST_F(UnpackTest, UnreadableProgramFileAndUncreatableFileAreReported) {
-  DataFileSpec spec;
+  DataFileRecipe recipe;
   // A name longer than the file system allows cannot be created (ENAMETOOLONG).
-  spec.disks = {Disk("DISK1.EXE", Pattern(100, 8)), Disk(std::string(300, 'N'), Pattern(100, 9))};
-  Load(spec);
+  recipe.disks = {Disk("DISK1.EXE", Pattern(100, 8)), Disk(std::string(300, 'N'), Pattern(100, 9))};
+  Load(recipe);
 
   device.PushKey(platform::kKeyEnter);
   EXPECT_EQ(datafile::UnpackPayloads(program), 0);
@@ -272,9 +272,9 @@ TEST_F(UnpackTest, UnreadableProgramFileAndUncreatableFileAreReported) {
 TEST_F(UnpackTest, FileNamesThatLeaveTheWorkDirectoryAreRefused) {
   for (const char* name : {"..\\ESCAPE.EXE", "SUB/ESCAPE.EXE", "C:ESCAPE.EXE", ".."}) {
     SCOPED_TRACE(name);
-    DataFileSpec spec;
-    spec.disks = {Disk(name, Pattern(100, 10))};
-    Load(spec);
+    DataFileRecipe recipe;
+    recipe.disks = {Disk(name, Pattern(100, 10))};
+    Load(recipe);
     RecordingDevice refused;
     refused.PushKey(platform::kKeyEnter);
     EXPECT_EQ(datafile::UnpackPayloads(program), 0);
@@ -286,9 +286,9 @@ TEST_F(UnpackTest, FileNamesThatLeaveTheWorkDirectoryAreRefused) {
 
 TEST_F(UnpackTest, RemoveWorkFilesBeforeUnpackingAndTwice) {
   tmp.WriteFile("c/DISK1.EXE", "user file");
-  DataFileSpec spec;
-  spec.disks = {Disk("DISK1.EXE", Pattern(10, 11))};
-  Load(spec);
+  DataFileRecipe recipe;
+  recipe.disks = {Disk("DISK1.EXE", Pattern(10, 11))};
+  Load(recipe);
   datafile::RemoveWorkFiles();  // nothing made yet: nothing deleted, no failure
   EXPECT_EQ(testsupport::ReadFile(drive_c + "/DISK1.EXE"), "user file");
 
@@ -306,10 +306,10 @@ TEST_F(UnpackTest, RemoveWorkFilesBeforeUnpackingAndTwice) {
 }
 
 TEST_F(UnpackTest, BrokenSignatureEndsTheProgram) {
-  DataFileSpec spec;
-  spec.disks = {Disk("DISK1.EXE", Pattern(10, 12))};
-  Load(spec);
-  DataFileSpec broken = spec;
+  DataFileRecipe recipe;
+  recipe.disks = {Disk("DISK1.EXE", Pattern(10, 12))};
+  Load(recipe);
+  DataFileRecipe broken = recipe;
   broken.trailer_signature = "XXXX";
   std::string error;
   const std::string other = tmp / "BROKEN";

@@ -33,12 +33,12 @@ class FlowE2eTest : public ::testing::Test {
     if (!fs::exists(testsupport::RuntimePath())) GTEST_SKIP() << "quenby is not built";
   }
 
-  // A program file: the real runtime followed by the data file of `spec`.
-  std::string MakeProgram(const testsupport::DataFileSpec& spec,
+  // A program file: the real runtime followed by the data file of `recipe`.
+  std::string MakeProgram(const testsupport::DataFileRecipe& recipe,
                           const std::string& name = "TESTDIST.EXE") {
     const std::string path = tmp / name;
     std::string error;
-    EXPECT_TRUE(testsupport::WriteProgramFile(path, spec, error, testsupport::RuntimePath()))
+    EXPECT_TRUE(testsupport::WriteProgramFile(path, recipe, error, testsupport::RuntimePath()))
         << error;
     return path;
   }
@@ -121,33 +121,33 @@ TEST_F(FlowE2eTest, DataFileFailuresEndWithTheirStatus) {
 
   struct Case {
     const char* name;
-    testsupport::DataFileSpec spec;
+    testsupport::DataFileRecipe recipe;
     int status;
     std::vector<std::string> lines;
   };
   std::vector<Case> cases;
   {
-    auto spec = testsupport::OneDiskSpec();
-    spec.trailer_signature = "EXO1";
-    cases.push_back({"trailer signature", spec, 2,
+    auto recipe = testsupport::OneDiskRecipe();
+    recipe.trailer_signature = "EXO1";
+    cases.push_back({"trailer signature", recipe, 2,
                      {"The data file is not valid:", "invalid signature:", "PATH."}});
   }
   {
-    auto spec = testsupport::OneDiskSpec();
-    spec.trailer_signature = "ex01";  // valid in any case, but not the same bytes as the lead
-    cases.push_back({"cross match", spec, 3,
+    auto recipe = testsupport::OneDiskRecipe();
+    recipe.trailer_signature = "ex01";  // valid in any case, but not the same bytes as the lead
+    cases.push_back({"cross match", recipe, 3,
                      {"The data file is not valid:", "signature Cross Match failed:", "PATH."}});
   }
   {
-    auto spec = testsupport::OneDiskSpec();
-    spec.disks.push_back(spec.disks[0]);
-    spec.disks[1].FileName = "DISK2.EXE";
-    spec.disks[1].disk_id = 3;
-    cases.push_back({"disk number", spec, 5, {"The data file is not valid:", "bad disk ID 2: 3."}});
+    auto recipe = testsupport::OneDiskRecipe();
+    recipe.disks.push_back(recipe.disks[0]);
+    recipe.disks[1].FileName = "DISK2.EXE";
+    recipe.disks[1].disk_id = 3;
+    cases.push_back({"disk number", recipe, 5, {"The data file is not valid:", "bad disk ID 2: 3."}});
   }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string program = MakeProgram(c.spec);
+    const std::string program = MakeProgram(c.recipe);
     pty::PtySession session;
     ASSERT_TRUE(Start(session, program)) << session.Error();
     ASSERT_TRUE(session.WaitForText("ERROR")) << session.Failure();
@@ -163,7 +163,7 @@ TEST_F(FlowE2eTest, DataFileFailuresEndWithTheirStatus) {
 
 TEST_F(FlowE2eTest, AnUnreadableProgramFileEndsWithStatusOne) {
   // Execute permission only; root reads any file, so the program then runs as nobody.
-  const std::string program = MakeProgram(testsupport::OneDiskSpec());
+  const std::string program = MakeProgram(testsupport::OneDiskRecipe());
   ASSERT_EQ(::chmod(program.c_str(), 0711), 0);
   ASSERT_EQ(::chmod(tmp.path().c_str(), 0755), 0);
   ASSERT_EQ(::chmod(drive_c.c_str(), 0777), 0);
@@ -184,10 +184,10 @@ TEST_F(FlowE2eTest, AnUnreadableProgramFileEndsWithStatusOne) {
 }
 
 TEST_F(FlowE2eTest, NoticeAgreementMenuAndExit) {
-  auto spec = testsupport::OneDiskSpec();
-  spec.ExeName = "lowname1";
-  spec.ProductTitle = "Flow 100% Test";
-  const std::string program = MakeProgram(spec);
+  auto recipe = testsupport::OneDiskRecipe();
+  recipe.ExeName = "lowname1";
+  recipe.ProductTitle = "Flow 100% Test";
+  const std::string program = MakeProgram(recipe);
   pty::PtySession session;
   ASSERT_TRUE(Start(session, program)) << session.Error();
   ASSERT_TRUE(session.WaitForText("LOWNAME1.EXE: 1 diskette(s)")) << session.Failure();
@@ -220,7 +220,7 @@ TEST_F(FlowE2eTest, NoticeAgreementMenuAndExit) {
 }
 
 TEST_F(FlowE2eTest, TheExitQuestionOnEveryScreen) {
-  const std::string program = MakeProgram(testsupport::OneDiskSpec());
+  const std::string program = MakeProgram(testsupport::OneDiskRecipe());
   {
     SCOPED_TRACE("agreement");
     pty::PtySession session;
@@ -253,7 +253,7 @@ TEST_F(FlowE2eTest, TheExitQuestionOnEveryScreen) {
 }
 
 TEST_F(FlowE2eTest, TerminationAtTheMenuRemovesTheWorkDirectory) {
-  const std::string program = MakeProgram(testsupport::OneDiskSpec());
+  const std::string program = MakeProgram(testsupport::OneDiskRecipe());
   for (int signal_number : {SIGTERM, SIGHUP}) {
     SCOPED_TRACE(signal_number);
     pty::PtySession session;

@@ -41,30 +41,30 @@ void AppendSignature(Bytes& out, const std::string& signature) {
 
 }  // namespace
 
-Bytes BuildDataFile(const DataFileSpec& spec) {
+Bytes BuildDataFile(const DataFileRecipe& recipe) {
   datafile::DescriptionHeader header;
   std::memset(&header, 0, sizeof header);
-  const bool u = spec.unterminated_header_texts;
-  Put(header.ExeName, spec.ExeName, u);
-  Put(header.Version, spec.Version, u);
-  Put(header.ProductTitle, spec.ProductTitle, u);
-  Put(header.LongDescription, spec.LongDescription, u);
-  Put(header.CopyrightLine, spec.CopyrightLine, u);
-  Put(header.LabelNote, spec.LabelNote, u);
-  Put(header.DateCode, spec.DateCode, u);
-  Put(header.LangCode, spec.LangCode, u);
-  header.NbDisks = spec.nb_disks ? *spec.nb_disks : static_cast<std::uint8_t>(spec.disks.size());
-  header.Flags = static_cast<std::uint8_t>(spec.extra_flags |
-                                           (spec.HDDCopy ? datafile::kFlagHDDCopy : 0));
-  Put(header.InstallFile, spec.InstallFile, u);
-  Put(header.ReadmeFile, spec.ReadmeFile, u);
-  Put(header.DftDstPath, spec.DftDstPath, u);
+  const bool u = recipe.unterminated_header_texts;
+  Put(header.ExeName, recipe.ExeName, u);
+  Put(header.Version, recipe.Version, u);
+  Put(header.ProductTitle, recipe.ProductTitle, u);
+  Put(header.LongDescription, recipe.LongDescription, u);
+  Put(header.CopyrightLine, recipe.CopyrightLine, u);
+  Put(header.LabelNote, recipe.LabelNote, u);
+  Put(header.DateCode, recipe.DateCode, u);
+  Put(header.LangCode, recipe.LangCode, u);
+  header.NbDisks = recipe.nb_disks ? *recipe.nb_disks : static_cast<std::uint8_t>(recipe.disks.size());
+  header.Flags = static_cast<std::uint8_t>(recipe.extra_flags |
+                                           (recipe.HDDCopy ? datafile::kFlagHDDCopy : 0));
+  Put(header.InstallFile, recipe.InstallFile, u);
+  Put(header.ReadmeFile, recipe.ReadmeFile, u);
+  Put(header.DftDstPath, recipe.DftDstPath, u);
 
   Bytes out;
-  AppendSignature(out, spec.leading_signature);
+  AppendSignature(out, recipe.leading_signature);
   Append(out, &header, sizeof header);
-  for (std::size_t i = 0; i < spec.disks.size(); ++i) {
-    const MakerDisk& d = spec.disks[i];
+  for (std::size_t i = 0; i < recipe.disks.size(); ++i) {
+    const MakerDisk& d = recipe.disks[i];
     datafile::DiskRecord record;
     std::memset(&record, 0, sizeof record);
     const bool du = d.unterminated_texts;
@@ -81,24 +81,24 @@ Bytes BuildDataFile(const DataFileSpec& spec) {
     Put(record.DiskRef, d.DiskRef, du);
     Append(out, &record, sizeof record);
   }
-  for (const MakerDisk& d : spec.disks) Append(out, d.payload.data(), d.payload.size());
-  AppendSignature(out, spec.trailer_signature);
+  for (const MakerDisk& d : recipe.disks) Append(out, d.payload.data(), d.payload.size());
+  AppendSignature(out, recipe.trailer_signature);
   std::uint8_t length[4];
-  datafile::WriteUint32LE(length, spec.data_length
-                                      ? *spec.data_length
+  datafile::WriteUint32LE(length, recipe.data_length
+                                      ? *recipe.data_length
                                       : static_cast<std::uint32_t>(out.size() + 4));
   Append(out, length, 4);
-  out.resize(out.size() - std::min(spec.cut_tail, out.size()));
+  out.resize(out.size() - std::min(recipe.cut_tail, out.size()));
   return out;
 }
 
-Bytes BuildProgramFile(const DataFileSpec& spec, const Bytes& prefix) {
+Bytes BuildProgramFile(const DataFileRecipe& recipe, const Bytes& prefix) {
   Bytes out = prefix;
   if (out.empty()) {
     const char junk[] = "#!/bin/false\nnot a real program, only bytes before the data file\n";
     Append(out, junk, sizeof junk - 1);
   }
-  Bytes data = BuildDataFile(spec);
+  Bytes data = BuildDataFile(recipe);
   out.insert(out.end(), data.begin(), data.end());
   return out;
 }
@@ -141,11 +141,11 @@ bool ReadBytes(const std::string& path, Bytes& bytes, std::string& error) {
   return true;
 }
 
-bool WriteProgramFile(const std::string& path, const DataFileSpec& spec, std::string& error,
+bool WriteProgramFile(const std::string& path, const DataFileRecipe& recipe, std::string& error,
                       const std::string& prefix_path) {
   Bytes prefix;
   if (!prefix_path.empty() && !ReadBytes(prefix_path, prefix, error)) return false;
-  return WriteBytes(path, BuildProgramFile(spec, prefix), error);
+  return WriteBytes(path, BuildProgramFile(recipe, prefix), error);
 }
 
 std::string BinDir() {
@@ -156,15 +156,15 @@ std::string BinDir() {
 std::string RuntimePath() { return BinDir() + "/quenby"; }
 std::string StubPath() { return BinDir() + "/quenby-sfx"; }
 
-DataFileSpec OneDiskSpec() {
-  DataFileSpec spec;
+DataFileRecipe OneDiskRecipe() {
+  DataFileRecipe recipe;
   MakerDisk disk;
   disk.FileName = "DISK1.EXE";
   disk.Title = "Disk one";
   const char script[] = "#!/bin/sh\necho payload \"$@\"\nexit 0\n";
   disk.payload.assign(script, script + sizeof script - 1);
-  spec.disks.push_back(disk);
-  return spec;
+  recipe.disks.push_back(disk);
+  return recipe;
 }
 
 }  // namespace testsupport

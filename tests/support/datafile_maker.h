@@ -29,7 +29,7 @@ struct MakerDisk {
   bool unterminated_texts = false;              // every text field full width, no terminator
 };
 
-struct DataFileSpec {
+struct DataFileRecipe {
   std::string ExeName = "testdist";
   std::string Version = "TEST01";
   std::string ProductTitle = "Test Product";
@@ -57,10 +57,10 @@ struct DataFileSpec {
 };
 
 // The data file alone, from the leading signature to the trailer.
-Bytes BuildDataFile(const DataFileSpec& spec);
+Bytes BuildDataFile(const DataFileRecipe& recipe);
 
 // A program file: prefix + data file. When `prefix` is empty a small junk prefix is used.
-Bytes BuildProgramFile(const DataFileSpec& spec, const Bytes& prefix = {});
+Bytes BuildProgramFile(const DataFileRecipe& recipe, const Bytes& prefix = {});
 
 // Writes bytes to path (created 0755 so that it can be run); false with `error` set.
 bool WriteBytes(const std::string& path, const Bytes& bytes, std::string& error);
@@ -68,7 +68,7 @@ bool ReadBytes(const std::string& path, Bytes& bytes, std::string& error);
 
 // Writes prefix + data file to path. The prefix is the file at `prefix_path` when given
 // (for example the built quenby runtime, see RuntimePath), else junk.
-bool WriteProgramFile(const std::string& path, const DataFileSpec& spec, std::string& error,
+bool WriteProgramFile(const std::string& path, const DataFileRecipe& recipe, std::string& error,
                       const std::string& prefix_path = "");
 
 // The built runtime and payload stub, from DERVANTO_BIN_DIR (environment, else the
@@ -77,7 +77,7 @@ std::string BinDir();
 std::string RuntimePath();
 std::string StubPath();
 
-// A one-disk spec whose payload is a small shell script that prints its arguments.
-DataFileSpec OneDiskSpec();
+// A one-disk recipe whose payload is a small shell script that prints its arguments.
+DataFileRecipe OneDiskRecipe();
 
 }  // namespace testsupport

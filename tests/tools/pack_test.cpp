@@ -19,7 +19,7 @@
 #include "tools/pack/builder.h"
 #include "tools/pack/description.h"
 #include "tools/pack/diskette_fit.h"
-#include "tools/pack/inspect.h"
+#include "tools/pack/examine.h"
 
 namespace {
 
@@ -316,7 +316,7 @@ TEST_F(PackTest, ARefusedBuildLeavesTheOldOutputAndNoTemporaries) {
       {"output is a directory", [&](auto& o) { o.output = dir_.path(); }, "not a file name"},
   };
   std::string error;
-  ASSERT_TRUE(testsupport::WriteProgramFile(old_output + ".packed", testsupport::OneDiskSpec(), error));
+  ASSERT_TRUE(testsupport::WriteProgramFile(old_output + ".packed", testsupport::OneDiskRecipe(), error));
   for (const Broken& c : cases) {
     SCOPED_TRACE(c.name);
     auto options = Options(description);
@@ -333,7 +333,7 @@ TEST(PackInspect, FindsWhatTheRuntimeDoesNotCheck) {
   TempDir dir("inspect");
   struct Case {
     const char* name;
-    std::function<void(testsupport::DataFileSpec&)> spoil;
+    std::function<void(testsupport::DataFileRecipe&)> spoil;
     int status;
     const char* finding;
   };
@@ -357,11 +357,11 @@ TEST(PackInspect, FindsWhatTheRuntimeDoesNotCheck) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    auto spec = testsupport::OneDiskSpec();
-    c.spoil(spec);
+    auto recipe = testsupport::OneDiskRecipe();
+    c.spoil(recipe);
     std::string error;
     const std::string path = dir / "PROG.EXE";
-    ASSERT_TRUE(testsupport::WriteProgramFile(path, spec, error)) << error;
+    ASSERT_TRUE(testsupport::WriteProgramFile(path, recipe, error)) << error;
     std::ostringstream out, err;
     EXPECT_EQ(pack::Inspect(path, out, err), c.status);
     EXPECT_NE((out.str() + err.str()).find(c.finding), std::string::npos) << out.str() << err.str();

@@ -125,7 +125,7 @@ bool ParseFormatArguments(const std::vector<std::string>& args, FormatCommand& c
 int RunFormat(const FormatCommand& command, std::istream& answers, std::ostream& messages) {
   const char drive[3] = {command.drive, ':', '\0'};
   if (platform::KindOfDrive(command.drive) != platform::DriveKind::kFloppySlot) {
-    messages << "Invalid drive specification - " << drive
+    messages << "Invalid drive - " << drive
              << " is not a floppy drive (DERVANTO_DRIVE_" << command.drive
              << " names no diskette image or drive)\n";
     return kExitFatal;

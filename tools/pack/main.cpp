@@ -7,7 +7,7 @@
 
 #include "platform/dos.h"
 #include "tools/pack/builder.h"
-#include "tools/pack/inspect.h"
+#include "tools/pack/examine.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tools/pack/inspect.h"
+#include "tools/pack/examine.h"
 
 #include <cstdio>
 #include <cstring>
