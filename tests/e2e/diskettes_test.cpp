@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/e2e/harness/pty_session.h"
+#include "tests/e2e/program_steps.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -18,8 +19,6 @@ namespace {
 namespace fs = std::filesystem;
 using pty::Key;
 using namespace std::chrono_literals;
-
-const char* const kThankYou = "Thank you for using Brantor products.";
 
 struct SourceFile {
   int disk;          // 1 or 2
@@ -56,26 +55,6 @@ DiskRef = "REF-2"
 Files = "disk2"
 )";
 
-std::string Binary(std::size_t size, unsigned seed) {
-  std::string bytes(size, '\0');
-  for (auto& b : bytes) {
-    seed = seed * 1103515245u + 12345u;
-    b = static_cast<char>(seed >> 16);
-  }
-  return bytes;
-}
-
-// Runs a command line of the test's own making; its standard output, and its status.
-int Capture(const std::string& command, std::string& output) {
-  output.clear();
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return -1;
-  char buffer[4096];
-  std::size_t n = 0;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
-  return ::pclose(pipe);
-}
-
 class DiskettesE2eTest : public ::testing::Test {
  protected:
   testsupport::TempDir tmp{"dske2e"};
@@ -87,14 +66,15 @@ class DiskettesE2eTest : public ::testing::Test {
 
   // Disk 1 is bootable when `bootable`: the system files come from <tmp>/sys.
   void Build(bool bootable) {
-    for (const char* tool : {"quenby", "quenby-pack", "quenby-sfx", "FORMAT.COM"}) {
-      if (!fs::exists(pty::BinPath(tool))) GTEST_SKIP() << tool << " is not built";
+    std::string missing;
+    if (!e2e::ProgramsBuilt({"quenby", "quenby-pack", "quenby-sfx", "FORMAT.COM"}, missing)) {
+      GTEST_SKIP() << missing << " is not built";
     }
     files = {
         {1, "README.TXT", "Read me.\r\n"},
-        {1, "PROG.EXE", Binary(150000, 1)},
-        {1, "SUB/DATA.BIN", Binary(40000, 2)},
-        {2, "FILE2.DAT", Binary(70000, 3)},
+        {1, "PROG.EXE", e2e::DeterministicBytes(150000, 1)},
+        {1, "SUB/DATA.BIN", e2e::DeterministicBytes(40000, 2)},
+        {2, "FILE2.DAT", e2e::DeterministicBytes(70000, 3)},
         {2, "EMPTY.DAT", ""},
     };
     for (const auto& f : files) {
@@ -104,11 +84,7 @@ class DiskettesE2eTest : public ::testing::Test {
     tmp.WriteFile("sys/MSDOS.SYS", "system file two\n");
     std::string description = kDescription;
     description.replace(description.find("BOOTABLE"), 8, bootable ? "true" : "false");
-    tmp.WriteFile("src/dist.toml", description);
-    const std::string command = pty::BinPath("quenby-pack") + " '" + (tmp / "src/dist.toml") +
-                                "' -o '" + program + "' >'" + (tmp / "pack.log") + "' 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0)
-        << testsupport::ReadFile(tmp / "pack.log").value_or("");
+    ASSERT_NO_FATAL_FAILURE(e2e::Pack(tmp, description, program));
     InsertEmptyDiskette();
   }
 
@@ -132,24 +108,7 @@ class DiskettesE2eTest : public ::testing::Test {
   void ReachDriveScreen(pty::PtySession& session) {
     ASSERT_TRUE(Start(session)) << session.Error();
     ASSERT_TRUE(session.WaitForText("DSKTEST")) << session.Failure();
-    session.SendKey(Key::kEnter);
-    ASSERT_TRUE(session.WaitForText("Page 1/4")) << session.Failure();
-    for (int page = 2; page <= 4; ++page) {
-      session.SendKey(Key::kPgDn);
-      ASSERT_TRUE(session.WaitForText("Page " + std::to_string(page) + "/4")) << session.Failure();
-    }
-    // The field drops keys typed before it is ready: each letter is typed again until it
-    // shows.
-    const std::string word = "accept";
-    for (std::size_t n = 1; n <= word.size(); ++n) {
-      bool shown = false;
-      for (int attempt = 0; attempt < 3 && !shown; ++attempt) {
-        session.SendText(word.substr(n - 1, 1));
-        shown = session.WaitForText("[" + word.substr(0, n), 2s);
-      }
-      ASSERT_TRUE(shown) << session.Failure();
-    }
-    session.SendKey(Key::kEnter);
+    ASSERT_NO_FATAL_FAILURE(e2e::ReachMenu(session));
     ASSERT_TRUE(session.WaitForText("Create master diskettes")) << session.Failure();
     session.SendKey(Key::kEnter);
     ASSERT_TRUE(session.WaitForText("The destination floppy disk drive 1.44 Mb is: (A/B)"))
@@ -167,11 +126,9 @@ class DiskettesE2eTest : public ::testing::Test {
         << session.Failure();
     session.SendKey(Key::kEnter);
     EXPECT_EQ(session.WaitForExit(), 0) << session.Failure();
-    EXPECT_NE(session.Output().find(kThankYou), std::string::npos);
+    EXPECT_NE(session.Output().find(e2e::kThankYou), std::string::npos);
     EXPECT_TRUE(fs::is_empty(temp)) << "the format command's response file was left behind";
-    for (const auto& entry : fs::directory_iterator(drive_c)) {
-      EXPECT_NE(entry.path().filename().string().rfind("~TMP", 0), 0u) << entry.path();
-    }
+    EXPECT_TRUE(e2e::WorkDirectories(drive_c).empty());
   }
 
   // The image holds the label and every file of the disk, byte for byte, and passes fsck.
@@ -179,16 +136,16 @@ class DiskettesE2eTest : public ::testing::Test {
     SCOPED_TRACE(image);
     const std::string tools = "MTOOLS_SKIP_CHECK=1 ";
     std::string listing;
-    ASSERT_EQ(Capture(tools + "mdir -i '" + image + "' :: 2>&1", listing), 0) << listing;
+    ASSERT_EQ(e2e::Capture(tools + "mdir -i '" + image + "' :: 2>&1", listing), 0) << listing;
     EXPECT_NE(listing.find("Volume in drive : is " + label), std::string::npos) << listing;
     for (const auto& f : files) {
       if (f.disk != disk) continue;
       std::string contents;
-      EXPECT_EQ(Capture(tools + "mtype -i '" + image + "' '::" + f.path + "'", contents), 0);
+      EXPECT_EQ(e2e::Capture(tools + "mtype -i '" + image + "' '::" + f.path + "'", contents), 0);
       EXPECT_TRUE(contents == f.contents) << f.path << ": " << contents.size() << " bytes";
     }
     std::string report;
-    EXPECT_EQ(Capture("fsck.fat -n '" + image + "' 2>&1", report), 0) << report;
+    EXPECT_EQ(e2e::Capture("fsck.fat -n '" + image + "' 2>&1", report), 0) << report;
   }
 };
 
@@ -224,9 +181,9 @@ TEST_F(DiskettesE2eTest, MakesBothDiskettesAndRefusesTheOneLeftInTheDrive) {
   CheckDiskette(tmp / "disk1.img", 1, "DISK_ONE");
   CheckDiskette(slot, 2, "DISK_TWO");
   std::string listing;
-  Capture("MTOOLS_SKIP_CHECK=1 mdir -a -i '" + (tmp / "disk1.img") + "' :: 2>&1", listing);
+  e2e::Capture("MTOOLS_SKIP_CHECK=1 mdir -a -i '" + (tmp / "disk1.img") + "' :: 2>&1", listing);
   EXPECT_NE(listing.find("IO       SYS"), std::string::npos) << listing;
-  Capture("MTOOLS_SKIP_CHECK=1 mdir -a -i '" + slot + "' :: 2>&1", listing);
+  e2e::Capture("MTOOLS_SKIP_CHECK=1 mdir -a -i '" + slot + "' :: 2>&1", listing);
   EXPECT_EQ(listing.find("IO       SYS"), std::string::npos) << "disk 2 is not bootable";
 }
 

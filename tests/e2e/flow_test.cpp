@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/e2e/harness/pty_session.h"
+#include "tests/e2e/program_steps.h"
 #include "tests/support/datafile_maker.h"
 #include "tests/support/temp_dir.h"
 
@@ -20,8 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using pty::Key;
-
-const char* const kThankYou = "Thank you for using Brantor products.";
 
 class FlowE2eTest : public ::testing::Test {
  protected:
@@ -51,33 +50,10 @@ class FlowE2eTest : public ::testing::Test {
                           .directory = drive_c});
   }
 
-  std::vector<std::string> WorkDirectories() const {
-    std::vector<std::string> found;
-    for (const auto& entry : fs::directory_iterator(drive_c)) {
-      const std::string name = entry.path().filename().string();
-      if (name.rfind("~TMP", 0) == 0) found.push_back(name);
-    }
-    return found;
-  }
+  std::vector<std::string> WorkDirectories() const { return e2e::WorkDirectories(drive_c); }
 
-  // The notice, then the agreement up to its last page.
-  void ReachLastPage(pty::PtySession& session) {
-    ASSERT_TRUE(session.WaitForText("Press ENTER to continue")) << session.Failure();
-    session.SendKey(Key::kEnter);
-    ASSERT_TRUE(session.WaitForText("Page 1/4")) << session.Failure();
-    for (int page = 2; page <= 4; ++page) {
-      session.SendKey(Key::kPgDn);
-      ASSERT_TRUE(session.WaitForText("Page " + std::to_string(page) + "/4")) << session.Failure();
-    }
-    ASSERT_TRUE(session.WaitForText("type 'ACCEPT' below and press ENTER.")) << session.Failure();
-  }
-
-  void ReachMenu(pty::PtySession& session) {
-    ReachLastPage(session);
-    session.SendText("Accept");
-    session.SendKey(Key::kEnter);
-    ASSERT_TRUE(session.WaitForText("Choose the destination media type.")) << session.Failure();
-  }
+  void ReachLastPage(pty::PtySession& session) { e2e::ReachLicenceField(session); }
+  void ReachMenu(pty::PtySession& session) { e2e::ReachMenu(session, "Accept"); }
 
   // Yes to the exit question: the exit routine ends the run with status 0.
   void ExitThroughTheQuestion(pty::PtySession& session) {
@@ -91,9 +67,9 @@ class FlowE2eTest : public ::testing::Test {
   static void ExpectClosingLine(pty::PtySession& session) {
     EXPECT_FALSE(session.AlternateScreen());
     EXPECT_TRUE(session.CursorVisible());
-    EXPECT_TRUE(session.WaitForText(kThankYou)) << session.Failure();
+    EXPECT_TRUE(session.WaitForText(e2e::kThankYou)) << session.Failure();
     const std::string& output = session.Output();
-    const std::string tail = std::string(kThankYou) + "\r\n";
+    const std::string tail = std::string(e2e::kThankYou) + "\r\n";
     ASSERT_GE(output.size(), tail.size());
     EXPECT_EQ(output.substr(output.size() - tail.size()), tail);
   }
@@ -202,6 +178,7 @@ TEST_F(FlowE2eTest, NoticeAgreementMenuAndExit) {
   ASSERT_TRUE(session.WaitForText("Flow 100% Test - LICENSE AGREEMENT")) << session.Failure();
   for (int page = 2; page <= 4; ++page) session.SendKey(Key::kEnter);
   ASSERT_TRUE(session.WaitForText("Page 4/4")) << session.Failure();
+  ASSERT_TRUE(session.WaitForText("[      ]")) << session.Failure();
   session.SendText("aCcEpT");
   session.SendKey(Key::kEnter);
   ASSERT_TRUE(session.WaitForText("You will need 1 disk(s) of 1.44 Mb to create the whole set."))

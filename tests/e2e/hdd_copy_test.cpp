@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/e2e/harness/pty_session.h"
+#include "tests/e2e/program_steps.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -60,15 +61,6 @@ Title = "Disk three"
 Files = "disk3"
 )";
 
-std::string Binary(std::size_t size, unsigned seed) {
-  std::string bytes(size, '\0');
-  for (auto& b : bytes) {
-    seed = seed * 1103515245u + 12345u;
-    b = static_cast<char>(seed >> 16);
-  }
-  return bytes;
-}
-
 class HddCopyE2eTest : public ::testing::Test {
  protected:
   testsupport::TempDir tmp{"hdde2e"};
@@ -77,15 +69,16 @@ class HddCopyE2eTest : public ::testing::Test {
   std::vector<SourceFile> files;
 
   void SetUp() override {
-    for (const char* tool : {"quenby", "quenby-pack", "quenby-sfx"}) {
-      if (!fs::exists(pty::BinPath(tool))) GTEST_SKIP() << tool << " is not built";
+    std::string missing;
+    if (!e2e::ProgramsBuilt({"quenby", "quenby-pack", "quenby-sfx"}, missing)) {
+      GTEST_SKIP() << missing << " is not built";
     }
     files = {
         {"disk1", "INSTALL.EXE",
          "#!/bin/sh\necho started > \"$HDD_E2E_INSTALL_LOG\"\nexit 0\n", 0755},
         {"disk1", "README.TXT", "Read me.\r\n", 0644},
-        {"disk1", "SUB/DATA.BIN", Binary(300000, 1), 0600},
-        {"disk2", "FILE2.DAT", Binary(70000, 2), 0640},
+        {"disk1", "SUB/DATA.BIN", e2e::DeterministicBytes(300000, 1), 0600},
+        {"disk2", "FILE2.DAT", e2e::DeterministicBytes(70000, 2), 0640},
         {"disk2", "EMPTY.DAT", "", 0644},
         {"disk3", "ROOT.TXT", "top level\n", 0444},
     };
@@ -93,10 +86,7 @@ class HddCopyE2eTest : public ::testing::Test {
       tmp.WriteFile(std::string("src/") + f.disk + "/" + f.path, f.contents, f.mode);
       ::chmod((tmp / "src/" + f.disk + "/" + f.path).c_str(), f.mode);
     }
-    tmp.WriteFile("src/dist.toml", kDescription);
-    const std::string command = pty::BinPath("quenby-pack") + " " + (tmp / "src/dist.toml") +
-                                " -o " + program + " >" + (tmp / "pack.log") + " 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0) << testsupport::ReadFile(tmp / "pack.log").value_or("");
+    ASSERT_NO_FATAL_FAILURE(e2e::Pack(tmp, kDescription, program));
   }
 
   bool Start(pty::PtySession& session) {
@@ -111,32 +101,20 @@ class HddCopyE2eTest : public ::testing::Test {
   void ReachPathDialog(pty::PtySession& session) {
     ASSERT_TRUE(Start(session)) << session.Error();
     ASSERT_TRUE(session.WaitForText("HDDTEST1")) << session.Failure();
-    session.SendKey(Key::kEnter);
-    ASSERT_TRUE(session.WaitForText("Page 1/4")) << session.Failure();
-    for (int page = 2; page <= 4; ++page) {
-      session.SendKey(Key::kPgDn);
-      ASSERT_TRUE(session.WaitForText("Page " + std::to_string(page) + "/4")) << session.Failure();
-    }
-    session.SendText("accept");
-    session.SendKey(Key::kEnter);
+    ASSERT_NO_FATAL_FAILURE(e2e::ReachMenu(session));
     ASSERT_NO_FATAL_FAILURE(ChooseHardDisk(session));
   }
 
   void ChooseHardDisk(pty::PtySession& session) {
-    ASSERT_TRUE(session.WaitForText("Choose the destination media type.")) << session.Failure();
+    ASSERT_NO_FATAL_FAILURE(e2e::WaitForMenu(session));
     session.SendKey(Key::kDown);
     session.SendKey(Key::kEnter);
     ASSERT_TRUE(session.WaitForText("Enter full path of location for extraction")) << session.Failure();
+    // The default path shows in the field once the field waits for keys.
+    ASSERT_TRUE(session.WaitForText("[C:\\SOFT")) << session.Failure();
   }
 
-  std::vector<std::string> WorkDirectories() const {
-    std::vector<std::string> found;
-    for (const auto& entry : fs::directory_iterator(drive_c)) {
-      const std::string name = entry.path().filename().string();
-      if (name.rfind("~TMP", 0) == 0) found.push_back(name);
-    }
-    return found;
-  }
+  std::vector<std::string> WorkDirectories() const { return e2e::WorkDirectories(drive_c); }
 };
 
 TEST_F(HddCopyE2eTest, CopiesEveryDiskAndStartsTheInstallation) {
@@ -206,7 +184,7 @@ TEST_F(HddCopyE2eTest, FailedExtractionKeepsTheFieldAndCleansUp) {
   ASSERT_TRUE(session.WaitForTextGone("ERROR")) << session.Failure();
   EXPECT_TRUE(session.WaitForText("Enter full path of location for extraction")) << session.Failure();
   session.SendKey(Key::kEsc);
-  ASSERT_TRUE(session.WaitForText("Choose the destination media type.")) << session.Failure();
+  ASSERT_NO_FATAL_FAILURE(e2e::WaitForMenu(session));
   session.SendKey(Key::kEsc);
   ASSERT_TRUE(session.WaitForText("Do you want to exit now?")) << session.Failure();
   session.SendKey(Key::kEnter);

@@ -1,0 +1,103 @@
+// What the end-to-end tests of the distribution program share: test content, the
+// builder run, the way through the notice and the licence, the work directories left on a
+// drive.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/harness/pty_session.h"
+#include "tests/support/temp_dir.h"
+
+namespace e2e {
+
+inline constexpr const char* kThankYou = "Thank you for using Brantor products.";
+
+// Bytes that differ from file to file, the same in every run.
+inline std::string DeterministicBytes(std::size_t size, unsigned seed) {
+  std::string bytes(size, '\0');
+  for (auto& b : bytes) {
+    seed = seed * 1103515245u + 12345u;
+    b = static_cast<char>(seed >> 16);
+  }
+  return bytes;
+}
+
+// Runs a command line of the test's own making: its status, its standard output.
+inline int Capture(const std::string& command, std::string& output) {
+  output.clear();
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return -1;
+  char buffer[4096];
+  std::size_t n = 0;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
+  return ::pclose(pipe);
+}
+
+// True when every program of the list is built; the test skips otherwise.
+inline bool ProgramsBuilt(std::initializer_list<const char*> programs, std::string& missing) {
+  for (const char* program : programs) {
+    if (!std::filesystem::exists(pty::BinPath(program))) {
+      missing = program;
+      return false;
+    }
+  }
+  return true;
+}
+
+// Builds `program` with quenby-pack from `description` (written to <tmp>/src/dist.toml,
+// next to the disks' folders).
+inline void Pack(const testsupport::TempDir& tmp, const std::string& description,
+                 const std::string& program) {
+  tmp.WriteFile("src/dist.toml", description);
+  const std::string command = pty::BinPath("quenby-pack") + " '" + (tmp / "src/dist.toml") +
+                              "' -o '" + program + "' >'" + (tmp / "pack.log") + "' 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0) << testsupport::ReadFile(tmp / "pack.log").value_or("");
+}
+
+// From the notice to the last page of the licence, with the answer field ready for keys.
+// The field is drawn only once it waits for keys, after it has dropped any typed ahead:
+// waiting for it keeps the first letters from being lost.
+inline void ReachLicenceField(pty::PtySession& session) {
+  ASSERT_TRUE(session.WaitForText("Press ENTER to continue")) << session.Failure();
+  session.SendKey(pty::Key::kEnter);
+  ASSERT_TRUE(session.WaitForText("Page 1/4")) << session.Failure();
+  for (int page = 2; page <= 4; ++page) {
+    session.SendKey(pty::Key::kPgDn);
+    ASSERT_TRUE(session.WaitForText("Page " + std::to_string(page) + "/4")) << session.Failure();
+  }
+  ASSERT_TRUE(session.WaitForText("[      ]")) << session.Failure();
+}
+
+// The destination menu waiting for keys: its items are drawn after it has dropped any keys
+// typed ahead, while the text above them shows earlier.
+inline void WaitForMenu(pty::PtySession& session) {
+  ASSERT_TRUE(session.WaitForText("Choose the destination media type.")) << session.Failure();
+  ASSERT_TRUE(session.WaitForText("eXit")) << session.Failure();
+}
+
+// Through the notice and the licence to the destination menu.
+inline void ReachMenu(pty::PtySession& session, const std::string& answer = "accept") {
+  ASSERT_NO_FATAL_FAILURE(ReachLicenceField(session));
+  session.SendText(answer);
+  ASSERT_TRUE(session.WaitForText("[" + answer)) << session.Failure();
+  session.SendKey(pty::Key::kEnter);
+  ASSERT_NO_FATAL_FAILURE(WaitForMenu(session));
+}
+
+// The ~TMPnnnn work directories on the drive at host path `drive`.
+inline std::vector<std::string> WorkDirectories(const std::string& drive) {
+  std::vector<std::string> found;
+  for (const auto& entry : std::filesystem::directory_iterator(drive)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("~TMP", 0) == 0) found.push_back(name);
+  }
+  return found;
+}
+
+}  // namespace e2e
