@@ -1,9 +1,7 @@
 // FAT12 volumes: formatting, files in directories, a full diskette, free space, and every
 // image checked by fsck.fat and read back with mtools.
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,50 +10,17 @@
 
 #include "platform/dos.h"
 #include "platform/fat12.h"
+#include "tests/support/fat_oracles.h"
 #include "tests/support/temp_dir.h"
-
-extern char** environ;
 
 namespace {
 
 namespace fat12 = platform::fat12;
 using testsupport::EnvScope;
+using testsupport::ProgramRun;
 using testsupport::TempDir;
 
 constexpr std::uint32_t kDataClusters = 2847;  // 2880 sectors less the 33 of the system area
-
-struct Output {
-  int status = -1;
-  std::string text;
-};
-
-// Runs a program with its output captured (standard error too).
-Output RunTool(std::vector<std::string> args) {
-  Output out;
-  int pipe_fds[2];
-  if (pipe(pipe_fds) != 0) return out;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 2);
-  posix_spawn_file_actions_addclose(&actions, pipe_fds[0]);
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  const int started = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(pipe_fds[1]);
-  char chunk[4096];
-  ssize_t got = 0;
-  while ((got = read(pipe_fds[0], chunk, sizeof chunk)) > 0) out.text.append(chunk, got);
-  close(pipe_fds[0]);
-  if (started != 0) return out;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  out.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return out;
-}
 
 std::vector<std::uint8_t> Bytes(std::string_view text) { return {text.begin(), text.end()}; }
 
@@ -77,12 +42,9 @@ class Fat12Test : public ::testing::Test {
     EXPECT_TRUE(volume) << error;
     return volume;
   }
-  void ExpectFsckClean() {
-    const Output fsck = RunTool({"fsck.fat", "-n", image_});
-    EXPECT_EQ(fsck.status, 0) << fsck.text;
-  }
-  std::string Mdir(const std::string& dir = "::") { return RunTool({"mdir", "-i", image_, dir}).text; }
-  Output Mtype(const std::string& file) { return RunTool({"mtype", "-i", image_, "::" + file}); }
+  void ExpectFsckClean() { testsupport::ExpectFsckClean(image_); }
+  std::string Mdir(const std::string& dir = "::") { return testsupport::MdirImage(image_, dir); }
+  ProgramRun Mtype(const std::string& file) { return testsupport::MtypeImage(image_, file); }
 
   TempDir dir_{"fat12"};
   std::string image_ = dir_ / "A.IMG";
@@ -241,10 +203,10 @@ TEST_F(Fat12Test, FilesInSubdirectoriesReadBackThroughMtools) {
     ASSERT_TRUE(volume->Commit(error)) << error;
   }
   ExpectFsckClean();
-  EXPECT_EQ(Mtype("README.TXT").text, "second text");
-  EXPECT_EQ(Mtype("SUB/F39.DAT").text, "n39");
-  const Output deep = Mtype("SUB/DEEP/BIG.BIN");
-  EXPECT_EQ(deep.text, std::string(big.begin(), big.end()));
+  EXPECT_EQ(Mtype("README.TXT").out, "second text");
+  EXPECT_EQ(Mtype("SUB/F39.DAT").out, "n39");
+  const ProgramRun deep = Mtype("SUB/DEEP/BIG.BIN");
+  EXPECT_EQ(deep.out, std::string(big.begin(), big.end()));
   const std::string listing = Mdir("::SUB");
   EXPECT_NE(listing.find("EMPTY"), std::string::npos) << listing;
   EXPECT_NE(listing.find("DEEP"), std::string::npos) << listing;
@@ -289,7 +251,7 @@ TEST_F(Fat12Test, AFullDiskRefusesAFileAtomically) {
   EXPECT_EQ(listing.find("TOOBIG"), std::string::npos) << listing;
   EXPECT_EQ(listing.find("NEWDIR"), std::string::npos) << listing;
   const auto small = Pattern(10 * 512, 4);
-  EXPECT_EQ(Mtype("SMALL.BIN").text, std::string(small.begin(), small.end()));
+  EXPECT_EQ(Mtype("SMALL.BIN").out, std::string(small.begin(), small.end()));
 }
 
 TEST_F(Fat12Test, ARootDirectoryOf224EntriesIsFull) {
@@ -367,8 +329,8 @@ TEST_F(Fat12Test, SystemDiskCarriesTheSystemFiles) {
   system.WriteFile("IO.SYS", "bios");
   FormatImage({"BOOT", 5, false, system.path()});
   ExpectFsckClean();
-  EXPECT_EQ(Mtype("IO.SYS").text, "bios");
-  EXPECT_EQ(Mtype("COMMAND.COM").text, "shell");
+  EXPECT_EQ(Mtype("IO.SYS").out, "bios");
+  EXPECT_EQ(Mtype("COMMAND.COM").out, "shell");
   const auto volume = OpenVolume(false);
   std::vector<fat12::DirectoryEntry> entries;
   std::string error;
@@ -377,7 +339,7 @@ TEST_F(Fat12Test, SystemDiskCarriesTheSystemFiles) {
   EXPECT_EQ(entries[0].name, "IO.SYS");
   EXPECT_EQ(entries[1].name, "MSDOS.SYS");
   EXPECT_EQ(entries[2].name, "COMMAND.COM");
-  const std::string attributes = RunTool({"mattrib", "-i", image_, "::IO.SYS"}).text;
+  const std::string attributes = testsupport::RunProgram({"mattrib", "-i", image_, "::IO.SYS"}).out;
   EXPECT_NE(attributes.find("SHR"), std::string::npos) << attributes;
 
   TempDir empty("nosys");

@@ -3,64 +3,26 @@
 // second half of making a diskette: a payload's archive extracted into the image.
 #include <archive.h>
 #include <archive_entry.h>
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
 
 #include "platform/fat12.h"
+#include "tests/support/fat_oracles.h"
+#include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 #include "tools/format/format_command.h"
 #include "tools/sfx/floppy_destination.h"
 #include "tools/sfx/payload_format.h"
 
-extern char** environ;
-
 namespace {
 
 namespace fat12 = platform::fat12;
 using testsupport::EnvScope;
+using testsupport::ProgramRun;
 using testsupport::TempDir;
-
-struct Result {
-  int status = -1;
-  std::string output;  // standard output and standard error
-};
-
-// Runs a program with standard input read from `input_file` (empty: /dev/null).
-Result RunProgram(std::vector<std::string> args, const std::string& input_file = "") {
-  Result result;
-  int pipe_fds[2];
-  if (pipe(pipe_fds) != 0) return result;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0,
-                                   input_file.empty() ? "/dev/null" : input_file.c_str(),
-                                   O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 2);
-  posix_spawn_file_actions_addclose(&actions, pipe_fds[0]);
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  const int started = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(pipe_fds[1]);
-  char chunk[4096];
-  ssize_t got = 0;
-  while ((got = read(pipe_fds[0], chunk, sizeof chunk)) > 0) result.output.append(chunk, got);
-  close(pipe_fds[0]);
-  if (started != 0) return result;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return result;
-}
 
 std::string Contents(const std::string& path) {
   return testsupport::ReadFile(path).value_or("<unreadable>");
@@ -69,20 +31,17 @@ std::string Contents(const std::string& path) {
 class FormatCommandTest : public ::testing::Test {
  protected:
   // FORMAT.COM with the answers given as text on its standard input.
-  Result Format(std::vector<std::string> args, const std::string& answers = "\nn\n") {
+  ProgramRun Format(std::vector<std::string> args, const std::string& answers = "\nn\n") {
     const std::string input = dir_.WriteFile("answers.txt", answers);
     args.insert(args.begin(), std::string(DERVANTO_BIN_DIR) + "/FORMAT.COM");
-    return RunProgram(args, input);
+    return testsupport::RunProgram(args, {input});
   }
   void FillImage(char byte) {
     std::ofstream out(image_, std::ios::binary | std::ios::trunc);
     out << std::string(fat12::kImageBytes, byte);
   }
-  void ExpectFsckClean() {
-    const Result fsck = RunProgram({"fsck.fat", "-n", image_});
-    EXPECT_EQ(fsck.status, 0) << fsck.output;
-  }
-  std::string Mdir() { return RunProgram({"mdir", "-i", image_, "::"}).output; }
+  void ExpectFsckClean() { testsupport::ExpectFsckClean(image_); }
+  std::string Mdir() { return testsupport::MdirImage(image_); }
 
   TempDir dir_{"format"};
   std::string image_ = dir_ / "A.IMG";
@@ -140,9 +99,9 @@ TEST_F(FormatCommandTest, FullAndQuickFormatsOfAnImage) {
     FillImage('\x5A');
     struct stat before {};
     ASSERT_EQ(stat(image_.c_str(), &before), 0);
-    const Result result = Format({"A:", "/F:1.44", "/U", quick ? "/Q" : "", "", "/V:\"MASTER 1\""});
-    ASSERT_EQ(result.status, 0) << result.output;
-    EXPECT_NE(result.output.find("Format another (Y/N)?"), std::string::npos) << result.output;
+    const ProgramRun result = Format({"A:", "/F:1.44", "/U", quick ? "/Q" : "", "", "/V:\"MASTER 1\""});
+    ASSERT_EQ(result.status, 0) << result.out;
+    EXPECT_NE(result.out.find("Format another (Y/N)?"), std::string::npos) << result.out;
     struct stat after {};
     ASSERT_EQ(stat(image_.c_str(), &after), 0);
     EXPECT_EQ(after.st_ino, before.st_ino);
@@ -167,9 +126,9 @@ TEST_F(FormatCommandTest, NewDiskettesAreCreatedOrExtended) {
 
 TEST_F(FormatCommandTest, SystemDiskNeedsTheSystemFilesSetting) {
   FillImage('\x11');
-  const Result refused = Format({"A:", "/U", "/S", "/V:\"BOOT\""});
+  const ProgramRun refused = Format({"A:", "/U", "/S", "/V:\"BOOT\""});
   EXPECT_EQ(refused.status, 4);
-  EXPECT_NE(refused.output.find("DERVANTO_SYSTEM_FILES"), std::string::npos) << refused.output;
+  EXPECT_NE(refused.out.find("DERVANTO_SYSTEM_FILES"), std::string::npos) << refused.out;
   EXPECT_EQ(Contents(image_), std::string(fat12::kImageBytes, '\x11'));  // untouched
 
   TempDir system("sysfiles");
@@ -177,11 +136,11 @@ TEST_F(FormatCommandTest, SystemDiskNeedsTheSystemFilesSetting) {
   system.WriteFile("MSDOS.SYS", "dos code");
   system.WriteFile("COMMAND.COM", "shell code");
   EnvScope setting("DERVANTO_SYSTEM_FILES", system.path());
-  const Result made = Format({"A:", "/U", "/S", "/V:\"BOOT\""});
-  ASSERT_EQ(made.status, 0) << made.output;
+  const ProgramRun made = Format({"A:", "/U", "/S", "/V:\"BOOT\""});
+  ASSERT_EQ(made.status, 0) << made.out;
   ExpectFsckClean();
-  EXPECT_EQ(RunProgram({"mtype", "-i", image_, "::COMMAND.COM"}).output, "shell code");
-  EXPECT_EQ(RunProgram({"mtype", "-i", image_, "::IO.SYS"}).output, "bios code");
+  EXPECT_EQ(testsupport::MtypeImage(image_, "COMMAND.COM").out, "shell code");
+  EXPECT_EQ(testsupport::MtypeImage(image_, "IO.SYS").out, "bios code");
 }
 
 // The answers: ENTER for each diskette, then Y or N. The end of input before the first
@@ -202,13 +161,13 @@ TEST_F(FormatCommandTest, AnswersDriveTheDialogue) {
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(std::string(c.answers)));
     unlink(image_.c_str());
-    const Result result = Format({"A:", "/U", "/Q", "/V:\"ASK\""}, c.answers);
-    EXPECT_EQ(result.status, c.status) << result.output;
+    const ProgramRun result = Format({"A:", "/U", "/Q", "/V:\"ASK\""}, c.answers);
+    EXPECT_EQ(result.status, c.status) << result.out;
     std::size_t formats = 0;
-    for (std::size_t at = 0; (at = result.output.find("Format complete.", at)) != std::string::npos; ++at) {
+    for (std::size_t at = 0; (at = result.out.find("Format complete.", at)) != std::string::npos; ++at) {
       ++formats;
     }
-    EXPECT_EQ(formats, c.formats) << result.output;
+    EXPECT_EQ(formats, c.formats) << result.out;
     EXPECT_EQ(access(image_.c_str(), F_OK) == 0, c.formats > 0);
   }
 }
@@ -228,16 +187,16 @@ TEST_F(FormatCommandTest, FatalErrorsExitWith4AndAReason) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
-    const Result result = Format(c.args);
+    const ProgramRun result = Format(c.args);
     EXPECT_EQ(result.status, 4);
-    EXPECT_NE(result.output.find(c.reason), std::string::npos) << result.output;
+    EXPECT_NE(result.out.find(c.reason), std::string::npos) << result.out;
   }
   // The write-protect tab holds for every user, root included.
   ASSERT_EQ(chmod(image_.c_str(), 0444), 0);
-  const Result protected_image = Format({"A:", "/U", "/Q"});
+  const ProgramRun protected_image = Format({"A:", "/U", "/Q"});
   EXPECT_EQ(protected_image.status, 4);
-  EXPECT_NE(protected_image.output.find("write-protected"), std::string::npos)
-      << protected_image.output;
+  EXPECT_NE(protected_image.out.find("write-protected"), std::string::npos)
+      << protected_image.out;
   EXPECT_EQ(Contents(image_), std::string(fat12::kImageBytes, '\x22'));
 }
 
@@ -309,14 +268,14 @@ TEST_F(FormatCommandTest, ExtractionWritesTheArchiveIntoTheDiskette) {
   std::string error;
   ASSERT_EQ(Extract(archive, image_, "SETUP\\DISK1", error), sfx::kExitOk) << error;
   ExpectFsckClean();
-  EXPECT_EQ(RunProgram({"mtype", "-i", image_, "::SETUP/DISK1/README.TXT"}).output, "hello");
-  EXPECT_EQ(RunProgram({"mtype", "-i", image_, "::SETUP/DISK1/BIN/TOOL.EXE"}).output, Noise(40000));
-  EXPECT_EQ(RunProgram({"mtype", "-i", image_, "::SETUP/DISK1/DOC/DEEP/NOTE.TXT"}).output,
+  EXPECT_EQ(testsupport::MtypeImage(image_, "SETUP/DISK1/README.TXT").out, "hello");
+  EXPECT_EQ(testsupport::MtypeImage(image_, "SETUP/DISK1/BIN/TOOL.EXE").out, Noise(40000));
+  EXPECT_EQ(testsupport::MtypeImage(image_, "SETUP/DISK1/DOC/DEEP/NOTE.TXT").out,
             "no directory entries");
   // The root of the diskette as the destination, extracted again over the same files.
   ASSERT_EQ(Extract(archive, image_, "", error), sfx::kExitOk) << error;
   ASSERT_EQ(Extract(archive, image_, "", error), sfx::kExitOk) << error;
-  EXPECT_EQ(RunProgram({"mtype", "-i", image_, "::README.TXT"}).output, "hello");
+  EXPECT_EQ(testsupport::MtypeImage(image_, "README.TXT").out, "hello");
   ExpectFsckClean();
 }
 
@@ -357,7 +316,7 @@ TEST_F(FormatCommandTest, AFullDisketteStopsWithNothingOfTheFailingFile) {
   const std::string listing = Mdir();
   EXPECT_NE(listing.find("FIRST"), std::string::npos) << listing;
   EXPECT_EQ(listing.find("SECOND"), std::string::npos) << listing;
-  EXPECT_EQ(RunProgram({"mtype", "-i", image_, "::FIRST.BIN"}).output, Noise(1000000));
+  EXPECT_EQ(testsupport::MtypeImage(image_, "FIRST.BIN").out, Noise(1000000));
 
   // An archive cut short: its status, and the image still passes.
   const std::string whole = MakeTarGz({{"A.BIN", Noise(200000)}});
