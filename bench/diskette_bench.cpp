@@ -1,14 +1,10 @@
 // Making one master diskette: FORMAT.COM (full format) and a payload of a ~1.2 MB tree
 // extracted onto the image by quenby-sfx, against mformat -f 1440 and mcopy -s of the
 // same tree, measured in the same run. Prints the median times and their ratio.
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -18,47 +14,18 @@
 #include <string>
 #include <vector>
 
-#include "tools/sfx/payload_format.h"
-
-extern char** environ;
+#include "bench/bench_payload.h"
+#include "tests/support/run_program.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-int Run(std::vector<std::string> args, const std::string& input = "/dev/null") {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  const int started = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (started != 0) return -1;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::uint32_t Crc32(const std::string& bytes) {
-  std::array<std::uint32_t, 256> table{};
-  for (std::uint32_t n = 0; n < 256; ++n) {
-    std::uint32_t c = n;
-    for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-    table[n] = c;
-  }
-  std::uint32_t crc = 0xFFFFFFFFu;
-  for (const char ch : bytes) crc = table[(crc ^ static_cast<std::uint8_t>(ch)) & 0xFF] ^ (crc >> 8);
-  return crc ^ 0xFFFFFFFFu;
-}
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), {});
+// Runs the program with its output and errors sent to /dev/null; its exit status, or -1.
+int Run(const std::vector<std::string>& args, const std::string& input = "/dev/null") {
+  return testsupport::RunProgram(
+             args, {input, testsupport::Sink::kDiscard, testsupport::Sink::kDiscard})
+      .status;
 }
 
 // A tree of 3 directories of 24 files, 1.2 MB of bytes that do not compress much.
@@ -82,20 +49,12 @@ bool MakePayload(const std::string& stub, const std::string& tree, const std::st
                  const std::string& payload) {
   const std::string tar = work + "/tree.tar.gz";
   if (Run({"bsdtar", "-czf", tar, "-C", tree, "BIN", "DATA", "DOC"}) != 0) return false;
-  const std::string archive = ReadAll(tar);
-  std::string bytes = ReadAll(stub);
-  if (bytes.empty() || archive.empty()) return false;
-  const std::uint64_t offset = bytes.size();
-  bytes += archive;
-  std::string trailer(sfx::kTrailerMagic, sizeof sfx::kTrailerMagic);
-  auto put = [&](std::uint64_t v, int n) {
-    for (int i = 0; i < n; ++i) trailer += static_cast<char>(v >> (8 * i));
-  };
-  put(offset, 8);
-  put(archive.size(), 4);
-  put(Crc32(archive), 4);
-  bytes += trailer;
-  std::ofstream(payload, std::ios::binary) << bytes;
+  std::string archive, stub_bytes;
+  if (!bench::ReadAll(tar, archive) || !bench::ReadAll(stub, stub_bytes) || stub_bytes.empty() ||
+      archive.empty()) {
+    return false;
+  }
+  std::ofstream(payload, std::ios::binary) << bench::PayloadBytes(stub_bytes, archive);
   return chmod(payload.c_str(), 0700) == 0;
 }
 

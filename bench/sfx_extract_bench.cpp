@@ -5,12 +5,8 @@
 // is packed once with bsdtar -czf; the payload is the stub, that very tar.gz and the
 // trailer. Each tool extracts it into a fresh directory three times; the best times are
 // compared. Usage: sfx_extract_bench [megabytes]
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <array>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -22,9 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "tools/sfx/payload_format.h"
-
-extern char** environ;
+#include "bench/bench_payload.h"
+#include "tests/support/run_program.h"
 
 namespace {
 
@@ -33,43 +28,12 @@ namespace fs = std::filesystem;
 const std::string kStub = std::string(DERVANTO_BIN_DIR) + "/quenby-sfx";
 constexpr std::uint64_t kStubTarget = 250 * 1000;  // 250 KB
 
-std::uint32_t Crc32(const std::string& bytes) {
-  static const auto table = [] {
-    std::array<std::uint32_t, 256> t{};
-    for (std::uint32_t i = 0; i < 256; ++i) {
-      std::uint32_t c = i;
-      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      t[i] = c;
-    }
-    return t;
-  }();
-  std::uint32_t crc = 0xFFFFFFFFu;
-  for (unsigned char b : bytes) crc = table[(crc ^ b) & 0xFF] ^ (crc >> 8);
-  return crc ^ 0xFFFFFFFFu;
-}
-
-bool ReadAll(const std::string& path, std::string& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
-}
-
-// Runs the program with its output sent to /dev/null; its exit status, or -1.
+// Runs the program with its output sent to /dev/null (its errors still show); its exit
+// status, or -1.
 int Run(const std::vector<std::string>& args) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  const int started = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (started != 0) return -1;
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
+  return testsupport::RunProgram(args, {"/dev/null", testsupport::Sink::kDiscard,
+                                        testsupport::Sink::kInherit})
+      .status;
 }
 
 // Text-like content: words drawn from a small vocabulary, so gzip works as on real files.
@@ -137,21 +101,14 @@ int main(int argc, char** argv) {
     MakeTree(tree, megabytes * 1024 * 1024);
     const std::string tar_gz = (work / "tree.tar.gz").string();
     std::string stub, archive;
-    if (Run({"bsdtar", "-czf", tar_gz, "-C", tree.string(), "."}) != 0 || !ReadAll(kStub, stub) ||
-        !ReadAll(tar_gz, archive)) {
+    if (Run({"bsdtar", "-czf", tar_gz, "-C", tree.string(), "."}) != 0 || !bench::ReadAll(kStub, stub) ||
+        !bench::ReadAll(tar_gz, archive)) {
       std::fprintf(stderr, "cannot make the archive or read the stub %s\n", kStub.c_str());
       result = 1;
     } else {
       // The payload as the builder lays it out: stub, archive, trailer.
-      std::string trailer(sfx::kTrailerMagic, sizeof sfx::kTrailerMagic);
-      auto put = [&trailer](std::uint64_t v, int bytes) {
-        for (int i = 0; i < bytes; ++i) trailer += static_cast<char>(v >> (8 * i));
-      };
-      put(stub.size(), 8);
-      put(archive.size(), 4);
-      put(Crc32(archive), 4);
       const std::string payload = (work / "DISK1.EXE").string();
-      std::ofstream(payload, std::ios::binary) << stub << archive << trailer;
+      std::ofstream(payload, std::ios::binary) << bench::PayloadBytes(stub, archive);
       fs::permissions(payload, fs::perms(0755));
 
       const fs::path dest = work / "dest";

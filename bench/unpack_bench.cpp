@@ -7,9 +7,7 @@
 // unpacking moves 65280-byte blocks and shows a percentage after each; dd with that block
 // size is measured too, as the figure for the same way of copying.
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,8 +22,7 @@
 #include "datafile/datafile.h"
 #include "datafile/records.h"
 #include "platform/headless.h"
-
-extern char** environ;
+#include "tests/support/run_program.h"
 
 namespace {
 
@@ -77,14 +74,10 @@ double Seconds(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
+// Runs the program on our own streams; whether it ended with status 0.
 bool Run(const std::vector<std::string>& args) {
-  std::vector<char*> argv;
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  if (::posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
-  int status = 0;
-  return ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return testsupport::RunProgram(args, {"", testsupport::Sink::kInherit, testsupport::Sink::kInherit})
+             .status == 0;
 }
 
 }  // namespace

@@ -217,6 +217,11 @@ class VolumeImpl final : public Volume {
   bool Split(std::string_view path, std::vector<std::string>& names, std::string& error) const;
   bool Walk(const std::vector<std::string>& names, std::size_t count, Directory& dir,
             std::string& error) const;
+  // Splits a file's path and walks to the directory that holds the file: `names` ends
+  // with the file's packed name. Fails for a path that names no file, and for a directory
+  // on the way that is missing or is a file.
+  bool FindParent(std::string_view path, std::vector<std::string>& names, Directory& dir,
+                  std::string& error) const;
   // A free entry of the directory, extending a sub-directory by one cluster when it is
   // full. Fails with ENOSPC before changing anything.
   bool FreeSlot(const Directory& dir, std::uint32_t clusters_reserved, std::size_t& slot,
@@ -421,6 +426,18 @@ bool VolumeImpl::Walk(const std::vector<std::string>& names, std::size_t count, 
   return true;
 }
 
+bool VolumeImpl::FindParent(std::string_view path, std::vector<std::string>& names,
+                            Directory& dir, std::string& error) const {
+  if (!Split(path, names, error)) return false;
+  const std::string where(path);
+  if (names.empty()) return Fail(error, EISDIR, where + ": not a file name");
+  if (!Walk(names, names.size() - 1, dir, error)) {
+    error = where + ": " + error;
+    return false;
+  }
+  return true;
+}
+
 bool VolumeImpl::Allocate(std::uint32_t count, std::vector<std::uint16_t>& chain) {
   chain.clear();
   for (std::size_t c = 2; c < fat_.size() && chain.size() < count; ++c) {
@@ -541,13 +558,8 @@ bool VolumeImpl::WriteEntry(std::string_view path, std::span<const std::uint8_t>
   const std::string where(path);
   if (!writable_) return Fail(error, EROFS, where + ": the volume is open for reading only");
   std::vector<std::string> names;
-  if (!Split(path, names, error)) return false;
-  if (names.empty()) return Fail(error, EISDIR, where + ": not a file name");
   Directory dir;
-  if (!Walk(names, names.size() - 1, dir, error)) {
-    error = where + ": " + error;
-    return false;
-  }
+  if (!FindParent(path, names, dir, error)) return false;
   if (data.size() > layout_.Clusters() * static_cast<std::uint64_t>(layout_.ClusterBytes())) {
     return Fail(error, ENOSPC, where + ": the diskette is full");
   }
@@ -593,13 +605,8 @@ bool VolumeImpl::ReadFile(std::string_view path, std::vector<std::uint8_t>& data
                           std::string& error) const {
   const std::string where(path);
   std::vector<std::string> names;
-  if (!Split(path, names, error)) return false;
-  if (names.empty()) return Fail(error, EISDIR, where + ": not a file name");
   Directory dir;
-  if (!Walk(names, names.size() - 1, dir, error)) {
-    error = where + ": " + error;
-    return false;
-  }
+  if (!FindParent(path, names, dir, error)) return false;
   const auto slot = Find(dir, names.back());
   if (!slot) return Fail(error, ENOENT, where + ": file not found");
   const std::uint8_t* e = Entry(*slot);

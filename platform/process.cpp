@@ -109,6 +109,19 @@ std::vector<char*> ArgumentVector(const std::vector<std::string>& args) {
   return argv;
 }
 
+// The host file to run for a command line and its argument vector (pointing into `args`);
+// false with errno set when there is no program to run.
+bool PrepareCommand(const std::vector<std::string>& args, std::string& path,
+                    std::vector<char*>& argv) {
+  if (args.empty()) {
+    errno = ENOENT;
+    return false;
+  }
+  if (!LocateProgram(args[0], path)) return false;
+  argv = ArgumentVector(args);
+  return true;
+}
+
 // An open descriptor numbered 3 or more, so that placing it on 0 or 1 in the child never
 // overwrites the other one.
 int OpenAboveStandard(const char* path, int flags) {
@@ -188,13 +201,9 @@ class IgnoreInterruptsWhileWaiting {
 
 // Starts the program and waits for it. -1 with errno when it could not be started.
 int Spawn(const std::vector<std::string>& args, const Redirection& redirection) {
-  if (args.empty()) {
-    errno = ENOENT;
-    return -1;
-  }
   std::string path;
-  if (!LocateProgram(args[0], path)) return -1;
-  std::vector<char*> argv = ArgumentVector(args);
+  std::vector<char*> argv;
+  if (!PrepareCommand(args, path, argv)) return -1;
 
   int report[2];
   if (::pipe2(report, O_CLOEXEC) != 0) {
@@ -279,13 +288,9 @@ int RunRedirected(std::string_view input, std::string_view output, const std::ve
 }
 
 int ReplaceProgram(const std::vector<std::string>& args) {
-  if (args.empty()) {
-    errno = ENOENT;
-    return -1;
-  }
   std::string path;
-  if (!LocateProgram(args[0], path)) return -1;
-  std::vector<char*> argv = ArgumentVector(args);
+  std::vector<char*> argv;
+  if (!PrepareCommand(args, path, argv)) return -1;
   // The new program and the shell after it get the terminal as it was before we started,
   // off the alternate screen.
   Device().Suspend(Screen());

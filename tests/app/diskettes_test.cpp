@@ -13,6 +13,7 @@
 #include "platform/floppy_slot.h"
 #include "platform/headless.h"
 #include "platform/keys.h"
+#include "tests/support/recording_device.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -26,36 +27,6 @@ std::string BinDir() {
 }
 
 int Shell(const std::string& command) { return std::system(command.c_str()); }
-
-// Keeps the screen as it was at every key read, so that a test can look at each dialog.
-class RecordingDevice : public platform::HeadlessDevice {
- public:
-  int ReadKey(const platform::TextScreen& screen) override {
-    screens_.push_back(screen.Cells());
-    return HeadlessDevice::ReadKey(screen);
-  }
-  std::size_t Reads() const { return screens_.size(); }
-  // The text of a row as it was at key read `read` (from 0).
-  std::string Row(std::size_t read, int row, int from = 1, int to = 80) const {
-    std::string text;
-    if (read >= screens_.size()) return text;
-    for (int column = from; column <= to; ++column)
-      text += static_cast<char>(screens_[read][((row - 1) * 80 + column - 1) * 2]);
-    return text;
-  }
-  std::uint8_t Attr(std::size_t read, int row, int column) const {
-    return read < screens_.size() ? screens_[read][((row - 1) * 80 + column - 1) * 2 + 1] : 0;
-  }
-  // Whether the text appears on any row at key read `read`.
-  bool Shows(std::size_t read, const std::string& text) const {
-    for (int row = 1; row <= 25; ++row)
-      if (Row(read, row).find(text) != std::string::npos) return true;
-    return false;
-  }
-
- private:
-  std::vector<platform::ScreenCells> screens_;
-};
 
 // A slot A: at <tmp>/A.img, FORMAT.COM found through PATH in <tmp>/bin, TMP in <tmp>/tmp.
 class FormatDisketteTest : public ::testing::Test {
@@ -95,7 +66,7 @@ class FormatDisketteTest : public ::testing::Test {
   TempDir tmp_{"diskettes"};
   std::string slot_;
   EnvScope drive_a_, drive_b_, path_, tmpdir_;
-  RecordingDevice device_;
+  testsupport::RecordingDevice device_;  // the screen at every key read
 };
 
 TEST(FormatArgumentsTest, CommandTailHasTwoBlanksWhereASwitchIsMissing) {
@@ -276,7 +247,7 @@ class DisketteSetTest : public FormatDisketteTest {
 TEST_F(DisketteSetTest, NoDisksMeansNothingToDo) {
   SetDisks(0);
   EXPECT_EQ(diskettes::CreateDisketteSet('A'), 1);
-  EXPECT_EQ(device_.Reads(), 0u);
+  EXPECT_EQ(device_.key_reads.size(), 0u);
 }
 
 TEST_F(DisketteSetTest, OmittingEveryDiskCompletesTheSetWithoutFormatting) {
@@ -290,8 +261,8 @@ TEST_F(DisketteSetTest, OmittingEveryDiskCompletesTheSetWithoutFormatting) {
   EXPECT_EQ(diskettes::CreateDisketteSet('A'), 1);
   EXPECT_EQ(RecordedArgs(), "");
   EXPECT_EQ(Extracted(), "");
-  EXPECT_TRUE(device_.Shows(1, "to create the disk #2/3..."));
-  EXPECT_TRUE(device_.Shows(3, "to create the disk #3/3..."));
+  EXPECT_TRUE(device_.AtRead(1).Shows("to create the disk #2/3..."));
+  EXPECT_TRUE(device_.AtRead(3).Shows("to create the disk #3/3..."));
 }
 
 TEST_F(DisketteSetTest, LabelWindowAndInsertPromptShowTheDisk) {
@@ -300,21 +271,21 @@ TEST_F(DisketteSetTest, LabelWindowAndInsertPromptShowTheDisk) {
   const platform::ScreenCells before = platform::Screen().Cells();
   EXPECT_EQ(diskettes::CreateDisketteSet('B'), 1);
   // The label: width 53 from its second line, so the text starts in column 13.
-  EXPECT_EQ(device_.Row(0, 15, 17, 61), "The label on disk #1 should be the following:");
-  EXPECT_EQ(device_.Row(0, 17, 35, 44), "DISK TITLE");
-  EXPECT_EQ(device_.Row(0, 18, 13, 65), "Sub" + std::string(29 + 8, ' ') + "Rev. " + "    V1.0");
-  EXPECT_EQ(device_.Row(0, 19, 13, 65), "Disk Capacity 1.44 Mb" + std::string(28, ' ') + "3535");
-  EXPECT_EQ(device_.Row(0, 20, 13, 17), "REF-1");
-  EXPECT_EQ(device_.Row(0, 21, 13, 30), "(C) Copyright Test");
-  EXPECT_EQ(device_.Row(0, 23, 30, 49), "All rights reserved.");
-  EXPECT_EQ(device_.Attr(0, 17, 35), 0x71);  // blue on light grey
+  EXPECT_EQ(device_.AtRead(0).Row(15, 17, 61), "The label on disk #1 should be the following:");
+  EXPECT_EQ(device_.AtRead(0).Row(17, 35, 44), "DISK TITLE");
+  EXPECT_EQ(device_.AtRead(0).Row(18, 13, 65), "Sub" + std::string(29 + 8, ' ') + "Rev. " + "    V1.0");
+  EXPECT_EQ(device_.AtRead(0).Row(19, 13, 65), "Disk Capacity 1.44 Mb" + std::string(28, ' ') + "3535");
+  EXPECT_EQ(device_.AtRead(0).Row(20, 13, 17), "REF-1");
+  EXPECT_EQ(device_.AtRead(0).Row(21, 13, 30), "(C) Copyright Test");
+  EXPECT_EQ(device_.AtRead(0).Row(23, 30, 49), "All rights reserved.");
+  EXPECT_EQ(device_.AtRead(0).Attr(17, 35), 0x71);  // blue on light grey
   // The insert dialog over it, from row 7: an empty first line, then the drive and disk.
-  EXPECT_NE(device_.Row(0, 9).find("Insert a new 1.44 Mb floppy disk in drive B:"),
+  EXPECT_NE(device_.AtRead(0).Row(9).find("Insert a new 1.44 Mb floppy disk in drive B:"),
             std::string::npos);
-  EXPECT_NE(device_.Row(0, 10).find("to create the disk #1/3..."), std::string::npos);
-  EXPECT_NE(device_.Row(0, 12).find("oMit this diskette"), std::string::npos);
-  EXPECT_EQ(device_.Row(1, 15, 17, 61), "The label on disk #2 should be the following:");
-  EXPECT_NE(device_.Row(1, 10).find("to create the disk #2/3..."), std::string::npos);
+  EXPECT_NE(device_.AtRead(0).Row(10).find("to create the disk #1/3..."), std::string::npos);
+  EXPECT_NE(device_.AtRead(0).Row(12).find("oMit this diskette"), std::string::npos);
+  EXPECT_EQ(device_.AtRead(1).Row(15, 17, 61), "The label on disk #2 should be the following:");
+  EXPECT_NE(device_.AtRead(1).Row(10).find("to create the disk #2/3..."), std::string::npos);
   // The screen of the drive choice comes back as it was.
   EXPECT_EQ(platform::Screen().Cells(), before);
 }
@@ -330,12 +301,12 @@ TEST_F(DisketteSetTest, MadeDisketteLeftInTheDriveIsRefusedAndTheSameDiskAskedAg
   EXPECT_EQ(diskettes::CreateDisketteSet('A'), 1);
   EXPECT_EQ(Extracted(), "-d -o A:\\\n");
   EXPECT_EQ(RecordedArgs(), "A:|/F:1.44|/U|||/V:\"LABEL1\"|");
-  EXPECT_TRUE(device_.Shows(1, "The disk number 1 has been successfully created."));
-  EXPECT_TRUE(device_.Shows(2, "to create the disk #2/2..."));
-  EXPECT_TRUE(device_.Shows(3, "This floppy has already been used."));
-  EXPECT_TRUE(device_.Shows(3, "Please remove it and insert another one in the drive."));
-  EXPECT_TRUE(device_.Shows(4, "to create the disk #2/2..."));
-  EXPECT_EQ(device_.Row(4, 15, 17, 61), "The label on disk #2 should be the following:");
+  EXPECT_TRUE(device_.AtRead(1).Shows("The disk number 1 has been successfully created."));
+  EXPECT_TRUE(device_.AtRead(2).Shows("to create the disk #2/2..."));
+  EXPECT_TRUE(device_.AtRead(3).Shows("This floppy has already been used."));
+  EXPECT_TRUE(device_.AtRead(3).Shows("Please remove it and insert another one in the drive."));
+  EXPECT_TRUE(device_.AtRead(4).Shows("to create the disk #2/2..."));
+  EXPECT_EQ(device_.AtRead(4).Row(15, 17, 61), "The label on disk #2 should be the following:");
   EXPECT_EQ(Shell("MTOOLS_SKIP_CHECK=1 mdir -i '" + slot_ + "' :: | grep -q 'LABEL1'"), 0);
 }
 
@@ -352,13 +323,13 @@ TEST_F(DisketteSetTest, FormatProblemsAreReportedAndTheSameDiskAskedAgain) {
   SetDisks(1);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    RecordingDevice device;
+    testsupport::RecordingDevice device;
     Shell("rm -f '" + slot_ + "'");
     if (!c.slot_contents.empty()) InsertBlank();
     device.PushKeys({platform::kKeyEnter, platform::kKeyEnter, platform::kKeyEsc});
     EXPECT_EQ(diskettes::CreateDisketteSet('A'), 1);
-    EXPECT_TRUE(device.Shows(1, c.message));
-    EXPECT_TRUE(device.Shows(2, "to create the disk #1/1..."));
+    EXPECT_TRUE(device.AtRead(1).Shows(c.message));
+    EXPECT_TRUE(device.AtRead(2).Shows("to create the disk #1/1..."));
   }
   EXPECT_EQ(Extracted(), "");
 }
@@ -372,8 +343,8 @@ TEST_F(DisketteSetTest, WriteProtectedDisketteIsReportedWithTheDriveLetter) {
   ASSERT_EQ(chmod(slot_.c_str(), 0444), 0);
   device_.PushKeys({platform::kKeyEnter, platform::kKeyEnter, platform::kKeyEsc});
   EXPECT_EQ(diskettes::CreateDisketteSet('A'), 1);
-  EXPECT_TRUE(device_.Shows(1, "The floppy in drive A is write protected."));
-  EXPECT_TRUE(device_.Shows(1, "or change the floppy disk."));
+  EXPECT_TRUE(device_.AtRead(1).Shows("The floppy in drive A is write protected."));
+  EXPECT_TRUE(device_.AtRead(1).Shows("or change the floppy disk."));
 }
 
 TEST_F(DisketteSetTest, MissingFormatCommandIsNamed) {
@@ -381,15 +352,15 @@ TEST_F(DisketteSetTest, MissingFormatCommandIsNamed) {
   SetDisks(1);
   device_.PushKeys({platform::kKeyEnter, platform::kKeyEnter, platform::kKeyEsc});
   EXPECT_EQ(diskettes::CreateDisketteSet('A'), 1);
-  EXPECT_TRUE(device_.Shows(1, "The DOS command FORMAT.COM is invalid or cannot be found."));
+  EXPECT_TRUE(device_.AtRead(1).Shows("The DOS command FORMAT.COM is invalid or cannot be found."));
 }
 
 TEST_F(DisketteSetTest, DriveThatFailsTheCheckEndsTheSetWithMinusOne) {
   SetDisks(2);
   device_.PushKeys({platform::kKeyEnter, platform::kKeyEnter});  // Ok on B:, then the error
   EXPECT_EQ(diskettes::CreateDisketteSet('B'), -1);
-  EXPECT_TRUE(device_.Shows(1, "The indicated drive is not 3\"1/2, 1.44 Mb."));
-  EXPECT_EQ(device_.Reads(), 2u);  // disk 2 is not asked for
+  EXPECT_TRUE(device_.AtRead(1).Shows("The indicated drive is not 3\"1/2, 1.44 Mb."));
+  EXPECT_EQ(device_.key_reads.size(), 2u);  // disk 2 is not asked for
 }
 
 TEST_F(DisketteSetTest, FailedExtractionEndsTheSetWithZero) {
@@ -398,8 +369,8 @@ TEST_F(DisketteSetTest, FailedExtractionEndsTheSetWithZero) {
   SetDisks(2, 1);
   device_.PushKeys({platform::kKeyEnter, platform::kKeyEnter});  // Ok, then the error
   EXPECT_EQ(diskettes::CreateDisketteSet('A'), 0);
-  EXPECT_TRUE(device_.Shows(1, "An error occured during the file extraction."));
-  EXPECT_EQ(device_.Reads(), 2u);
+  EXPECT_TRUE(device_.AtRead(1).Shows("An error occured during the file extraction."));
+  EXPECT_EQ(device_.key_reads.size(), 2u);
 }
 
 TEST_F(DisketteSetTest, DriveScreenRefusesBKeepsItAndEscReturnsZero) {
@@ -409,14 +380,14 @@ TEST_F(DisketteSetTest, DriveScreenRefusesBKeepsItAndEscReturnsZero) {
   device_.PushKeys({platform::KeyForCharacter('b'), platform::kKeyEnter, platform::kKeyEnter,
                     platform::kKeyEsc});
   EXPECT_EQ(diskettes::ChooseFloppyDrive(), 0);
-  EXPECT_EQ(device_.Row(0, 16, 65, 67), "[A]");
-  EXPECT_EQ(device_.Row(1, 16, 65, 67), "[B]");
-  EXPECT_TRUE(device_.Shows(2, "The indicated drive is not 3\"1/2, 1.44 Mb."));
-  EXPECT_TRUE(device_.Shows(2, "Please type another drive letter."));
-  EXPECT_EQ(device_.Row(3, 16, 65, 67), "[B]");
-  EXPECT_TRUE(device_.Shows(0, "Master diskette(s) creation"));
-  EXPECT_TRUE(device_.Shows(0, "The destination floppy disk drive 1.44 Mb is: (A/B)"));
-  EXPECT_TRUE(device_.Shows(0, "ENTER: validate"));
+  EXPECT_EQ(device_.AtRead(0).Row(16, 65, 67), "[A]");
+  EXPECT_EQ(device_.AtRead(1).Row(16, 65, 67), "[B]");
+  EXPECT_TRUE(device_.AtRead(2).Shows("The indicated drive is not 3\"1/2, 1.44 Mb."));
+  EXPECT_TRUE(device_.AtRead(2).Shows("Please type another drive letter."));
+  EXPECT_EQ(device_.AtRead(3).Row(16, 65, 67), "[B]");
+  EXPECT_TRUE(device_.AtRead(0).Shows("Master diskette(s) creation"));
+  EXPECT_TRUE(device_.AtRead(0).Shows("The destination floppy disk drive 1.44 Mb is: (A/B)"));
+  EXPECT_TRUE(device_.AtRead(0).Shows("ENTER: validate"));
   EXPECT_EQ(platform::Screen().AttrAt(16, 66), 0x74);  // red on light grey
 }
 
@@ -425,8 +396,8 @@ TEST_F(DisketteSetTest, DriveScreenEndsWithOneOnceASetIsWorkedThrough) {
   // A (already chosen), ENTER on drive A, Esc omits the only disk: the set is complete.
   device_.PushKeys({platform::KeyForCharacter('A'), platform::kKeyEnter, platform::kKeyEsc});
   EXPECT_EQ(diskettes::ChooseFloppyDrive(), 1);
-  EXPECT_EQ(device_.Reads(), 3u);
-  EXPECT_TRUE(device_.Shows(2, "drive A:"));
+  EXPECT_EQ(device_.key_reads.size(), 3u);
+  EXPECT_TRUE(device_.AtRead(2).Shows("drive A:"));
 }
 
 }  // namespace

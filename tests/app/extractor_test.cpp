@@ -11,6 +11,7 @@
 #include "datafile/datafile.h"
 #include "platform/headless.h"
 #include "platform/keys.h"
+#include "tests/app/program_fixture.h"
 #include "tests/support/datafile_maker.h"
 #include "tests/support/temp_dir.h"
 
@@ -23,44 +24,12 @@ constexpr const char* kFakePayload =
     "[ \"$EXTRACTOR_STATUS\" = kill ] && kill -KILL $$\n"
     "exit ${EXTRACTOR_STATUS:-0}\n";
 
-class ChildWatchingDevice : public platform::HeadlessDevice {
- public:
-  std::string screen_at_start;
-  int cursor_row = 0, cursor_column = 0;
-  std::vector<std::string> screens;
-
-  void Suspend(const platform::TextScreen& screen) override {
-    HeadlessDevice::Suspend(screen);
-    screen_at_start = ScreenText();
-    cursor_row = screen.ScreenRow();
-    cursor_column = screen.ScreenColumn();
-  }
-  void Present(const platform::TextScreen& screen) override {
-    HeadlessDevice::Present(screen);
-    screens.push_back(ScreenText());
-  }
-  std::string ScreenText() const {
-    std::string text;
-    for (int row = 1; row <= platform::kScreenRows; ++row) text += RowText(row) + "\n";
-    return text;
-  }
-  bool Shown(const std::string& text) const {
-    for (const auto& screen : screens) {
-      if (screen.find(text) != std::string::npos) return true;
-    }
-    return false;
-  }
-};
-
-class ExtractorTest : public ::testing::Test {
+class ExtractorTest : public apptest::DriveCTest {
  protected:
-  testsupport::TempDir tmp{"extractor"};
-  std::string drive_c = tmp.MakeDir("c");
-  testsupport::EnvScope drive{"DERVANTO_DRIVE_C", drive_c};
-  testsupport::EnvScope current{"DERVANTO_CURRENT_DRIVE", std::nullopt};
+  ExtractorTest() : DriveCTest("extractor") {}
+
   testsupport::EnvScope log{"EXTRACTOR_LOG", tmp / "args.log"};
   std::string payload;
-  ChildWatchingDevice device;
 
   void SetUp() override {
     testsupport::DataFileRecipe recipe;
@@ -69,9 +38,7 @@ class ExtractorTest : public ::testing::Test {
       disk.FileName = name;
       recipe.disks.push_back(disk);
     }
-    std::string error;
-    ASSERT_TRUE(testsupport::WriteProgramFile(tmp / "PROGRAM", recipe, error)) << error;
-    ASSERT_EQ(datafile::ReadDataFile(tmp / "PROGRAM"), 0);
+    ASSERT_TRUE(apptest::LoadProgram(tmp / "PROGRAM", recipe));
     datafile::WorkDir = "C:\\~TMP0000";
     payload = tmp.WriteFile("c/~TMP0000/DISK1.EXE", kFakePayload, 0700);
   }
@@ -87,12 +54,15 @@ TEST_F(ExtractorTest, ShowsItsWindowPassesTheArgumentsAndRestoresTheScreen) {
 
   EXPECT_EQ(Arguments(), "-d\n-o\nA:\\\n");
   EXPECT_EQ(device.Suspends(), 1);
-  EXPECT_NE(device.screen_at_start.find("Disk #1/2. Extraction in progress. Please wait..."),
+  // The screen and the cursor as the payload got them.
+  const testsupport::ScreenShot at_start =
+      device.suspended.empty() ? testsupport::ScreenShot{} : device.suspended.back();
+  EXPECT_NE(at_start.Text().find("Disk #1/2. Extraction in progress. Please wait..."),
             std::string::npos);
-  EXPECT_NE(device.screen_at_start.find("Running: C:\\~TMP0000\\DISK1.EXE -d -o A:\\"),
+  EXPECT_NE(at_start.Text().find("Running: C:\\~TMP0000\\DISK1.EXE -d -o A:\\"),
             std::string::npos);
-  EXPECT_EQ(device.cursor_row, 5);
-  EXPECT_EQ(device.cursor_column, 1);
+  EXPECT_EQ(at_start.row, 5);
+  EXPECT_EQ(at_start.column, 1);
   EXPECT_EQ(platform::Screen().Cells(), before);
 }
 
@@ -116,7 +86,7 @@ TEST_F(ExtractorTest, EndStatusesAreReported) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.status);
-    ChildWatchingDevice watcher;
+    testsupport::RecordingDevice watcher;
     testsupport::EnvScope status{"EXTRACTOR_STATUS", c.status};
     watcher.PushKey(platform::kKeyEnter);
     EXPECT_EQ(datafile::RunExtractor(0, "C:\\SOFT\\DISK1"), 0);
@@ -141,7 +111,7 @@ TEST_F(ExtractorTest, PayloadsThatCannotStartAreReported) {
     SCOPED_TRACE(c.what);
     std::filesystem::remove(payload);
     if (c.contents) tmp.WriteFile("c/~TMP0000/DISK1.EXE", c.contents, c.mode);
-    ChildWatchingDevice watcher;
+    testsupport::RecordingDevice watcher;
     watcher.PushKey(platform::kKeyEnter);
     EXPECT_EQ(datafile::RunExtractor(0, "C:\\SOFT"), 0);
     EXPECT_TRUE(watcher.Shown(c.message));

@@ -11,17 +11,17 @@ namespace {
 
 using flowtest::Key;
 using flowtest::RecordingDevice;
-using flowtest::Shot;
+using flowtest::ScreenShot;
 
 // The page a picture shows, from the footer on row 21; 0 when none is shown.
-int PageShown(const Shot& shot) {
+int PageShown(const ScreenShot& shot) {
   const std::string footer = shot.Row(21, 64, 71);
   if (footer.rfind("Page ", 0) != 0 || footer.substr(6) != "/4") return 0;
   return footer[5] - '0';
 }
 
 // The answer field, brackets included.
-std::string Field(const Shot& shot) { return shot.Row(19, 36, 43); }
+std::string Field(const ScreenShot& shot) { return shot.Row(19, 36, 43); }
 
 struct Step {
   int key;
@@ -84,9 +84,9 @@ TEST(FlowAgreement, StateTable) {
     EXPECT_EQ(quenby::AgreementScreen(), 1);
     EXPECT_EQ(device.KeysLeft(), 0u);
     EXPECT_EQ(device.Bells(), c.bells);
-    ASSERT_EQ(device.shots.size(), c.steps.size());
+    ASSERT_EQ(device.key_reads.size(), c.steps.size());
     for (std::size_t i = 0; i < c.steps.size(); ++i) {
-      EXPECT_EQ(PageShown(device.shots[i]), c.steps[i].page) << "read " << i;
+      EXPECT_EQ(PageShown(device.key_reads[i]), c.steps[i].page) << "read " << i;
     }
   }
 }
@@ -101,11 +101,11 @@ TEST(FlowAgreement, WrongAnswerStaysAndPgUpEmptiesIt) {
   device.PushKey(platform::kKeyEnter);
   quenby::AgreementScreen();
   // Reads: 3 paging keys, 5 letters, ENTER, then the field after the bell.
-  EXPECT_EQ(Field(device.shots[8]), "[ACCEP ]");
-  EXPECT_EQ(Field(device.shots[9]), "[ACCEP ]");
-  EXPECT_EQ(PageShown(device.shots[10]), 3);
-  EXPECT_EQ(PageShown(device.shots[11]), 4);
-  EXPECT_EQ(Field(device.shots[11]), "[      ]");
+  EXPECT_EQ(Field(device.key_reads[8]), "[ACCEP ]");
+  EXPECT_EQ(Field(device.key_reads[9]), "[ACCEP ]");
+  EXPECT_EQ(PageShown(device.key_reads[10]), 3);
+  EXPECT_EQ(PageShown(device.key_reads[11]), 4);
+  EXPECT_EQ(Field(device.key_reads[11]), "[      ]");
 }
 
 TEST(FlowAgreement, KeysPressedAheadAreDroppedAfterEachBell) {
@@ -120,8 +120,8 @@ TEST(FlowAgreement, KeysPressedAheadAreDroppedAfterEachBell) {
   quenby::AgreementScreen();
   EXPECT_EQ(device.Bells(), 2);
   EXPECT_EQ(device.TypeAheadLeft(), 0u);
-  EXPECT_EQ(PageShown(device.shots[1]), 1);
-  EXPECT_EQ(PageShown(device.shots[5]), 4);
+  EXPECT_EQ(PageShown(device.key_reads[1]), 1);
+  EXPECT_EQ(PageShown(device.key_reads[5]), 4);
   EXPECT_EQ(device.KeysLeft(), 0u);
 }
 
@@ -133,7 +133,7 @@ TEST(FlowAgreement, LayoutOfTheFirstAndLastPages) {
   for (const Step& s : kAccept) device.PushKey(s.key);
   quenby::AgreementScreen();
 
-  const Shot& first = device.shots[0];
+  const ScreenShot& first = device.key_reads[0];
   const std::string title = "50% Off - LICENSE AGREEMENT";
   EXPECT_EQ(first.Row(2, 26, 52), title);
   EXPECT_TRUE(first.Row(5).find("Please read the license agreement shown below.") !=
@@ -152,7 +152,7 @@ TEST(FlowAgreement, LayoutOfTheFirstAndLastPages) {
   EXPECT_EQ(first.Row(24, 26, 52), "PgUp/PgDn: Read the license");
   EXPECT_EQ(first.Row(24, 69, 76), "F3: Exit");
 
-  const Shot& last = device.shots[3];
+  const ScreenShot& last = device.key_reads[3];
   EXPECT_EQ(last.Char(14, 40), 0xC4);  // the acceptance window, single frame, rows 14 to 20
   EXPECT_EQ(last.Char(20, 40), 0xC4);
   EXPECT_TRUE(last.Row(16).find("type 'ACCEPT' below and press ENTER.") != std::string::npos);
@@ -169,9 +169,9 @@ TEST(FlowAgreement, ExitQuestionNoKeepsThePage) {
                    platform::kKeyEnter, platform::kKeyEnter});
   for (const Step& s : kAccept) device.PushKey(s.key);
   EXPECT_EQ(quenby::AgreementScreen(), 1);
-  EXPECT_TRUE(device.shots[2].Shows("Do you want to exit now?"));
-  EXPECT_EQ(PageShown(device.shots[4]), 2);
-  EXPECT_EQ(PageShown(device.shots[5]), 3);
+  EXPECT_TRUE(device.key_reads[2].Shows("Do you want to exit now?"));
+  EXPECT_EQ(PageShown(device.key_reads[4]), 2);
+  EXPECT_EQ(PageShown(device.key_reads[5]), 3);
 }
 
 TEST(FlowAgreementDeathTest, ExitQuestionYesEndsWithStatusZero) {

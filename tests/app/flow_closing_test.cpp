@@ -41,12 +41,12 @@ TEST(FlowClosing, InstallQuestionNoThenTheReadmeMessage) {
   device.PushKeys({Key('n'), platform::kKeyEnter, platform::kKeyEnter});
   quenby::FinishHardDiskCopy("C:\\SOFT");
   EXPECT_EQ(device.KeysLeft(), 0u);
-  ASSERT_EQ(device.shots.size(), 3u);
-  EXPECT_TRUE(device.shots[0].Shows(kQuestion));
-  EXPECT_TRUE(device.shots[0].Row(11).find("Dervanto") != std::string::npos);
-  EXPECT_TRUE(device.shots[2].Shows("Please read the file \"READ%d.TXT\" located in PROG "));
-  EXPECT_TRUE(device.shots[2].Shows("for instructions on how to install the software."));
-  EXPECT_EQ(device.shots[2].Attr(13, 40), 0x17);  // light grey on blue
+  ASSERT_EQ(device.key_reads.size(), 3u);
+  EXPECT_TRUE(device.key_reads[0].Shows(kQuestion));
+  EXPECT_TRUE(device.key_reads[0].Row(11).find("Dervanto") != std::string::npos);
+  EXPECT_TRUE(device.key_reads[2].Shows("Please read the file \"READ%d.TXT\" located in PROG "));
+  EXPECT_TRUE(device.key_reads[2].Shows("for instructions on how to install the software."));
+  EXPECT_EQ(device.key_reads[2].Attr(13, 40), 0x17);  // light grey on blue
 }
 
 TEST(FlowClosing, WhenTheQuestionIsNotAsked) {
@@ -73,8 +73,8 @@ TEST(FlowClosing, WhenTheQuestionIsNotAsked) {
     for (int i = 0; i < c.keys; ++i) device.PushKey(platform::kKeyEnter);
     quenby::FinishHardDiskCopy("C:\\SOFT");
     EXPECT_EQ(device.KeysLeft(), 0u);
-    ASSERT_EQ(device.shots.size(), static_cast<std::size_t>(c.keys));
-    for (const auto& shot : device.shots) EXPECT_FALSE(shot.Shows(kQuestion));
+    ASSERT_EQ(device.key_reads.size(), static_cast<std::size_t>(c.keys));
+    for (const auto& shot : device.key_reads) EXPECT_FALSE(shot.Shows(kQuestion));
   }
 }
 
@@ -85,8 +85,8 @@ TEST(FlowClosing, EmptySubDirectoryMeansTheDestinationItself) {
   RecordingDevice device;
   device.PushKeys({platform::kKeyEsc, platform::kKeyEnter});
   quenby::FinishHardDiskCopy("C:\\SOFT\\");
-  EXPECT_TRUE(device.shots[0].Shows(kQuestion));
-  EXPECT_TRUE(device.shots[1].Shows("Please read the file \"README.TXT\" located in  "));
+  EXPECT_TRUE(device.key_reads[0].Shows(kQuestion));
+  EXPECT_TRUE(device.key_reads[1].Shows("Please read the file \"README.TXT\" located in  "));
 }
 
 TEST(FlowClosing, ASetWithoutDisksHasNoSubDirectory) {
@@ -97,7 +97,7 @@ TEST(FlowClosing, ASetWithoutDisksHasNoSubDirectory) {
   RecordingDevice device;
   device.PushKey(platform::kKeyEsc);
   quenby::FinishHardDiskCopy("C:\\SOFT");
-  EXPECT_TRUE(device.shots[0].Shows(kQuestion));
+  EXPECT_TRUE(device.key_reads[0].Shows(kQuestion));
 }
 
 TEST(FlowClosing, DisketteReadme) {
@@ -105,15 +105,15 @@ TEST(FlowClosing, DisketteReadme) {
   {
     RecordingDevice device;
     quenby::ShowDisketteReadme();  // no readme: no message, no key read
-    EXPECT_TRUE(device.shots.empty());
+    EXPECT_TRUE(device.key_reads.empty());
   }
   datafile::SetFieldText(datafile::Description.ReadmeFile, "READ 100%.TXT");
   RecordingDevice device;
   device.PushKey(platform::kKeyEnter);
   quenby::ShowDisketteReadme();
-  ASSERT_EQ(device.shots.size(), 1u);
+  ASSERT_EQ(device.key_reads.size(), 1u);
   EXPECT_TRUE(
-      device.shots[0].Shows("Please read the file \"READ 100%.TXT\" located on disk #1 "));
+      device.key_reads[0].Shows("Please read the file \"READ 100%.TXT\" located on disk #1 "));
 }
 
 TEST(FlowClosingDeathTest, YesStartsTheInstallationProgramInPlaceOfThisOne) {

@@ -14,10 +14,10 @@
 namespace {
 
 using flowtest::RecordingDevice;
-using flowtest::Shot;
+using flowtest::ScreenShot;
 
 // The text rows of an ERROR dialog, trimmed, from its first text row (13) down.
-std::vector<std::string> DialogLines(const Shot& shot, int count) {
+std::vector<std::string> DialogLines(const ScreenShot& shot, int count) {
   std::vector<std::string> lines;
   for (int row = 13; row < 13 + count; ++row) {
     std::string text = shot.Row(row);
@@ -32,15 +32,15 @@ TEST(FlowReportError, LevelOneShowsTheMessageAndReturns) {
   RecordingDevice device;
   console::SetColors(2, 0);
   quenby::TitleBar();
-  const Shot before = device.Now();
+  const ScreenShot before = device.Now();
   device.PushKey(platform::kKeyEnter);
   quenby::ReportError(1, "Unable to open file: %s.", "C:\\100%s\\A%d.EXE");
   EXPECT_EQ(device.KeysLeft(), 0u);
   EXPECT_EQ(device.Now().cells, before.cells);
   EXPECT_EQ(console::ScreenSaveDepth(), 0);
 
-  ASSERT_EQ(device.shots.size(), 1u);
-  const Shot& dialog = device.shots[0];
+  ASSERT_EQ(device.key_reads.size(), 1u);
+  const ScreenShot& dialog = device.key_reads[0];
   const std::string message = "Unable to open file: C:\\100%s\\A%d.EXE.";
   // Width 38: columns 18 to 62, light grey on red, the title "ERROR" on row 11.
   EXPECT_EQ(dialog.Row(11, 37, 41), "ERROR");
@@ -78,7 +78,7 @@ class ExitRoutineDevice : public RecordingDevice {
  public:
   void Present(const platform::TextScreen& screen) override {
     RecordingDevice::Present(screen);
-    if (Shot{screen.Cells()}.Row(12).find("Removing temporary files. Please wait...") == 19 &&
+    if (ScreenShot::Of(screen).Row(12).find("Removing temporary files. Please wait...") == 19 &&
         screen.AttrAt(12, 20) == 0x30) {
       removing_shown_ = true;
     }
@@ -127,8 +127,8 @@ TEST(FlowAssertFailed, NamesSourceAndLine) {
   RecordingDevice device;
   device.PushKey(platform::kKeyEnter);
   quenby::AssertFailed("quenby", 412, 1, "Text %s.", "too long");
-  ASSERT_EQ(device.shots.size(), 1u);
-  EXPECT_EQ(DialogLines(device.shots[0], 2),
+  ASSERT_EQ(device.key_reads.size(), 1u);
+  EXPECT_EQ(DialogLines(device.key_reads[0], 2),
             (std::vector<std::string>{"Text too long.", "F=quenby, l=412."}));
 }
 
@@ -164,10 +164,10 @@ TEST(FlowReportSpawnError, ExplainsTheErrorNumber) {
     device.PushKey(platform::kKeyEnter);
     errno = c.error_number;
     quenby::ReportSpawnError();
-    ASSERT_EQ(device.shots.size(), 1u);
-    EXPECT_EQ(DialogLines(device.shots[0], static_cast<int>(c.lines.size())), c.lines)
+    ASSERT_EQ(device.key_reads.size(), 1u);
+    EXPECT_EQ(DialogLines(device.key_reads[0], static_cast<int>(c.lines.size())), c.lines)
         << c.error_number;
-    EXPECT_EQ(device.shots[0].Row(11, 37, 41), "ERROR");
+    EXPECT_EQ(device.key_reads[0].Row(11, 37, 41), "ERROR");
   }
 }
 

@@ -13,7 +13,7 @@ using flowtest::RecordingDevice;
 
 std::string Repeat(char c, int n) { return std::string(static_cast<std::size_t>(n), c); }
 
-void ExpectDoubleFrame(const flowtest::Shot& shot) {
+void ExpectDoubleFrame(const flowtest::ScreenShot& shot) {
   EXPECT_EQ(shot.Row(1, 2, 79), "\xC9" + Repeat('\xCD', 76) + "\xBB");
   EXPECT_EQ(shot.Row(25, 2, 79), "\xC8" + Repeat('\xCD', 76) + "\xBC");
   EXPECT_EQ(shot.Row(3, 2, 79), "\xCC" + Repeat('\xCD', 76) + "\xB9");
@@ -51,9 +51,9 @@ TEST(FlowTitleBar, TooLongTextIsReportedAndTheScreenDrawnAnyway) {
   device.PushKey(platform::kKeyEnter);  // closes the report
   const std::string text(1200, 'x');
   quenby::TitleBarText("%s", text.c_str());
-  ASSERT_EQ(device.shots.size(), 1u);
-  EXPECT_TRUE(device.shots[0].Shows("Text too long."));
-  EXPECT_TRUE(device.shots[0].Shows("F=quenby, l="));
+  ASSERT_EQ(device.key_reads.size(), 1u);
+  EXPECT_TRUE(device.key_reads[0].Shows("Text too long."));
+  EXPECT_TRUE(device.key_reads[0].Shows("F=quenby, l="));
   // The text, cut to 999 characters, runs from row 2 over the sides of the frame; the rule
   // and the border rows are drawn all the same.
   const auto shot = device.Now();

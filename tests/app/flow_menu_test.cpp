@@ -12,12 +12,12 @@ namespace {
 
 using flowtest::Key;
 using flowtest::RecordingDevice;
-using flowtest::Shot;
+using flowtest::ScreenShot;
 
 constexpr int kItemColumn = (80 - 29) / 2;  // every item is 29 characters, centred
 
 // The menu row highlighted in a picture (colours swapped: light grey on blue), 0 for none.
-int Highlighted(const Shot& shot) {
+int Highlighted(const ScreenShot& shot) {
   for (int row = 18; row <= 20; ++row) {
     if (shot.Attr(row, kItemColumn + 3) == 0x17) return row;
   }
@@ -29,7 +29,7 @@ TEST(FlowMenu, LayoutWithHardDiskCopy) {
   flowtest::LoadDescription(1, true);
   device.PushKey(platform::kKeyEnter);
   EXPECT_EQ(quenby::DestinationMenu(), 1);
-  const Shot& shot = device.shots[0];
+  const ScreenShot& shot = device.key_reads[0];
   EXPECT_TRUE(shot.Row(2).find("Dervanto, ") != std::string::npos);
   EXPECT_TRUE(shot.Row(5).find(quenby::kMenuHeading) != std::string::npos);
   EXPECT_EQ(shot.Attr(5, 40), 0x17);
@@ -86,7 +86,7 @@ TEST(FlowMenu, StateTable) {
     EXPECT_EQ(device.KeysLeft(), 0u);
     int questions = 0;
     bool in_question = false;
-    for (const Shot& shot : device.shots) {
+    for (const ScreenShot& shot : device.key_reads) {
       const bool asking = shot.Shows(quenby::kExitQuestion);
       if (asking && !in_question) ++questions;
       in_question = asking;
@@ -100,7 +100,7 @@ TEST(FlowMenu, WithoutHardDiskCopyRowTwentyStaysEmpty) {
   flowtest::LoadDescription(2, false);
   device.PushKey(platform::kKeyEnter);
   quenby::DestinationMenu();
-  const Shot& shot = device.shots[0];
+  const ScreenShot& shot = device.key_reads[0];
   EXPECT_EQ(shot.Row(18, kItemColumn, kItemColumn + 28), quenby::kItemDiskettes);
   EXPECT_EQ(shot.Row(19, kItemColumn, kItemColumn + 28), quenby::kItemExit);
   EXPECT_EQ(shot.Row(20, kItemColumn, kItemColumn + 28), std::string(29, ' '));
@@ -112,10 +112,10 @@ TEST(FlowMenu, SelectionSurvivesTheExitQuestion) {
   device.PushKeys({platform::kKeyDown, platform::kKeyF3, Key('n'), platform::kKeyEnter,
                    platform::kKeyEnter});
   EXPECT_EQ(quenby::DestinationMenu(), 2);
-  EXPECT_EQ(Highlighted(device.shots[1]), 19);
+  EXPECT_EQ(Highlighted(device.key_reads[1]), 19);
   // After No the screen is as before the question, the item still highlighted.
-  EXPECT_EQ(Highlighted(device.shots[4]), 19);
-  EXPECT_EQ(device.shots[4].cells, device.shots[1].cells);
+  EXPECT_EQ(Highlighted(device.key_reads[4]), 19);
+  EXPECT_EQ(device.key_reads[4].cells, device.key_reads[1].cells);
 }
 
 TEST(FlowMenu, ASecondCallStartsOnTheFirstItem) {
@@ -124,18 +124,18 @@ TEST(FlowMenu, ASecondCallStartsOnTheFirstItem) {
   device.PushKeys({platform::kKeyDown, platform::kKeyEnter, platform::kKeyEnter});
   EXPECT_EQ(quenby::DestinationMenu(), 2);
   EXPECT_EQ(quenby::DestinationMenu(), 1);
-  EXPECT_EQ(Highlighted(device.shots[2]), 18);
+  EXPECT_EQ(Highlighted(device.key_reads[2]), 18);
 }
 
 TEST(FlowAskExit, QuestionLayoutAndNoRestoresTheScreen) {
   RecordingDevice device;
   flowtest::LoadDescription();
   quenby::TitleBar();
-  const Shot before = device.Now();
+  const ScreenShot before = device.Now();
   device.PushKeys({Key('n'), platform::kKeyEnter});
   quenby::AskExit();
   EXPECT_EQ(device.Now().cells, before.cells);
-  const Shot& question = device.shots[0];
+  const ScreenShot& question = device.key_reads[0];
   // Title "Dervanto" and one line: rows 10 to 16, columns 25 to 55 (width 24).
   EXPECT_EQ(question.Char(10, 25), 0xC9);
   EXPECT_EQ(question.Char(16, 55), 0xBC);

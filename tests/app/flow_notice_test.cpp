@@ -59,8 +59,8 @@ TEST(FlowNoticeScreen, LayoutAndOnlyEnterContinues) {
                    platform::kKeySpace, platform::kKeyEnter});
   quenby::NoticeScreen();
   EXPECT_EQ(device.KeysLeft(), 0u);
-  ASSERT_EQ(device.shots.size(), 6u);
-  const auto& shot = device.shots.back();
+  ASSERT_EQ(device.key_reads.size(), 6u);
+  const auto& shot = device.key_reads.back();
 
   // The data set box in light grey on blue, rows 4 to 8.
   EXPECT_TRUE(shot.Row(5).find("SETUP1A.EXE: 3 diskette(s)") != std::string::npos);

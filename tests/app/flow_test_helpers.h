@@ -11,49 +11,29 @@
 #include "datafile/datafile.h"
 #include "platform/headless.h"
 #include "platform/keys.h"
+#include "tests/support/recording_device.h"
 
 namespace flowtest {
 
-// The screen as it was when the program waited for a key.
-struct Shot {
-  platform::ScreenCells cells{};
+using testsupport::ScreenShot;
 
-  std::uint8_t Char(int row, int column) const {
-    return cells[((row - 1) * platform::kScreenColumns + (column - 1)) * 2];
-  }
-  std::uint8_t Attr(int row, int column) const {
-    return cells[((row - 1) * platform::kScreenColumns + (column - 1)) * 2 + 1];
-  }
-  std::string Row(int row, int from = 1, int to = platform::kScreenColumns) const {
-    std::string text;
-    for (int column = from; column <= to; ++column) text.push_back(static_cast<char>(Char(row, column)));
-    return text;
-  }
-  bool Shows(const std::string& text) const {
-    for (int row = 1; row <= platform::kScreenRows; ++row) {
-      if (Row(row).find(text) != std::string::npos) return true;
-    }
-    return false;
-  }
-};
-
-class RecordingDevice : public platform::HeadlessDevice {
+// The shared recording device; its key_reads are the user's waits only.
+class RecordingDevice : public testsupport::RecordingDevice {
  public:
   // Reads that only drain type-ahead are not pictured: they are no waits of the user.
   int ReadKey(const platform::TextScreen& screen) override {
-    if (!KeyWaiting()) shots.push_back(Shot{screen.Cells()});
-    return HeadlessDevice::ReadKey(screen);
+    if (KeyWaiting()) return HeadlessDevice::ReadKey(screen);
+    return testsupport::RecordingDevice::ReadKey(screen);
   }
   // With `type_ahead_on_bell` set, every bell is followed by a key pressed ahead of time,
   // which the code under test must discard.
   void Bell() override {
     HeadlessDevice::Bell();
-    bell_shots.push_back(shots.size());
+    bell_shots.push_back(key_reads.size());
     if (type_ahead_on_bell) PushTypeAhead(*type_ahead_on_bell);
   }
-  Shot Now() const { return Shot{platform::Screen().Cells()}; }
+  ScreenShot Now() const { return ScreenShot::Of(platform::Screen()); }
 
-  std::vector<Shot> shots;
   std::vector<std::size_t> bell_shots;  // how many reads had been pictured at each bell
   std::optional<int> type_ahead_on_bell;
 };

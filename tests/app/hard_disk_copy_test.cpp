@@ -11,6 +11,7 @@
 #include "harddisk/hard_disk_copy.h"
 #include "platform/headless.h"
 #include "platform/keys.h"
+#include "tests/app/program_fixture.h"
 #include "tests/support/datafile_maker.h"
 #include "tests/support/temp_dir.h"
 
@@ -18,42 +19,7 @@ namespace {
 
 using platform::kKeyEnter;
 using platform::kKeyEsc;
-
-// Keeps the screen, characters and attributes, at every present and at every key wait.
-class RecordingDevice : public platform::HeadlessDevice {
- public:
-  std::vector<platform::ScreenCells> screens;
-  std::vector<platform::ScreenCells> key_screens;
-
-  int ReadKey(const platform::TextScreen& screen) override {
-    key_screens.push_back(screen.Cells());
-    return HeadlessDevice::ReadKey(screen);
-  }
-  void Present(const platform::TextScreen& screen) override {
-    HeadlessDevice::Present(screen);
-    screens.push_back(screen.Cells());
-  }
-  static std::string RowOf(const platform::ScreenCells& cells, int row) {
-    std::string text;
-    for (int column = 0; column < platform::kScreenColumns; ++column) {
-      text.push_back(static_cast<char>(cells[((row - 1) * platform::kScreenColumns + column) * 2]));
-    }
-    return text;
-  }
-  // The attribute of the first cell of `text` on the first screen that shows it, or -1.
-  int AttributeOf(const std::string& text) const {
-    for (const auto& cells : screens) {
-      for (int row = 1; row <= platform::kScreenRows; ++row) {
-        const std::size_t at = RowOf(cells, row).find(text);
-        if (at != std::string::npos) {
-          return cells[((row - 1) * platform::kScreenColumns + static_cast<int>(at)) * 2 + 1];
-        }
-      }
-    }
-    return -1;
-  }
-  bool Shown(const std::string& text) const { return AttributeOf(text) >= 0; }
-};
+using testsupport::RecordingDevice;
 
 // Disk payloads that append their destination to EXTRACTOR_LOG; disk 2 ends with
 // DISK2_STATUS (0 when unset).
@@ -61,15 +27,12 @@ constexpr const char* kDiskOne = "#!/bin/sh\nprintf '%s\\n' \"$3\" >> \"$EXTRACT
 constexpr const char* kDiskTwo =
     "#!/bin/sh\nprintf '%s\\n' \"$3\" >> \"$EXTRACTOR_LOG\"\nexit ${DISK2_STATUS:-0}\n";
 
-class HardDiskCopyTest : public ::testing::Test {
+class HardDiskCopyTest : public apptest::DriveCTest {
  protected:
-  testsupport::TempDir tmp{"hddcopy"};
-  std::string drive_c = tmp.MakeDir("c");
-  testsupport::EnvScope drive{"DERVANTO_DRIVE_C", drive_c};
+  HardDiskCopyTest() : DriveCTest("hddcopy") {}
+
   testsupport::EnvScope no_q{"DERVANTO_DRIVE_Q", std::nullopt};
-  testsupport::EnvScope current{"DERVANTO_CURRENT_DRIVE", std::nullopt};
   testsupport::EnvScope log{"EXTRACTOR_LOG", tmp / "destinations.log"};
-  RecordingDevice device;
   char path[57] = {};
 
   void Load(const std::string& default_path) {
@@ -80,9 +43,7 @@ class HardDiskCopyTest : public ::testing::Test {
     recipe.disks[0].DstSubDir = "DISK1";
     recipe.disks[1].FileName = "DISK2.EXE";
     recipe.disks[1].DstSubDir = "";
-    std::string error;
-    ASSERT_TRUE(testsupport::WriteProgramFile(tmp / "PROGRAM", recipe, error)) << error;
-    ASSERT_EQ(datafile::ReadDataFile(tmp / "PROGRAM"), 0);
+    ASSERT_TRUE(apptest::LoadProgram(tmp / "PROGRAM", recipe));
     datafile::WorkDir = "C:\\~TMP0000";
     tmp.WriteFile("c/~TMP0000/DISK1.EXE", kDiskOne, 0700);
     tmp.WriteFile("c/~TMP0000/DISK2.EXE", kDiskTwo, 0700);
@@ -105,17 +66,17 @@ TEST_F(HardDiskCopyTest, ScreenLayoutAndLeavingWithEsc) {
 
   EXPECT_EQ(harddisk::HardDiskCopy(path, 56), 0);
 
-  ASSERT_FALSE(device.key_screens.empty());
-  const platform::ScreenCells& first = device.key_screens.front();
-  EXPECT_NE(RecordingDevice::RowOf(first, 5).find("                    Hard disk copy                     "),
+  ASSERT_FALSE(device.key_reads.empty());
+  const testsupport::ScreenShot& first = device.key_reads.front();
+  EXPECT_NE(first.Row(5).find("                    Hard disk copy                     "),
             std::string::npos);
-  EXPECT_NE(RecordingDevice::RowOf(first, 15).find(
+  EXPECT_NE(first.Row(15).find(
                 "Enter full path of location for extraction of software masters:"),
             std::string::npos);
-  const std::string field = RecordingDevice::RowOf(first, 17);
+  const std::string field = first.Row(17);
   EXPECT_EQ(field.substr(11, 58), "[C:\\DEFAULT" + std::string(46, ' ') + "]");
-  EXPECT_EQ(first[((17 - 1) * 80 + 11) * 2 + 1], 0x74);  // red on light grey
-  const std::string help = RecordingDevice::RowOf(first, 24);
+  EXPECT_EQ(first.Attr(17, 12), 0x74);  // red on light grey
+  const std::string help = first.Row(24);
   for (const char* key : {"ENTER: validate", "Esc: cancel", "F3: exit"}) {
     EXPECT_NE(help.find(key), std::string::npos) << key;
   }

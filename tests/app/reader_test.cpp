@@ -46,6 +46,16 @@ struct Case {
 };
 
 Bytes Program(const DataFileRecipe& recipe) { return testsupport::BuildProgramFile(recipe); }
+
+// A program file of `count` disks whose recipe `edit` changes first.
+std::function<Bytes()> Edited(int count, void (*edit)(DataFileRecipe&)) {
+  return [count, edit] {
+    DataFileRecipe recipe = Disks(count);
+    edit(recipe);
+    return Program(recipe);
+  };
+}
+
 Bytes Text(std::string_view s) { return Bytes(s.begin(), s.end()); }
 
 TEST(ParseDataFile, FailuresAndEdgeCases) {
@@ -60,60 +70,28 @@ TEST(ParseDataFile, FailuresAndEdgeCases) {
       {"no data file", [] { return Text("#!/bin/sh\necho just a program\n"); },
        datafile::kInvalidSignature},
       {"wrong trailer signature",
-       [] {
-         auto s = Disks(1);
-         s.trailer_signature = "EX02";
-         return Program(s);
-       },
+       Edited(1, [](DataFileRecipe& s) { s.trailer_signature = "EX02"; }),
        datafile::kInvalidSignature},
       {"both signatures lower case",
-       [] {
-         auto s = Disks(1);
-         s.trailer_signature = s.leading_signature = "ex01";
-         return Program(s);
-       },
+       Edited(1, [](DataFileRecipe& s) { s.trailer_signature = s.leading_signature = "ex01"; }),
        datafile::kReadOk, 0, 0, 1},
       {"same mixed case both ends",
-       [] {
-         auto s = Disks(1);
-         s.trailer_signature = s.leading_signature = "Ex01";
-         return Program(s);
-       },
+       Edited(1, [](DataFileRecipe& s) { s.trailer_signature = s.leading_signature = "Ex01"; }),
        datafile::kReadOk, 0, 0, 1},
       {"lower-case trailer, upper-case leading",
-       [] {
-         auto s = Disks(1);
-         s.trailer_signature = "ex01";
-         return Program(s);
-       },
+       Edited(1, [](DataFileRecipe& s) { s.trailer_signature = "ex01"; }),
        datafile::kCrossMatch},
       {"leading signature differs",
-       [] {
-         auto s = Disks(1);
-         s.leading_signature = "EX00";
-         return Program(s);
-       },
+       Edited(1, [](DataFileRecipe& s) { s.leading_signature = "EX00"; }),
        datafile::kCrossMatch},
       {"DataLength beyond the start of the file",
-       [] {
-         auto s = Disks(1);
-         s.data_length = 0x7FFFFFFF;
-         return Program(s);
-       },
+       Edited(1, [](DataFileRecipe& s) { s.data_length = 0x7FFFFFFF; }),
        datafile::kCrossMatch},
       {"DataLength 0",
-       [] {
-         auto s = Disks(1);
-         s.data_length = 0;
-         return Program(s);
-       },
+       Edited(1, [](DataFileRecipe& s) { s.data_length = 0; }),
        datafile::kCrossMatch},
       {"DataLength 8: the trailer matches itself",
-       [] {
-         auto s = Disks(0);
-         s.data_length = 8;
-         return Program(s);
-       },
+       Edited(0, [](DataFileRecipe& s) { s.data_length = 8; }),
        datafile::kCrossMatch},
       {"DataLength too small for the header",
        [] {
@@ -127,53 +105,26 @@ TEST(ParseDataFile, FailuresAndEdgeCases) {
        },
        datafile::kCrossMatch},
       {"DataLength too small for the records declared",
-       [] {
-         auto s = Disks(1);
-         s.nb_disks = 3;  // two records missing, a short payload cannot stand in for them
-         return Program(s);
-       },
+       // Two records missing: a short payload cannot stand in for them.
+       Edited(1, [](DataFileRecipe& s) { s.nb_disks = 3; }),
        datafile::kCrossMatch},
       {"DiskId 0x31 is disk 1",
-       [] {
-         auto s = Disks(1);
-         s.disks[0].disk_id = 0x31;
-         return Program(s);
-       },
+       Edited(1, [](DataFileRecipe& s) { s.disks[0].disk_id = 0x31; }),
        datafile::kReadOk, 0, 0, 1},
       {"upper bits of DiskId ignored",
-       [] {
-         auto s = Disks(2);
-         s.disks[1].disk_id = 0xE2;
-         return Program(s);
-       },
+       Edited(2, [](DataFileRecipe& s) { s.disks[1].disk_id = 0xE2; }),
        datafile::kReadOk, 0, 0, 2},
       {"records 1, 3",
-       [] {
-         auto s = Disks(2);
-         s.disks[1].disk_id = 3;
-         return Program(s);
-       },
+       Edited(2, [](DataFileRecipe& s) { s.disks[1].disk_id = 3; }),
        datafile::kBadDiskId, 2, 3, 2},
       {"first record numbered 0",
-       [] {
-         auto s = Disks(1);
-         s.disks[0].disk_id = 0x10;
-         return Program(s);
-       },
+       Edited(1, [](DataFileRecipe& s) { s.disks[0].disk_id = 0x10; }),
        datafile::kBadDiskId, 1, 0, 1},
       {"sixteen disks",
-       [] {
-         auto s = Disks(16);
-         s.disks[15].disk_id = 0;
-         return Program(s);
-       },
+       Edited(16, [](DataFileRecipe& s) { s.disks[15].disk_id = 0; }),
        datafile::kBadDiskId, 16, 0, 16},
       {"NbDisks 200 stops at the sixteenth record",
-       [] {
-         auto s = Disks(16);
-         s.nb_disks = 200;
-         return Program(s);
-       },
+       Edited(16, [](DataFileRecipe& s) { s.nb_disks = 200; }),
        datafile::kBadDiskId, 16, 0, 16},
   };
   for (const Case& c : cases) {
@@ -294,47 +245,31 @@ TEST_F(ReadDataFileTest, LoadsTheTableAndReturnsZero) {
 TEST_F(ReadDataFileTest, EveryFailureEndsWithItsCodeAndMessage) {
   struct Fatal {
     const char* name;
-    std::function<std::string(ReadDataFileTest&)> file;
+    std::function<Bytes()> file;  // null: no file at all
     int status;
     const char* dialog;  // the message lines, as the dialog shows them
   };
   const Fatal cases[] = {
-      {"missing file", [](ReadDataFileTest& t) { return t.dir_ / "NONE.EXE"; }, 1,
-       "\\[Unable to open file: .*NONE\\.EXE\\.\\]"},
-      {"no data file",
-       [](ReadDataFileTest& t) { return t.dir_.WriteFile("PLAIN.EXE", "just a program"); }, 2,
+      {"missing file", nullptr, 1, "\\[Unable to open file: .*NONE\\.EXE\\.\\]"},
+      {"no data file", [] { return Text("just a program"); }, 2,
        "\\[The data file is not valid:\\]\\[invalid signature:\\]"},
       {"signatures differ in case",
-       [](ReadDataFileTest& t) {
-         auto s = Disks(1);
-         s.trailer_signature = "ex01";
-         return t.Write(s);
-       },
-       3, "\\[The data file is not valid:\\]\\[signature Cross Match failed:\\]"},
-      {"DataLength past the start",
-       [](ReadDataFileTest& t) {
-         auto s = Disks(1);
-         s.data_length = 1u << 30;
-         return t.Write(s);
-       },
+       Edited(1, [](DataFileRecipe& s) { s.trailer_signature = "ex01"; }), 3,
+       "\\[The data file is not valid:\\]\\[signature Cross Match failed:\\]"},
+      {"DataLength past the start", Edited(1, [](DataFileRecipe& s) { s.data_length = 1u << 30; }),
        3, "\\[signature Cross Match failed:\\]"},
-      {"records 1, 3",
-       [](ReadDataFileTest& t) {
-         auto s = Disks(2);
-         s.disks[1].disk_id = 3;
-         return t.Write(s);
-       },
-       5, "\\[The data file is not valid:\\]\\[bad disk ID 2: 3\\.\\]"},
-      {"sixteen disks",
-       [](ReadDataFileTest& t) {
-         auto s = Disks(16);
-         return t.Write(s);
-       },
-       5, "\\[bad disk ID 16: 0\\.\\]"},
+      {"records 1, 3", Edited(2, [](DataFileRecipe& s) { s.disks[1].disk_id = 3; }), 5,
+       "\\[The data file is not valid:\\]\\[bad disk ID 2: 3\\.\\]"},
+      {"sixteen disks", [] { return Program(Disks(16)); }, 5, "\\[bad disk ID 16: 0\\.\\]"},
   };
   for (const Fatal& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string path = c.file(*this);
+    std::string path = dir_ / "NONE.EXE";
+    if (c.file) {
+      path = dir_ / "PROG.EXE";
+      std::string error;
+      ASSERT_TRUE(testsupport::WriteBytes(path, c.file(), error)) << error;
+    }
     EXPECT_EXIT(ReadAndConfirm(path), testing::ExitedWithCode(c.status),
                 std::string("ERROR.*") + c.dialog);
   }

@@ -13,6 +13,7 @@
 #include "flow/quenby.h"
 #include "platform/headless.h"
 #include "platform/keys.h"
+#include "tests/app/program_fixture.h"
 #include "tests/support/datafile_maker.h"
 #include "tests/support/temp_dir.h"
 
@@ -21,36 +22,7 @@ namespace {
 using testsupport::Bytes;
 using testsupport::DataFileRecipe;
 using testsupport::MakerDisk;
-
-// Keeps row 13 (the question and progress row) and the whole screen at every present, and
-// the screen at every key wait.
-class RecordingDevice : public platform::HeadlessDevice {
- public:
-  std::vector<std::string> progress_rows;
-  std::vector<std::string> screens;
-  std::vector<std::string> screens_at_keys;
-
-  void Present(const platform::TextScreen& screen) override {
-    HeadlessDevice::Present(screen);
-    progress_rows.push_back(RowText(13));
-    screens.push_back(ScreenText());
-  }
-  int ReadKey(const platform::TextScreen& screen) override {
-    screens_at_keys.push_back(ScreenText());
-    return HeadlessDevice::ReadKey(screen);
-  }
-  std::string ScreenText() const {
-    std::string text;
-    for (int row = 1; row <= platform::kScreenRows; ++row) text += RowText(row) + "\n";
-    return text;
-  }
-  bool Shown(const std::string& text) const {
-    for (const auto& screen : screens) {
-      if (screen.find(text) != std::string::npos) return true;
-    }
-    return false;
-  }
-};
+using testsupport::RecordingDevice;
 
 Bytes Pattern(std::size_t size, unsigned seed) {
   Bytes bytes(size);
@@ -76,14 +48,11 @@ Bytes FileBytes(const std::string& path) {
   return bytes;
 }
 
-class UnpackTest : public ::testing::Test {
+class UnpackTest : public apptest::DriveCTest {
  protected:
-  testsupport::TempDir tmp{"unpack"};
-  std::string drive_c = tmp.MakeDir("c");
-  testsupport::EnvScope drive{"DERVANTO_DRIVE_C", drive_c};
-  testsupport::EnvScope current{"DERVANTO_CURRENT_DRIVE", std::nullopt};
+  UnpackTest() : DriveCTest("unpack") {}
+
   std::string program = tmp / "PROGRAM";
-  RecordingDevice device;
 
   void SetUp() override {
     datafile::WorkDir.clear();
@@ -92,17 +61,15 @@ class UnpackTest : public ::testing::Test {
   void TearDown() override { datafile::RemoveWorkFiles(); }
 
   void Load(const DataFileRecipe& recipe, const std::string& path) {
-    std::string error;
-    ASSERT_TRUE(testsupport::WriteProgramFile(path, recipe, error)) << error;
-    ASSERT_EQ(datafile::ReadDataFile(path), 0);
+    ASSERT_TRUE(apptest::LoadProgram(path, recipe));
   }
   void Load(const DataFileRecipe& recipe) { Load(recipe, program); }
 
   // The percentages shown, each once, in the order they appeared.
   std::vector<std::string> Percentages(int column) const {
     std::vector<std::string> shown;
-    for (const auto& row : device.progress_rows) {
-      const std::string cell = row.substr(column - 1, 5);
+    for (const auto& shot : device.presented) {
+      const std::string cell = shot.Row(13, column, column + 4);
       if (cell.find('%') == std::string::npos) continue;
       if (shown.empty() || shown.back() != cell) shown.push_back(cell);
     }
@@ -133,7 +100,7 @@ TEST_F(UnpackTest, CopiesInBlocksWithPercentagesAndPrivateModes) {
   EXPECT_EQ(device.RowText(13, 25, 25 + path.size() - 1), path);
   EXPECT_EQ(Percentages(49), (std::vector<std::string>{" 37 %", " 75 %", "100 %"}));
   EXPECT_NE(device.RowText(12).find("          Please wait...          "), std::string::npos);
-  EXPECT_TRUE(device.screens_at_keys.empty());  // no dialog, no question
+  EXPECT_TRUE(device.key_reads.empty());  // no dialog, no question
 }
 
 TEST_F(UnpackTest, EmptyPayloadGivesEmptyFileAndNoPercentage) {
@@ -187,9 +154,10 @@ TEST_F(UnpackTest, OverwriteQuestionForTheSameFileName) {
     EXPECT_EQ(datafile::UnpackPayloads(program), c.result);
 
     const std::string question = "Overwrite C:\\~TMP0000\\SAME.EXE? (Y/N) ";
-    ASSERT_FALSE(keys.screens_at_keys.empty());
+    ASSERT_FALSE(keys.key_reads.empty());
     // Column (80 - 20 - 20) / 2 = 20 on row 13.
-    EXPECT_EQ(keys.screens_at_keys.front().substr(12 * 81 + 19, question.size()), question);
+    EXPECT_EQ(keys.key_reads.front().Row(13, 20, 20 + static_cast<int>(question.size()) - 1),
+              question);
     EXPECT_EQ(FileBytes(drive_c + "/~TMP0000/SAME.EXE"), Pattern(c.result ? 2000 : 3000, c.winner_seed));
     if (c.result == 0) {
       EXPECT_TRUE(keys.Shown("Unable to extract data files."));
@@ -265,7 +233,7 @@ TEST_F(UnpackTest, UnreadableProgramFileAndUncreatableFileAreReported) {
   second.PushKeys({platform::kKeyEnter, platform::kKeyEnter});
   EXPECT_EQ(datafile::UnpackPayloads(missing), 0);
   EXPECT_TRUE(second.Shown("Unable to open file: " + missing + "."));
-  EXPECT_TRUE(second.screens_at_keys.back().find("Unable to extract data files.") !=
+  EXPECT_TRUE(second.key_reads.back().Text().find("Unable to extract data files.") !=
               std::string::npos);
 }
 

@@ -1,11 +1,10 @@
 // A headless console for each test: a fresh screen, scripted keys, a copy of the screen
-// at every key read, and checks that the code under test used every scripted key and
-// left its screen saves balanced.
+// at every key read (the shared recording device), and checks that the code under test
+// used every scripted key and left its screen saves balanced.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -14,37 +13,13 @@
 #include "platform/headless.h"
 #include "platform/keys.h"
 #include "platform/screen.h"
+#include "tests/support/recording_device.h"
 
 namespace console_test {
 
-// What the screen showed while the code under test waited for a key.
-struct Snapshot {
-  platform::ScreenCells cells;
-  std::uint16_t cursor_shape;
-  int row, column;  // the cursor, screen coordinates
-
-  std::string Text(int r, int from = 1, int to = platform::kScreenColumns) const {
-    std::string text;
-    for (int c = from; c <= to; ++c) text.push_back(static_cast<char>(cells[Index(r, c)]));
-    return text;
-  }
-  std::uint8_t Attr(int r, int c) const { return cells[Index(r, c) + 1]; }
-  static std::size_t Index(int r, int c) { return ((r - 1) * platform::kScreenColumns + (c - 1)) * 2; }
-};
-
-class RecordingDevice : public platform::HeadlessDevice {
- public:
-  int ReadKey(const platform::TextScreen& screen) override {
-    snapshots.push_back({screen.Cells(), screen.CursorShape(), screen.ScreenRow(), screen.ScreenColumn()});
-    const int key = HeadlessDevice::ReadKey(screen);
-    if (after_read) after_read(static_cast<int>(snapshots.size()));
-    return key;
-  }
-
-  std::vector<Snapshot> snapshots;
-  // Called after each read with the number of reads so far (to press keys ahead of time).
-  std::function<void(int)> after_read;
-};
+// The device keeps the screen at every key read (device.key_reads).
+using testsupport::RecordingDevice;
+using testsupport::ScreenShot;
 
 class ConsoleTest : public ::testing::Test {
  protected:

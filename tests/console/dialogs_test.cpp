@@ -23,8 +23,8 @@ TEST_F(DialogsTest, ErrorDialogCellByCell) {
 
   EXPECT_EQ(console::ShowError("ERROR", "No destination path specified."), 1);
 
-  ASSERT_EQ(device.snapshots.size(), 1u);
-  const Snapshot& shown = device.snapshots[0];
+  ASSERT_EQ(device.key_reads.size(), 1u);
+  const ScreenShot& shown = device.key_reads[0];
   const std::string expected[] = {
       "\xC9" + kDoubleLine + "\xBB",
       "\xBA" + Repeat(' ', 14) + "ERROR" + Repeat(' ', 16) + "\xBA",
@@ -35,7 +35,7 @@ TEST_F(DialogsTest, ErrorDialogCellByCell) {
       "\xC8" + kDoubleLine + "\xBC",
   };
   for (int r = 10; r <= 16; ++r) {
-    EXPECT_EQ(shown.Text(r, 22, 58), expected[r - 10]) << "row " << r;
+    EXPECT_EQ(shown.Row(r, 22, 58), expected[r - 10]) << "row " << r;
     for (int c = 22; c <= 58; ++c) {
       const bool button = r == 15 && (c == 39 || c == 40);
       EXPECT_EQ(shown.Attr(r, c), button ? 0x74 : 0x47) << r << "," << c;
@@ -45,7 +45,7 @@ TEST_F(DialogsTest, ErrorDialogCellByCell) {
   for (int r = 1; r <= 25; ++r) {
     for (int c = 1; c <= 80; ++c) {
       if (r >= 10 && r <= 16 && c >= 22 && c <= 58) continue;
-      const std::size_t i = Snapshot::Index(r, c);
+      const std::size_t i = ScreenShot::Index(r, c);
       ASSERT_EQ(shown.cells[i], before[i]) << r << "," << c;
       ASSERT_EQ(shown.cells[i + 1], before[i + 1]) << r << "," << c;
     }
@@ -103,18 +103,18 @@ TEST_F(DialogsTest, HotkeyHighlightsWithoutConfirming) {
   device.PushKey(kKeyEnter);
   EXPECT_EQ(console::AskYesNo(10, "", "Sure?"), 0);
   // "Sure?": width 5, left 34, right 45, spacing 3: Yes centred on 37, No on 40.
-  ASSERT_EQ(device.snapshots.size(), 2u);
-  EXPECT_EQ(device.snapshots[0].Text(13, 36, 41), "YesNo ");
-  EXPECT_EQ(device.snapshots[0].Attr(13, 36), 0x03);  // Yes highlighted
-  EXPECT_EQ(device.snapshots[0].Attr(13, 39), 0x30);
-  EXPECT_EQ(device.snapshots[1].Attr(13, 36), 0x30);
-  EXPECT_EQ(device.snapshots[1].Attr(13, 39), 0x03);  // No highlighted after "n"
+  ASSERT_EQ(device.key_reads.size(), 2u);
+  EXPECT_EQ(device.key_reads[0].Row(13, 36, 41), "YesNo ");
+  EXPECT_EQ(device.key_reads[0].Attr(13, 36), 0x03);  // Yes highlighted
+  EXPECT_EQ(device.key_reads[0].Attr(13, 39), 0x30);
+  EXPECT_EQ(device.key_reads[1].Attr(13, 36), 0x30);
+  EXPECT_EQ(device.key_reads[1].Attr(13, 39), 0x03);  // No highlighted after "n"
 }
 
 TEST_F(DialogsTest, RemovingTemporaryFilesWindow) {
   console::SetColors(0, 3);
   console::MessageWindow(1, 10, "", "\nRemoving temporary files. Please wait...\n");
-  EXPECT_TRUE(device.snapshots.empty());  // returns at once
+  EXPECT_TRUE(device.key_reads.empty());  // returns at once
   const std::string text = "Removing temporary files. Please wait...";
   EXPECT_EQ(Row(9), Repeat(' ', 80));
   EXPECT_EQ(Row(10, 16, 64), " \xDA" + Repeat('\xC4', 45) + "\xBF ");
@@ -149,23 +149,23 @@ TEST_F(DialogsTest, EmptyTitleGivesNoTitleRows) {
 
   device.PushKey(kKeyEnter);
   EXPECT_EQ(console::ShowMessage(5, "", "one line"), 1);
-  const Snapshot& shown = device.snapshots.at(0);
-  EXPECT_EQ(shown.Text(5, 33, 33), "\xC9");
-  EXPECT_EQ(shown.Text(6, 36, 43), "one line");
-  EXPECT_EQ(shown.Text(7, 34, 46), Repeat(' ', 13));
-  EXPECT_EQ(shown.Text(8, 39, 40), "Ok");
-  EXPECT_EQ(shown.Text(9, 33, 33), "\xC8");  // 5 rows high
+  const ScreenShot& shown = device.key_reads.at(0);
+  EXPECT_EQ(shown.Row(5, 33, 33), "\xC9");
+  EXPECT_EQ(shown.Row(6, 36, 43), "one line");
+  EXPECT_EQ(shown.Row(7, 34, 46), Repeat(' ', 13));
+  EXPECT_EQ(shown.Row(8, 39, 40), "Ok");
+  EXPECT_EQ(shown.Row(9, 33, 33), "\xC8");  // 5 rows high
 }
 
 TEST_F(DialogsTest, TextEndingInNewLineHasRoomAndDoesNotScroll) {
   device.PushKey(kKeyEnter);
   EXPECT_EQ(console::ShowMessage(4, "T", "first\n"), 1);
-  const Snapshot& shown = device.snapshots.at(0);
+  const ScreenShot& shown = device.key_reads.at(0);
   // 2 lines: text rows 7 and 8, blank row 9, buttons on row 10, bottom edge on row 11.
-  EXPECT_EQ(shown.Text(5, 39, 39), "T");
-  EXPECT_EQ(shown.Text(7, 37, 41), "first");
-  EXPECT_EQ(shown.Text(10, 38, 39), "Ok");
-  EXPECT_EQ(shown.Text(11, 34, 34), "\xC8");
+  EXPECT_EQ(shown.Row(5, 39, 39), "T");
+  EXPECT_EQ(shown.Row(7, 37, 41), "first");
+  EXPECT_EQ(shown.Row(10, 38, 39), "Ok");
+  EXPECT_EQ(shown.Row(11, 34, 34), "\xC8");
 }
 
 TEST_F(DialogsTest, AskButtonsUsesTheCallersLabelsSelectionAndTextUnformatted) {
@@ -175,10 +175,10 @@ TEST_F(DialogsTest, AskButtonsUsesTheCallersLabelsSelectionAndTextUnformatted) {
   const char* text = "100% full %s, insert another diskette please";
   EXPECT_EQ(console::AskButtons(8, labels, 3, 2, "Disk", text), 0);
   // Width 44: columns 15 to 65, spacing 12, the buttons centred on 27, 39 and 51.
-  const Snapshot& first = device.snapshots.at(0);
-  const Snapshot& after_m = device.snapshots.at(1);
-  EXPECT_EQ(first.Text(11, 18, 61), text);
-  EXPECT_EQ(first.Text(13, 25, 53), "Retry" "oMit this diskette" "Cancel");
+  const ScreenShot& first = device.key_reads.at(0);
+  const ScreenShot& after_m = device.key_reads.at(1);
+  EXPECT_EQ(first.Row(11, 18, 61), text);
+  EXPECT_EQ(first.Row(13, 25, 53), "Retry" "oMit this diskette" "Cancel");
   const std::uint8_t normal = 0x07, swapped = 0x70;
   EXPECT_EQ(first.Attr(13, 48), swapped);  // "Cancel" highlighted first
   EXPECT_EQ(first.Attr(13, 30), normal);

@@ -14,7 +14,7 @@ class LineEditorTest : public ConsoleTest {
  protected:
   // The field's cells as the user saw them at the n-th key read.
   std::string FieldAt(std::size_t read, int from = 11, int to = 16) const {
-    return device.snapshots.at(read).Text(5, from, to);
+    return device.key_reads.at(read).Row(5, from, to);
   }
 };
 
@@ -24,7 +24,7 @@ TEST_F(LineEditorTest, TypingFillsTheFieldThenReplacesTheLastCharacter) {
   device.PushKeys({platform::kKeyBackspace, kKeyEnter});
   EXPECT_EQ(console::EditLine(5, 11, buffer, 6), sc::kEnter);
   EXPECT_STREQ(buffer, "accep");
-  ASSERT_EQ(device.snapshots.size(), 9u);
+  ASSERT_EQ(device.key_reads.size(), 9u);
   EXPECT_EQ(FieldAt(0, 10, 17), "        ");
   EXPECT_EQ(FieldAt(3, 10, 17), " acc    ");
   EXPECT_EQ(FieldAt(6, 10, 17), " accept ");
@@ -39,11 +39,11 @@ TEST_F(LineEditorTest, CursorStandsOnTheFirstFreeCellOrTheLastCharacterAndShowsO
   device.Type("cdef");
   device.PushKey(kKeyEnter);
   EXPECT_EQ(console::EditLine(5, 11, buffer, 6), sc::kEnter);
-  const Snapshot& partly = device.snapshots.at(0);
+  const ScreenShot& partly = device.key_reads.at(0);
   EXPECT_EQ(partly.row, 5);
   EXPECT_EQ(partly.column, 13);
   EXPECT_EQ(partly.cursor_shape, platform::kCursorUnderline);
-  const Snapshot& full = device.snapshots.at(4);
+  const ScreenShot& full = device.key_reads.at(4);
   EXPECT_EQ(full.column, 16);  // on the field's last character
   EXPECT_EQ(screen().CursorShape(), 0x2000);
 }
@@ -77,7 +77,7 @@ TEST_F(LineEditorTest, RefusedKeysRingTheBellAndDiscardTypeAhead) {
     EXPECT_EQ(device.Bells(), bells + 1) << c.what;
     EXPECT_EQ(device.TypeAheadLeft(), 0u) << c.what;
     device.after_read = nullptr;
-    device.snapshots.clear();
+    device.key_reads.clear();
   }
 }
 

@@ -63,7 +63,7 @@ TEST_F(OutputTest, TextOf1000CharactersIsReportedAndCutTo999) {
   EXPECT_EQ(Row(20, 1, 14), "Text too long.");
   EXPECT_TRUE(IsCheckLocation(Trim(Row(21))));
   EXPECT_EQ(Row(13, 1, 40), Repeat('x', 39) + " ");  // no "Z"
-  ASSERT_EQ(device.snapshots.size(), 1u);
+  ASSERT_EQ(device.key_reads.size(), 1u);
 }
 
 TEST_F(OutputTest, PutSpacesWritesCountSpacesAndNothingForZeroOrLess) {

@@ -57,14 +57,14 @@ TEST_F(SelectionTest, MenuDrawsCentredItemsWithOneHighlightedAndKeepsTheNormalCo
   device.Type("x");
   device.PushKey(kKeyEnter);
   EXPECT_EQ(console::MenuSelect(14, selection, kMenu, 3), 1);
-  ASSERT_EQ(device.snapshots.size(), 2u);
+  ASSERT_EQ(device.key_reads.size(), 2u);
   for (int i = 0; i < 3; ++i) {
     const int length = static_cast<int>(std::string(kMenu[i]).size());
     const int first = (80 - length) / 2;
-    EXPECT_EQ(device.snapshots[0].Text(14 + i, first, first + length - 1), kMenu[i]);
+    EXPECT_EQ(device.key_reads[0].Row(14 + i, first, first + length - 1), kMenu[i]);
     // The highlighted item has text and background swapped (15 on 1 becomes 1 on 7).
-    EXPECT_EQ(device.snapshots[0].Attr(14 + i, first), i == 0 ? 0x71 : 0x1F) << i;
-    EXPECT_EQ(device.snapshots[1].Attr(14 + i, first + length - 1), i == 2 ? 0x71 : 0x1F) << i;
+    EXPECT_EQ(device.key_reads[0].Attr(14 + i, first), i == 0 ? 0x71 : 0x1F) << i;
+    EXPECT_EQ(device.key_reads[1].Attr(14 + i, first + length - 1), i == 2 ? 0x71 : 0x1F) << i;
   }
   EXPECT_EQ(screen().Attribute(), 0x1F);
 }
@@ -85,12 +85,12 @@ TEST_F(SelectionTest, ButtonBarPlacesLabelsBySpacing) {
   device.PushKeys({KeyOf(sc::kRight), kKeyEnter});
   EXPECT_EQ(console::ButtonBar(15, 22, 58, selection, labels, 2), 1);
   EXPECT_EQ(selection, 1);
-  const Snapshot& shown = device.snapshots.at(0);
-  EXPECT_EQ(shown.Text(15, 32, 47), " Yes         No ");  // 33-35 and 45-46
+  const ScreenShot& shown = device.key_reads.at(0);
+  EXPECT_EQ(shown.Row(15, 32, 47), " Yes         No ");  // 33-35 and 45-46
   EXPECT_EQ(shown.Attr(15, 33), 0x70);
   EXPECT_EQ(shown.Attr(15, 45), 0x07);
-  EXPECT_EQ(device.snapshots.at(1).Attr(15, 33), 0x07);
-  EXPECT_EQ(device.snapshots.at(1).Attr(15, 45), 0x70);
+  EXPECT_EQ(device.key_reads.at(1).Attr(15, 33), 0x07);
+  EXPECT_EQ(device.key_reads.at(1).Attr(15, 45), 0x70);
 }
 
 TEST_F(SelectionTest, HotkeyIsTheLastUpperCaseLetter) {

@@ -13,6 +13,7 @@
 #include "tests/support/fat_oracles.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
+#include "tests/tools/tar_gz_maker.h"
 #include "tools/format/format_command.h"
 #include "tools/sfx/floppy_destination.h"
 #include "tools/sfx/payload_format.h"
@@ -42,6 +43,7 @@ class FormatCommandTest : public ::testing::Test {
   }
   void ExpectFsckClean() { testsupport::ExpectFsckClean(image_); }
   std::string Mdir() { return testsupport::MdirImage(image_); }
+  std::string Mtype(const std::string& file) { return testsupport::MtypeImage(image_, file).out; }
 
   TempDir dir_{"format"};
   std::string image_ = dir_ / "A.IMG";
@@ -139,8 +141,8 @@ TEST_F(FormatCommandTest, SystemDiskNeedsTheSystemFilesSetting) {
   const ProgramRun made = Format({"A:", "/U", "/S", "/V:\"BOOT\""});
   ASSERT_EQ(made.status, 0) << made.out;
   ExpectFsckClean();
-  EXPECT_EQ(testsupport::MtypeImage(image_, "COMMAND.COM").out, "shell code");
-  EXPECT_EQ(testsupport::MtypeImage(image_, "IO.SYS").out, "bios code");
+  EXPECT_EQ(Mtype("COMMAND.COM"), "shell code");
+  EXPECT_EQ(Mtype("IO.SYS"), "bios code");
 }
 
 // The answers: ENTER for each diskette, then Y or N. The end of input before the first
@@ -202,36 +204,8 @@ TEST_F(FormatCommandTest, FatalErrorsExitWith4AndAReason) {
 
 // ----- extraction into the formatted diskette -----
 
-struct ArchiveFile {
-  std::string name;
-  std::string data;  // a directory when the name ends in "/"
-  int type = AE_IFREG;
-};
-
-std::string MakeTarGz(const std::vector<ArchiveFile>& files) {
-  std::vector<char> buffer(8 * 1024 * 1024);
-  std::size_t used = 0;
-  struct archive* a = archive_write_new();
-  archive_write_set_format_pax_restricted(a);
-  archive_write_add_filter_gzip(a);
-  archive_write_open_memory(a, buffer.data(), buffer.size(), &used);
-  for (const ArchiveFile& f : files) {
-    struct archive_entry* e = archive_entry_new();
-    archive_entry_set_pathname(e, f.name.c_str());
-    const bool directory = !f.name.empty() && f.name.back() == '/';
-    archive_entry_set_filetype(e, directory ? AE_IFDIR : static_cast<unsigned>(f.type));
-    archive_entry_set_perm(e, 0644);
-    archive_entry_set_mtime(e, 1700000000, 0);
-    if (f.type == AE_IFLNK) archive_entry_set_symlink(e, "target");
-    archive_entry_set_size(e, directory || f.type != AE_IFREG ? 0 : static_cast<la_int64_t>(f.data.size()));
-    archive_write_header(a, e);
-    if (!directory && f.type == AE_IFREG) archive_write_data(a, f.data.data(), f.data.size());
-    archive_entry_free(e);
-  }
-  archive_write_close(a);
-  archive_write_free(a);
-  return std::string(buffer.data(), used);
-}
+using tartest::MakeTarGz;
+using tartest::TarEntry;  // a directory when the name ends in "/"
 
 int Extract(const std::string& tar_gz, const std::string& image, const std::string& sub,
             std::string& error) {
@@ -268,26 +242,26 @@ TEST_F(FormatCommandTest, ExtractionWritesTheArchiveIntoTheDiskette) {
   std::string error;
   ASSERT_EQ(Extract(archive, image_, "SETUP\\DISK1", error), sfx::kExitOk) << error;
   ExpectFsckClean();
-  EXPECT_EQ(testsupport::MtypeImage(image_, "SETUP/DISK1/README.TXT").out, "hello");
-  EXPECT_EQ(testsupport::MtypeImage(image_, "SETUP/DISK1/BIN/TOOL.EXE").out, Noise(40000));
-  EXPECT_EQ(testsupport::MtypeImage(image_, "SETUP/DISK1/DOC/DEEP/NOTE.TXT").out,
+  EXPECT_EQ(Mtype("SETUP/DISK1/README.TXT"), "hello");
+  EXPECT_EQ(Mtype("SETUP/DISK1/BIN/TOOL.EXE"), Noise(40000));
+  EXPECT_EQ(Mtype("SETUP/DISK1/DOC/DEEP/NOTE.TXT"),
             "no directory entries");
   // The root of the diskette as the destination, extracted again over the same files.
   ASSERT_EQ(Extract(archive, image_, "", error), sfx::kExitOk) << error;
   ASSERT_EQ(Extract(archive, image_, "", error), sfx::kExitOk) << error;
-  EXPECT_EQ(testsupport::MtypeImage(image_, "README.TXT").out, "hello");
+  EXPECT_EQ(Mtype("README.TXT"), "hello");
   ExpectFsckClean();
 }
 
 TEST_F(FormatCommandTest, ExtractionRefusesEscapingAndNon83Names) {
   ASSERT_EQ(Format({"A:", "/U", "/Q"}).status, 0);
-  const std::vector<ArchiveFile> refused[] = {
+  const std::vector<TarEntry> refused[] = {
       {{"../ESCAPE.TXT", "x"}},
       {{"SUB/../../ESCAPE.TXT", "x"}},
       {{"/ABS.TXT", "x"}},
       {{"long file name.txt", "x"}},
       {{"TOOLONGNAME.TXT", "x"}},
-      {{"LINK", "", AE_IFLNK}},
+      {{"LINK", "", AE_IFLNK, "target"}},
   };
   for (const auto& files : refused) {
     SCOPED_TRACE(files[0].name);
@@ -316,7 +290,7 @@ TEST_F(FormatCommandTest, AFullDisketteStopsWithNothingOfTheFailingFile) {
   const std::string listing = Mdir();
   EXPECT_NE(listing.find("FIRST"), std::string::npos) << listing;
   EXPECT_EQ(listing.find("SECOND"), std::string::npos) << listing;
-  EXPECT_EQ(testsupport::MtypeImage(image_, "FIRST.BIN").out, Noise(1000000));
+  EXPECT_EQ(Mtype("FIRST.BIN"), Noise(1000000));
 
   // An archive cut short: its status, and the image still passes.
   const std::string whole = MakeTarGz({{"A.BIN", Noise(200000)}});

@@ -3,12 +3,9 @@
 // and full destinations.
 #include <archive.h>
 #include <archive_entry.h>
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -19,60 +16,31 @@
 #include <vector>
 
 #include "platform/fat12.h"
+#include "tests/support/fat_oracles.h"
+#include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
+#include "tests/tools/tar_gz_maker.h"
 #include "tools/sfx/payload_format.h"
 #include "tools/sfx/payload_trailer.h"
 #include "tools/sfx/payload_writer.h"
 #include "tools/sfx/sfx_options.h"
 
-extern char** environ;
-
 namespace {
 
 namespace fs = std::filesystem;
 using testsupport::EnvScope;
+using testsupport::ProgramRun;
 using testsupport::ReadFile;
 using testsupport::TempDir;
 
 const std::string kStub = std::string(DERVANTO_BIN_DIR) + "/quenby-sfx";
 
-struct RunResult {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-// Runs a program with the arguments, standard output and error kept in files of `scratch`.
-RunResult RunProgram(const TempDir& scratch, const std::vector<std::string>& args) {
-  RunResult run;
-  const std::string out_path = scratch / "run.out";
-  const std::string err_path = scratch / "run.err";
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0600);
-  posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0600);
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  const int started = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (started != 0) {
-    ADD_FAILURE() << args[0] << ": cannot start: " << std::strerror(started);
-    return run;
-  }
-  int wait_status = 0;
-  if (waitpid(pid, &wait_status, 0) != pid || !WIFEXITED(wait_status)) {
-    ADD_FAILURE() << args[0] << " did not exit normally";
-    return run;
-  }
-  run.status = WEXITSTATUS(wait_status);
-  run.out = ReadFile(out_path).value_or("");
-  run.err = ReadFile(err_path).value_or("");
-  fs::remove(out_path);
-  fs::remove(err_path);
+// Runs a program with standard output and error kept apart; a program that cannot start or
+// does not exit normally fails the test.
+ProgramRun RunStub(const std::vector<std::string>& args) {
+  ProgramRun run = testsupport::RunProgram(
+      args, {.output = testsupport::Sink::kCapture, .errors = testsupport::Sink::kCapture});
+  if (!run.failure.empty()) ADD_FAILURE() << run.failure;
   return run;
 }
 
@@ -84,69 +52,33 @@ std::string RandomBytes(std::size_t n, unsigned seed) {
 }
 
 // Entries of a hand-made archive: what the writer never produces.
-struct RawEntry {
-  std::string name;
-  mode_t type = AE_IFREG;
-  std::string data;
-  std::string link;  // symbolic link target
-  std::string hardlink;
-};
+using tartest::MakeTarGz;
+using tartest::TarEntry;
 
-RawEntry File(std::string name, std::string data) {
-  RawEntry e;
+TarEntry File(std::string name, std::string data) {
+  TarEntry e;
   e.name = std::move(name);
   e.data = std::move(data);
   return e;
 }
-RawEntry Link(std::string name, std::string target) {
-  RawEntry e;
+TarEntry Link(std::string name, std::string target) {
+  TarEntry e;
   e.name = std::move(name);
   e.type = AE_IFLNK;
   e.link = std::move(target);
   return e;
 }
-RawEntry HardLink(std::string name, std::string target) {
-  RawEntry e;
+TarEntry HardLink(std::string name, std::string target) {
+  TarEntry e;
   e.name = std::move(name);
   e.hardlink = std::move(target);
   return e;
 }
-RawEntry Fifo(std::string name) {
-  RawEntry e;
+TarEntry Fifo(std::string name) {
+  TarEntry e;
   e.name = std::move(name);
   e.type = AE_IFIFO;
   return e;
-}
-
-std::string MakeTarGz(const std::vector<RawEntry>& entries) {
-  std::string bytes;
-  struct archive* a = archive_write_new();
-  archive_write_set_format_pax_restricted(a);
-  archive_write_add_filter_gzip(a);
-  archive_write_set_bytes_in_last_block(a, 1);
-  archive_write_open(
-      a, &bytes, nullptr,
-      [](struct archive*, void* out, const void* buffer, size_t size) -> la_ssize_t {
-        static_cast<std::string*>(out)->append(static_cast<const char*>(buffer), size);
-        return static_cast<la_ssize_t>(size);
-      },
-      nullptr);
-  for (const RawEntry& e : entries) {
-    struct archive_entry* entry = archive_entry_new();
-    archive_entry_set_pathname(entry, e.name.c_str());
-    archive_entry_set_filetype(entry, e.type);
-    archive_entry_set_perm(entry, e.type == AE_IFDIR ? 0755 : 0644);
-    if (!e.link.empty()) archive_entry_set_symlink(entry, e.link.c_str());
-    if (!e.hardlink.empty()) archive_entry_set_hardlink(entry, e.hardlink.c_str());
-    if (e.type == AE_IFREG && e.hardlink.empty())
-      archive_entry_set_size(entry, static_cast<la_int64_t>(e.data.size()));
-    EXPECT_EQ(archive_write_header(a, entry), ARCHIVE_OK) << archive_error_string(a);
-    if (!e.data.empty()) archive_write_data(a, e.data.data(), e.data.size());
-    archive_entry_free(entry);
-  }
-  EXPECT_EQ(archive_write_close(a), ARCHIVE_OK);
-  archive_write_free(a);
-  return bytes;
 }
 
 std::string ReadStub() {
@@ -228,7 +160,7 @@ TEST(SfxRoundTrip, TreeComesBackByteForByteWithModesAndTimes) {
 
   const std::string payload = MakePayload(dir, src, "DISK1.EXE");
   EXPECT_EQ(Mode(payload), 0755u);
-  const RunResult run = RunProgram(dir, {payload, "-d", "-o", dir / "dest"});
+  const ProgramRun run = RunStub({payload, "-d", "-o", dir / "dest"});
   ASSERT_EQ(run.status, 0) << run.err;
 
   t = 1000000000;
@@ -254,7 +186,7 @@ TEST(SfxRoundTrip, TreeComesBackByteForByteWithModesAndTimes) {
                                              "EMPTY.DAT", "README.TXT"}));
   EXPECT_EQ(entries[3].size, large.size());
 
-  const RunResult listing = RunProgram(dir, {payload, "-l"});
+  const ProgramRun listing = RunStub({payload, "-l"});
   EXPECT_EQ(listing.status, 0) << listing.err;
   EXPECT_NE(listing.out.find("BIN/DATA/DEEP/LARGE.BIN"), std::string::npos) << listing.out;
   EXPECT_NE(listing.out.find("4 files"), std::string::npos) << listing.out;
@@ -267,14 +199,14 @@ TEST(SfxRoundTrip, WithoutDirectoriesFilesGoFlatAndExistingFilesAreKept) {
   const std::string payload = MakePayload(dir, dir / "src", "DISK1.EXE");
   dir.WriteFile("dest/TOP.TXT", "old top");
 
-  const RunResult keep = RunProgram(dir, {payload, dir / "dest"});
+  const ProgramRun keep = RunStub({payload, dir / "dest"});
   EXPECT_EQ(keep.status, 0) << keep.err;
   EXPECT_EQ(ReadFile(dir / "dest/INNER.TXT"), "inner");
   EXPECT_FALSE(fs::exists(dir / "dest/SUB"));
   EXPECT_EQ(ReadFile(dir / "dest/TOP.TXT"), "old top");
   EXPECT_NE(keep.err.find("TOP.TXT"), std::string::npos) << keep.err;
 
-  const RunResult replace = RunProgram(dir, {payload, "-o", dir / "dest"});
+  const ProgramRun replace = RunStub({payload, "-o", dir / "dest"});
   EXPECT_EQ(replace.status, 0) << replace.err;
   EXPECT_EQ(ReadFile(dir / "dest/TOP.TXT"), "new top");
 }
@@ -287,7 +219,7 @@ TEST(SfxRoundTrip, OverwriteReplacesALinkInTheDestinationWithoutFollowingIt) {
   dir.MakeDir("dest");
   fs::create_symlink(victim, dir / "dest/FILE.TXT");
 
-  const RunResult run = RunProgram(dir, {payload, "-d", "-o", dir / "dest"});
+  const ProgramRun run = RunStub({payload, "-d", "-o", dir / "dest"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(ReadFile(victim), "precious");
   EXPECT_FALSE(fs::is_symlink(dir / "dest/FILE.TXT"));
@@ -301,25 +233,13 @@ TEST(SfxRoundTrip, DriveLetterDestinationsGoThroughTheDriveTable) {
   dir.MakeDir("c/soft");  // matched case-insensitively; DISK1 is made
   EnvScope drive("DERVANTO_DRIVE_C", dir / "c");
 
-  const RunResult run = RunProgram(dir, {payload, "-d", "-o", "C:\\SOFT\\DISK1"});
+  const ProgramRun run = RunStub({payload, "-d", "-o", "C:\\SOFT\\DISK1"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(ReadFile(dir / "c/soft/DISK1/GAME/PLAY.EXE"), "play");
 
-  const RunResult unmapped = RunProgram(dir, {payload, "-d", "-o", "Q:\\SOFT"});
+  const ProgramRun unmapped = RunStub({payload, "-d", "-o", "Q:\\SOFT"});
   EXPECT_EQ(unmapped.status, sfx::kExitBadOptions);
   EXPECT_NE(unmapped.err.find("Q:\\SOFT"), std::string::npos) << unmapped.err;
-}
-
-// A pipe from a program's standard output (the image checks use mtools).
-std::string Capture(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return out;
-  char buffer[4096];
-  std::size_t n = 0;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  pclose(pipe);
-  return out;
 }
 
 TEST(SfxRoundTrip, AFloppySlotDestinationIsWrittenIntoTheImage) {
@@ -334,10 +254,10 @@ TEST(SfxRoundTrip, AFloppySlotDestinationIsWrittenIntoTheImage) {
   ASSERT_TRUE(platform::fat12::Format(image, format, error)) << error;
   EnvScope drive("DERVANTO_DRIVE_A", image);
 
-  const RunResult run = RunProgram(dir, {payload, "-d", "-o", "A:\\SOFT"});
+  const ProgramRun run = RunStub({payload, "-d", "-o", "A:\\SOFT"});
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(Capture("mtype -i '" + image + "' ::/SOFT/README.TXT"), "on the diskette");
-  EXPECT_EQ(Capture("mtype -i '" + image + "' ::/SOFT/BIN/TOOL.EXE"), "tool");
+  EXPECT_EQ(testsupport::MtypeImage(image, "SOFT/README.TXT").out, "on the diskette");
+  EXPECT_EQ(testsupport::MtypeImage(image, "SOFT/BIN/TOOL.EXE").out, "tool");
   EXPECT_FALSE(fs::exists(dir / "SOFT"));
 }
 
@@ -381,7 +301,7 @@ TEST(SfxExitStatus, BrokenPayloadsAndBadOptions) {
     const std::string payload = WritePayloadFile(dir, "CASE.EXE", c.payload);
     std::vector<std::string> args = {payload};
     for (const std::string& o : c.options) args.push_back(o == "DEST" ? dir / "dest" : o);
-    const RunResult run = RunProgram(dir, args);
+    const ProgramRun run = RunStub(args);
     EXPECT_EQ(run.status, c.status) << run.err;
     EXPECT_FALSE(run.err.empty());
     // What a truncated archive held is not left half-written.
@@ -391,7 +311,7 @@ TEST(SfxExitStatus, BrokenPayloadsAndBadOptions) {
 
 TEST(SfxExitStatus, HelpDocumentsOptionsAndStatuses) {
   TempDir dir("sfx");
-  const RunResult run = RunProgram(dir, {kStub, "--help"});
+  const ProgramRun run = RunStub({kStub, "--help"});
   EXPECT_EQ(run.status, 0);
   for (const char* text : {"-d", "-o", "-l", "never an interactive question", "50", "51"}) {
     EXPECT_NE(run.out.find(text), std::string::npos) << text;
@@ -437,7 +357,7 @@ TEST(SfxRefusal, EntriesThatEscapeAreRefusedAndWriteNothingOutside) {
   const std::string outside = dir.MakeDir("outside");
   struct Case {
     const char* what;
-    std::vector<RawEntry> entries;
+    std::vector<TarEntry> entries;
   };
   const std::vector<Case> cases = {
       {"dot-dot", {File("../outside/x", "escaped")}},
@@ -451,7 +371,7 @@ TEST(SfxRefusal, EntriesThatEscapeAreRefusedAndWriteNothingOutside) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string payload = WritePayloadFile(dir, "EVIL.EXE", Wrap(MakeTarGz(c.entries)));
-    const RunResult run = RunProgram(dir, {payload, "-d", "-o", dir / "dest/in"});
+    const ProgramRun run = RunStub({payload, "-d", "-o", dir / "dest/in"});
     EXPECT_EQ(run.status, sfx::kExitRefused) << run.err;
     EXPECT_NE(run.err.find("refused"), std::string::npos) << run.err;
     EXPECT_FALSE(fs::exists(outside + "/x"));
@@ -468,7 +388,7 @@ TEST(SfxRefusal, AFileWrittenThroughALinkAlreadyInTheDestinationIsRefused) {
   fs::create_directory_symlink(outside, dir / "dest/SUB");
   const std::string payload =
       WritePayloadFile(dir, "EVIL.EXE", Wrap(MakeTarGz({File("SUB/x", "escaped")})));
-  const RunResult run = RunProgram(dir, {payload, "-d", "-o", dir / "dest"});
+  const ProgramRun run = RunStub({payload, "-d", "-o", dir / "dest"});
   EXPECT_EQ(run.status, sfx::kExitRefused) << run.err;
   EXPECT_NE(run.err.find("refused"), std::string::npos) << run.err;
   EXPECT_FALSE(fs::exists(outside + "/x"));
@@ -503,7 +423,7 @@ TEST(SfxFull, AFullDestinationGivesFiftyAndRemovesThePartialFile) {
   dir.WriteFile("src/B_LARGE.BIN", RandomBytes(1024 * 1024, 4));
   const std::string payload = MakePayload(dir, dir / "src", "DISK1.EXE");
 
-  const RunResult run = RunProgram(dir, {payload, "-d", "-o", volume.path() + "/SOFT"});
+  const ProgramRun run = RunStub({payload, "-d", "-o", volume.path() + "/SOFT"});
   EXPECT_EQ(run.status, sfx::kExitFull) << run.err;
   EXPECT_NE(run.err.find("B_LARGE.BIN"), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("full"), std::string::npos) << run.err;
@@ -549,7 +469,7 @@ TEST(SfxWriter, RefusesWhatCannotBeStoredAndNamesEachFile) {
   fs::remove(dir / "src/BAD\x01NAME");
   fs::remove(dir / "src/BAD\xff.TXT");
   const std::string payload = MakePayload(dir, dir / "src", "out/DISK1.EXE");
-  const RunResult run = RunProgram(dir, {payload, "-d", dir / "dest"});
+  const ProgramRun run = RunStub({payload, "-d", dir / "dest"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(ReadFile(dir / "dest/CAF\xc3\xa9.TXT"), "valid utf-8 is fine");
   EXPECT_FALSE(sfx::WritePayload(payload, dir / "src", dir / "out/DISK2.EXE", error));

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tools/sfx/entry_checks.h"
+
 namespace sfx {
 namespace {
 
@@ -44,44 +46,10 @@ bool PlanEntry(struct archive_entry* entry, bool restore_directories, Target& ta
   // the locale, and hand the same bytes to the disk writer.
   const char* raw = archive_entry_pathname_utf8(entry);
   if (raw == nullptr) raw = archive_entry_pathname(entry);
-  if (raw == nullptr || *raw == '\0') {
-    reason = "an entry has no usable name";
-    return false;
-  }
-  const std::string_view name(raw);
-  const std::string quoted = "\"" + std::string(name) + "\"";
-  if (archive_entry_hardlink(entry) != nullptr) {
-    reason = quoted + " is a hard link";
-    return false;
-  }
-  const auto type = archive_entry_filetype(entry);
-  if (type == AE_IFLNK) {
-    reason = quoted + " is a symbolic link";
-    return false;
-  }
-  if (type != AE_IFREG && type != AE_IFDIR) {
-    reason = quoted + " is not a regular file or a directory";
-    return false;
-  }
-  if (name.front() == '/') {
-    reason = quoted + " has an absolute name";
-    return false;
-  }
   std::vector<std::string_view> parts;
-  std::size_t start = 0;
-  while (start <= name.size()) {
-    std::size_t end = name.find('/', start);
-    if (end == std::string_view::npos) end = name.size();
-    const std::string_view part = name.substr(start, end - start);
-    if (part == "..") {
-      reason = quoted + " leaves the destination";
-      return false;
-    }
-    if (!part.empty() && part != ".") parts.push_back(part);
-    start = end + 1;
-  }
+  if (!CheckEntry(entry, raw, "/", nullptr, parts, reason)) return false;
   target = Target{};
-  target.directory = type == AE_IFDIR;
+  target.directory = archive_entry_filetype(entry) == AE_IFDIR;
   if (parts.empty()) return true;  // "./": the destination itself
   if (!restore_directories) {
     // Flat extraction: directories are not made, files keep their last component.
@@ -104,7 +72,6 @@ class DirectoryExtractor {
 
  private:
   std::string Shown(const std::string& name) const { return directory_ + "/" + name; }
-  int ReadFailure(std::string& error) const;
   // The status for a failed write of `name` (ENOSPC and EDQUOT: full), after removing
   // what was written of it.
   int WriteFailure(const std::string& name, bool remove, std::string& error);
@@ -116,14 +83,6 @@ class DirectoryExtractor {
   ExtractSettings settings_;
   std::unique_ptr<struct archive, WriterDeleter> writer_;
 };
-
-int DirectoryExtractor::ReadFailure(std::string& error) const {
-  const int status = source_.ReadFailureStatus();
-  const char* why = archive_error_string(source_.Get());
-  error = std::string(status == kExitTruncated ? "the archive ends early: " : "damaged archive: ") +
-          (why != nullptr ? why : "unreadable data");
-  return status;
-}
 
 int DirectoryExtractor::WriteFailure(const std::string& name, bool remove, std::string& error) {
   const int error_number = archive_errno(writer_.get());
@@ -159,7 +118,7 @@ int DirectoryExtractor::CopyData(const std::string& name, std::string& error) {
     const int r = archive_read_data_block(a, &block, &size, &offset);
     if (r == ARCHIVE_EOF) return kExitOk;
     if (r != ARCHIVE_OK) {
-      const int status = ReadFailure(error);
+      const int status = source_.DescribeReadFailure("unreadable data", error);
       error = Shown(name) + ": " + error + "; the partial file was removed";
       archive_write_finish_entry(writer_.get());
       std::error_code ec;
@@ -259,7 +218,7 @@ int DirectoryExtractor::Run(std::string& error) {
     const int r = archive_read_next_header(a, &entry);
     if (r == ARCHIVE_EOF) break;
     if (r < ARCHIVE_WARN) {
-      const int status = ReadFailure(error);
+      const int status = source_.DescribeReadFailure("unreadable data", error);
       error = directory_ + ": " + error;
       return status;
     }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/fat12.h"
+#include "tools/sfx/entry_checks.h"
 #include "tools/sfx/payload_format.h"
 
 namespace sfx {
@@ -35,48 +36,17 @@ int ReadFailure(struct archive* a, std::string& error) {
 // with the reason it is refused.
 bool PlanName(struct archive_entry* entry, const std::string& subdirectory, std::string& target,
               std::string& reason) {
-  const char* raw = archive_entry_pathname(entry);
-  if (raw == nullptr || *raw == '\0') {
-    reason = "an entry has no usable name";
-    return false;
-  }
-  const std::string_view name(raw);
-  const std::string quoted = "\"" + std::string(name) + "\"";
-  if (archive_entry_hardlink(entry) != nullptr) {
-    reason = quoted + " is a hard link";
-    return false;
-  }
-  const auto type = archive_entry_filetype(entry);
-  if (type == AE_IFLNK) {
-    reason = quoted + " is a symbolic link";
-    return false;
-  }
-  if (type != AE_IFREG && type != AE_IFDIR) {
-    reason = quoted + " is not a regular file or a directory";
-    return false;
-  }
-  if (name.front() == '/' || name.front() == '\\') {
-    reason = quoted + " has an absolute name";
+  std::vector<std::string_view> parts;
+  const auto short_names = [](std::string_view part) -> const char* {
+    return fat12::IsValidShortName(part) ? nullptr : "is not a valid 8.3 name";
+  };
+  if (!CheckEntry(entry, archive_entry_pathname(entry), "/\\", short_names, parts, reason)) {
     return false;
   }
   target = subdirectory;
-  std::size_t start = 0;
-  while (start <= name.size()) {
-    const std::size_t end = std::min(name.find_first_of("/\\", start), name.size());
-    const std::string_view part = name.substr(start, end - start);
-    if (part == "..") {
-      reason = quoted + " leaves the destination";
-      return false;
-    }
-    if (!part.empty() && part != ".") {
-      if (!fat12::IsValidShortName(part)) {
-        reason = quoted + ": \"" + std::string(part) + "\" is not a valid 8.3 name";
-        return false;
-      }
-      if (!target.empty()) target += '/';
-      target += part;
-    }
-    start = end + 1;
+  for (const std::string_view part : parts) {
+    if (!target.empty()) target += '/';
+    target += part;
   }
   return true;
 }

@@ -6,6 +6,17 @@
 #include <cstdio>
 
 namespace sfx {
+namespace {
+
+// The status of a failed read, with the payload's name and the reason in `error`.
+int ReadFailure(const ArchiveSource& source, const std::string& name, const char* unreadable,
+                std::string& error) {
+  const int status = source.DescribeReadFailure(unreadable, error);
+  error = name + ": " + error;
+  return status;
+}
+
+}  // namespace
 
 int ReadEntries(ArchiveSource& source, const std::string& name, std::vector<PackedEntry>& entries,
                 std::string& error) {
@@ -15,12 +26,7 @@ int ReadEntries(ArchiveSource& source, const std::string& name, std::vector<Pack
     const int r = archive_read_next_header(a, &entry);
     if (r == ARCHIVE_EOF) return kExitOk;
     if (r < ARCHIVE_WARN) {
-      const int status = source.ReadFailureStatus();
-      const char* why = archive_error_string(a);
-      error = name +
-              (status == kExitTruncated ? ": the archive ends early: " : ": damaged archive: ") +
-              (why != nullptr ? why : "unreadable header");
-      return status;
+      return ReadFailure(source, name, "unreadable header", error);
     }
     PackedEntry packed;
     const char* path = archive_entry_pathname_utf8(entry);
@@ -34,12 +40,7 @@ int ReadEntries(ArchiveSource& source, const std::string& name, std::vector<Pack
     entries.push_back(std::move(packed));
     // Skipping still inflates the data: a damaged member shows up here too.
     if (archive_read_data_skip(a) < ARCHIVE_WARN) {
-      const int status = source.ReadFailureStatus();
-      const char* why = archive_error_string(a);
-      error = name +
-              (status == kExitTruncated ? ": the archive ends early: " : ": damaged archive: ") +
-              (why != nullptr ? why : "unreadable data");
-      return status;
+      return ReadFailure(source, name, "unreadable data", error);
     }
   }
 }

@@ -136,6 +136,14 @@ int ArchiveSource::ReadFailureStatus() const {
   return Exhausted() && truncated ? kExitTruncated : kExitDamaged;
 }
 
+int ArchiveSource::DescribeReadFailure(const char* unreadable, std::string& reason) const {
+  const int status = ReadFailureStatus();
+  const char* why = archive_error_string(archive_);
+  reason = std::string(status == kExitTruncated ? "the archive ends early: " : "damaged archive: ") +
+           (why != nullptr ? why : unreadable);
+  return status;
+}
+
 la_ssize_t ArchiveSource::ReadCallback(struct archive* a, void* self, const void** block) {
   auto* source = static_cast<ArchiveSource*>(self);
   if (source->remaining_ == 0) return 0;
@@ -182,11 +190,8 @@ std::unique_ptr<ArchiveSource> ArchiveSource::Open(const std::string& path, cons
       archive_read_support_format_tar(source->archive_) != ARCHIVE_OK ||
       archive_read_open(source->archive_, source.get(), nullptr, &ArchiveSource::ReadCallback,
                         nullptr) != ARCHIVE_OK) {
-    const char* why = archive_error_string(source->archive_);
-    status = source->ReadFailureStatus();
-    error = name +
-            (status == kExitTruncated ? ": the archive ends early: " : ": damaged archive: ") +
-            (why != nullptr ? why : "not a tar.gz archive");
+    status = source->DescribeReadFailure("not a tar.gz archive", error);
+    error = name + ": " + error;
     return nullptr;
   }
   return source;

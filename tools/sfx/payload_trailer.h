@@ -53,6 +53,9 @@ class ArchiveSource {
   // The payload status for the libarchive read failure just reported: kExitTruncated when
   // the input ran out in the middle of the data, kExitDamaged otherwise.
   int ReadFailureStatus() const;
+  // ReadFailureStatus() with its reason: "the archive ends early: " or "damaged archive: "
+  // and libarchive's words, or `unreadable` when it has none.
+  int DescribeReadFailure(const char* unreadable, std::string& reason) const;
 
  private:
   ArchiveSource() = default;
