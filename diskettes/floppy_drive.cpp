@@ -20,21 +20,8 @@ constexpr char kDriveKeys[] = {static_cast<char>(platform::scan::kEnter),
                                static_cast<char>(platform::scan::kB), 0};
 
 void DrawFloppyDriveScreen() {
-  quenby::TitleBar();
-  console::PushColors(7, 1);
-  console::MessageWindow(2, 4, "", "              Master diskette(s) creation              ");
-  console::PopColors();
-  console::PushColors(1, 7);
-  quenby::DataSetBox(8);
-  console::PopColors();
-  console::PushColors(1, 7);
-  console::MessageWindow(2, 14, "",
+  quenby::DeliveryScreen("              Master diskette(s) creation              ",
                          "\nThe destination floppy disk drive 1.44 Mb is: (A/B)     \n");
-  console::PopColors();
-  quenby::KeyHelp[0] = "ENTER: validate";
-  quenby::KeyHelp[1] = "Esc: cancel";
-  quenby::KeyHelp[2] = "F3: exit";
-  quenby::KeyHelpLine(3);
 }
 
 }  // namespace

@@ -14,6 +14,10 @@ void TitleBarText(const char* format, ...) CONSOLE_PRINTF(1, 2);
 void DataSetBox(int top_row);
 void KeyHelpLine(int count);
 void NoticeScreen();
+// The screen of a delivery (master diskettes, hard disk copy): the title bar, the heading
+// window, the data set box, the prompt window on row 14 and the key help for a dialog that
+// can be validated, cancelled or left.
+void DeliveryScreen(const char* heading, const char* prompt);
 int AgreementScreen();
 int DestinationMenu();  // 1 master diskettes, 2 hard disk copy
 void AskExit();         // returns on No; Yes ends the program with status 0

@@ -31,21 +31,8 @@ void LoadDefaultPath(char* path, int max_length) {
 }
 
 void DrawScreen() {
-  quenby::TitleBar();
-  console::PushColors(7, 1);
-  console::MessageWindow(2, 4, "", "%s", "                    Hard disk copy                     ");
-  console::PopColors();
-  console::PushColors(1, 7);
-  quenby::DataSetBox(8);
-  console::PopColors();
-  console::PushColors(1, 7);
-  console::MessageWindow(2, 14, "", "%s",
+  quenby::DeliveryScreen("                    Hard disk copy                     ",
                          "Enter full path of location for extraction of software masters:\n\n\n");
-  console::PopColors();
-  quenby::KeyHelp[0] = "ENTER: validate";
-  quenby::KeyHelp[1] = "Esc: cancel";
-  quenby::KeyHelp[2] = "F3: exit";
-  quenby::KeyHelpLine(3);
 }
 
 // Runs every disk's extractor into the path (or the disk's sub-directory of it); stops at

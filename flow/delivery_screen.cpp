@@ -1,0 +1,24 @@
+// The frame both deliveries draw before they ask for their drive or their path.
+#include "console/console.h"
+#include "flow/screens.h"
+
+namespace quenby {
+
+void DeliveryScreen(const char* heading, const char* prompt) {
+  TitleBar();
+  console::PushColors(7, 1);
+  console::MessageWindow(2, 4, "", "%s", heading);
+  console::PopColors();
+  console::PushColors(1, 7);
+  DataSetBox(8);
+  console::PopColors();
+  console::PushColors(1, 7);
+  console::MessageWindow(2, 14, "", "%s", prompt);
+  console::PopColors();
+  KeyHelp[0] = "ENTER: validate";
+  KeyHelp[1] = "Esc: cancel";
+  KeyHelp[2] = "F3: exit";
+  KeyHelpLine(3);
+}
+
+}  // namespace quenby
