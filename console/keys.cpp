@@ -43,6 +43,8 @@ int ReadListedKey(int& scan, int& character, const char* scan_codes, const char*
       scan = platform::ScanOf(key);
       character = platform::CharOf(key);
     }
+    // The result tells of the read that stopped the loop: a failed read passed over
+    // earlier (its 0xFF not listed) does not turn a good key after it into a failure.
     if (internal::InList(scan_codes, static_cast<std::uint8_t>(scan))) return failed ? 0 : 1;
     // A hotkey is typed as the lower-case form of its upper-case letter; a failed read
     // carries no character of its own, so it never counts as one.

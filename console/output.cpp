@@ -1,5 +1,6 @@
 // Clearing, moving and formatted text output at positions.
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "console/console.h"
@@ -16,12 +17,10 @@ void FormatText(FormattedText& out, const char* format, va_list args) {
     out.length = 0;
     return;
   }
-  if (wanted > kTextLimit) {
-    ConsoleCheckFailed("Text too long.", __LINE__);
-    out.length = kTextLimit;  // vsnprintf kept the first 999 characters
-    return;
-  }
-  out.length = wanted;
+  if (wanted > kTextLimit) ConsoleCheckFailed("Text too long.", __LINE__);
+  // The text is a terminated one: a "%c" of 0 ends it there, for writing and measuring
+  // alike (vsnprintf kept at most the first 999 characters).
+  out.length = static_cast<int>(std::strlen(out.buffer));
 }
 
 void WriteAt(int row, int column, std::string_view text) {

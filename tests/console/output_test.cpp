@@ -48,6 +48,16 @@ TEST_F(OutputTest, TextIsWrittenInTheCurrentColoursAndLiterally) {
   EXPECT_EQ(Row(3, 1, 19), "[   ab|7  |q|12|%] ");
 }
 
+TEST_F(OutputTest, AFormattedZeroCharacterEndsTheText) {
+  console::PutCentered(3, "ab%cxyz", 0);
+  EXPECT_EQ(Trim(Row(3)), Repeat(' ', 38) + "ab");  // placed and written as "ab"
+  console::PutRight(4, 10, "%s%c%s", "end", 0, "tail");
+  EXPECT_EQ(Trim(Row(4)), Repeat(' ', 6) + "end");
+  console::MessageWindow(1, 10, "", "%s%c%s", "short", 0, Repeat('w', 60).c_str());
+  EXPECT_EQ(Row(10, 34, 34), "\xDA");  // sized for "short" alone: columns 34 to 46
+  EXPECT_EQ(Row(11, 37, 42), "short ");
+}
+
 TEST_F(OutputTest, TextOf999CharactersIsWrittenWholeWithoutAReport) {
   const std::string text = Repeat('x', 999);
   console::PutAt(1, 1, "%s", text.c_str());  // no key scripted: a report would abort
