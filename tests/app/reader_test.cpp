@@ -252,10 +252,11 @@ TEST_F(ReadDataFileTest, EveryFailureEndsWithItsCodeAndMessage) {
   const Fatal cases[] = {
       {"missing file", nullptr, 1, "\\[Unable to open file: .*NONE\\.EXE\\.\\]"},
       {"no data file", [] { return Text("just a program"); }, 2,
-       "\\[The data file is not valid:\\]\\[invalid signature:\\]"},
+       "\\[The data file is not valid:\\]\\[invalid signature:\\]\\[[^]]*/PROG\\.EXE\\.\\]"},
       {"signatures differ in case",
        Edited(1, [](DataFileRecipe& s) { s.trailer_signature = "ex01"; }), 3,
-       "\\[The data file is not valid:\\]\\[signature Cross Match failed:\\]"},
+       "\\[The data file is not valid:\\]\\[signature Cross Match failed:\\]"
+       "\\[[^]]*/PROG\\.EXE\\.\\]"},
       {"DataLength past the start", Edited(1, [](DataFileRecipe& s) { s.data_length = 1u << 30; }),
        3, "\\[signature Cross Match failed:\\]"},
       {"records 1, 3", Edited(2, [](DataFileRecipe& s) { s.disks[1].disk_id = 3; }), 5,

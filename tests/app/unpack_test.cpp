@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -114,6 +115,32 @@ TEST_F(UnpackTest, EmptyPayloadGivesEmptyFileAndNoPercentage) {
   EXPECT_EQ(FileBytes(drive_c + "/~TMP0000/DISK2.EXE"), Pattern(1000, 2));
   // Only the second disk's copy shows a percentage.
   EXPECT_EQ(Percentages(49), (std::vector<std::string>{"100 %"}));
+}
+
+// The payloads are read one after the other without seeking, each for its stated size; a
+// program file that ends early leaves the last file short and is no failure.
+TEST_F(UnpackTest, StatedSizesDecideWhereEachCopyStartsAndEnds) {
+  const Bytes first = Pattern(1000, 13);
+  const Bytes second = Pattern(500, 14);
+  DataFileRecipe recipe;
+  recipe.disks = {Disk("DISK1.EXE", first), Disk("DISK2.EXE", second)};
+  recipe.disks[0].payload_size = 900;  // 100 bytes of disk 1 go to disk 2
+  recipe.disks[1].payload_size = 700;  // more than is left before the end of the file
+  Load(recipe);
+
+  ASSERT_EQ(datafile::UnpackPayloads(program), 1);
+
+  EXPECT_EQ(FileBytes(drive_c + "/~TMP0000/DISK1.EXE"), Bytes(first.begin(), first.begin() + 900));
+  Bytes expected(first.begin() + 900, first.end());
+  expected.insert(expected.end(), second.begin(), second.end());
+  const Bytes trailer = {'E', 'X', '0', '1'};  // then DataLength: the file's last 8 bytes
+  expected.insert(expected.end(), trailer.begin(), trailer.end());
+  const Bytes written = FileBytes(drive_c + "/~TMP0000/DISK2.EXE");
+  ASSERT_EQ(written.size(), 608u);
+  EXPECT_TRUE(std::equal(expected.begin(), expected.end(), written.begin()));
+  // 608 of 700 bytes: the last percentage shown is 86.
+  EXPECT_EQ(Percentages(49), (std::vector<std::string>{"100 %", " 86 %"}));
+  EXPECT_TRUE(device.key_reads.empty());  // no dialog
 }
 
 TEST_F(UnpackTest, TakesTheFirstFreeWorkDirectory) {
