@@ -17,6 +17,9 @@ extern int ExitStatus;
 
 // The run flow; `program_path` is the host path of the program's own file.
 int Main(const std::string& program_path);
+// The run itself on the console device already installed: data file, notice, agreement,
+// the menu loop with the deliveries, and the exit routine. Never returns.
+[[noreturn]] void RunFlow(const std::string& program_path);
 void StartUp();
 void LocateScreenMemory();
 void RemoveTemporaryFiles();

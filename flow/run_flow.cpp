@@ -18,13 +18,16 @@ namespace {
 
 constexpr int kDestinationLength = 56;
 
-// SIGTERM and SIGHUP: the work directory must not stay behind.
+// SIGTERM and SIGHUP: the work directory must not stay behind. The process ends with
+// 128 + the signal, as a shell reports a killed program, and without the thank-you line.
 void OnTermination(int signal_number) {
   RemoveTemporaryFiles();
   platform::ExitProcess(128 + signal_number);
 }
 
-[[noreturn]] void RunFlow(const std::string& program_path) {
+}  // namespace
+
+void RunFlow(const std::string& program_path) {
   char destination[kDestinationLength + 1] = {};
   bool unpack_pending = true;
 
@@ -56,8 +59,6 @@ void OnTermination(int signal_number) {
   } while (choice == 1 || choice == 2);
   ExitProgram(0);
 }
-
-}  // namespace
 
 int Main(const std::string& program_path) {
   std::string error;

@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <string>
 
 #include "../support/temp_dir.h"
@@ -133,17 +134,28 @@ TEST(FlowClosingDeathTest, YesStartsTheInstallationProgramInPlaceOfThisOne) {
   EXPECT_EQ(testsupport::ReadFile(marker).value_or("missing"), "0\n");
 }
 
+// Tells on standard error, when the exit routine ends the console, which explanation of a
+// failed start the ERROR dialog gave.
+class SpawnErrorDevice : public RecordingDevice {
+ public:
+  void Shutdown() override {
+    std::fprintf(stderr, "not-executable=%d\n",
+                 Shown("The specified file is not executable") &&
+                     Shown("or has an invalid executable-file format."));
+  }
+};
+
 TEST(FlowClosingDeathTest, AFailedStartIsExplainedAndEndsWithStatusOne) {
   Sandbox box;
   box.drive.WriteFile("SOFT/PROG/INSTALL.SH", "not a program\n", 0644);
   SetInstallAndReadme("INSTALL.SH", "README.TXT", "PROG");
   EXPECT_EXIT(
       {
-        RecordingDevice device;
+        SpawnErrorDevice device;
         device.PushKeys({platform::kKeyEnter, platform::kKeyEnter});
         quenby::FinishHardDiskCopy("C:\\SOFT");
       },
-      testing::ExitedWithCode(1), "");
+      testing::ExitedWithCode(1), "not-executable=1");
 }
 
 }  // namespace
