@@ -241,7 +241,17 @@ int Spawn(const std::vector<std::string>& args, const Redirection& redirection) 
 
   int status = 0;
   pid_t waited;
-  while ((waited = ::waitpid(child, &status, 0)) < 0 && errno == EINTR) PollTermination();
+  while ((waited = ::waitpid(child, &status, 0)) < 0 && errno == EINTR) {
+    // Ended while a child runs: the child goes first, so that nothing of ours writes on
+    // after the clean-up has removed the work files.
+    if (const int signal_number = PendingTermination(); signal_number != 0) {
+      ::kill(child, signal_number);
+      while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+      }
+      Device().Resume();
+      PollTermination();
+    }
+  }
   int wait_error = errno;
 
   Device().Resume();

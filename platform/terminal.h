@@ -29,5 +29,7 @@ void SetTerminationHandler(TerminationHandler handler);
 // Runs the termination handler when SIGTERM or SIGHUP arrived since the last call; the
 // places that wait (key reads, a child's end) call it when interrupted.
 void PollTermination();
+// The SIGTERM or SIGHUP that arrived and was not handled yet, 0 for none.
+int PendingTermination();
 
 }  // namespace platform

@@ -150,6 +150,8 @@ void ReleaseInterrupts() {
 
 void SetTerminationHandler(TerminationHandler handler) { g_termination_handler = handler; }
 
+int PendingTermination() { return g_termination_signal; }
+
 void PollTermination() {
   static bool running = false;  // the clean-up itself flushes and may wait
   const int signal_number = g_termination_signal;

@@ -173,6 +173,55 @@ TEST_F(HddCopyE2eTest, TerminationRemovesTheWorkDirectory) {
   }
 }
 
+// Whether the process is gone (or only a zombie waiting for whoever adopted it).
+bool ProcessEnded(pid_t pid) {
+  const auto stat = testsupport::ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  if (!stat) return true;
+  const std::size_t close = stat->rfind(')');
+  return close != std::string::npos && close + 2 < stat->size() && (*stat)[close + 2] == 'Z';
+}
+
+TEST_F(HddCopyE2eTest, TerminationDuringAnExtractionEndsTheExtractorToo) {
+  // One disk whose extractor records its process and then takes its time.
+  tmp.WriteFile("slow/SLOW.EXE",
+                "#!/bin/sh\necho $$ > \"$HDD_E2E_CHILD_PID\"\nsleep 30\necho late > \"$4/LATE.TXT\"\n",
+                0755);
+  program = tmp / "SLOW.EXE";
+  ASSERT_NO_FATAL_FAILURE(e2e::Pack(tmp, R"(ExeName = "hddtest1"
+HDDCopy = true
+DftDstPath = "C:\\SLOW"
+
+[[Disk]]
+FileName = "DISK1.EXE"
+Payload = "../slow/SLOW.EXE"
+)", program));
+  const std::string pid_file = tmp / "child.pid";
+  pty::PtySession session;
+  ASSERT_TRUE(session.Start({.argv = {program},
+                             .environment = {{"DERVANTO_DRIVE_C", drive_c},
+                                             {"DERVANTO_CURRENT_DRIVE", "C"},
+                                             {"HDD_E2E_CHILD_PID", pid_file}},
+                             .directory = drive_c}))
+      << session.Error();
+  ASSERT_NO_FATAL_FAILURE(e2e::ReachMenu(session));
+  session.SendKey(Key::kDown);
+  session.SendKey(Key::kEnter);
+  ASSERT_TRUE(session.WaitForText("[C:\\SLOW")) << session.Failure();
+  session.SendKey(Key::kEnter);
+  ASSERT_TRUE(session.WaitForText("does not exist. Would you like to create it?")) << session.Failure();
+  session.SendKey(Key::kEnter);
+  ASSERT_TRUE(session.WaitFor([&] { return testsupport::ReadFile(pid_file).value_or("").size() > 1; },
+                              "the extractor's start"))
+      << session.Failure();
+  const pid_t child = std::stoi(*testsupport::ReadFile(pid_file));
+
+  session.Signal(SIGTERM);
+  EXPECT_EQ(session.WaitForExit(), 128 + SIGTERM) << session.Failure();
+  EXPECT_TRUE(ProcessEnded(child)) << "the extractor outlived the program";
+  EXPECT_TRUE(WorkDirectories().empty());
+  EXPECT_FALSE(fs::exists(drive_c + "/SLOW/LATE.TXT"));
+}
+
 TEST_F(HddCopyE2eTest, FailedExtractionKeepsTheFieldAndCleansUp) {
   // A file where the destination directory should be: the extractor cannot write there.
   tmp.WriteFile("c/SOFT", "in the way");
