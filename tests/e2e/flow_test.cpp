@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -198,32 +199,36 @@ TEST_F(FlowE2eTest, NoticeAgreementMenuAndExit) {
 
 TEST_F(FlowE2eTest, TheExitQuestionOnEveryScreen) {
   const std::string program = MakeProgram(testsupport::OneDiskRecipe());
-  {
-    SCOPED_TRACE("agreement");
+  // Each case brings a fresh run to its screen and asks the exit question from there.
+  const struct {
+    const char* screen;
+    std::function<void(pty::PtySession&)> ask;
+  } cases[] = {
+      {"agreement",
+       [&](pty::PtySession& session) {
+         ReachLastPage(session);
+         session.SendKey(Key::kF3);
+       }},
+      {"menu, Esc",
+       [&](pty::PtySession& session) {
+         ReachMenu(session);
+         session.SendKey(Key::kEsc);
+       }},
+      {"floppy drive dialog, after unpacking",
+       [&](pty::PtySession& session) {
+         ReachMenu(session);
+         session.SendKey(Key::kEnter);
+         ASSERT_TRUE(session.WaitForText("The destination floppy disk drive 1.44 Mb is: (A/B)"))
+             << session.Failure();
+         EXPECT_EQ(WorkDirectories().size(), 1u);
+         session.SendKey(Key::kF3);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.screen);
     pty::PtySession session;
     ASSERT_TRUE(Start(session, program)) << session.Error();
-    ReachLastPage(session);
-    session.SendKey(Key::kF3);
-    ExitThroughTheQuestion(session);
-  }
-  {
-    SCOPED_TRACE("menu, Esc");
-    pty::PtySession session;
-    ASSERT_TRUE(Start(session, program)) << session.Error();
-    ReachMenu(session);
-    session.SendKey(Key::kEsc);
-    ExitThroughTheQuestion(session);
-  }
-  {
-    SCOPED_TRACE("floppy drive dialog, after unpacking");
-    pty::PtySession session;
-    ASSERT_TRUE(Start(session, program)) << session.Error();
-    ReachMenu(session);
-    session.SendKey(Key::kEnter);
-    ASSERT_TRUE(session.WaitForText("The destination floppy disk drive 1.44 Mb is: (A/B)"))
-        << session.Failure();
-    EXPECT_EQ(WorkDirectories().size(), 1u);
-    session.SendKey(Key::kF3);
+    ASSERT_NO_FATAL_FAILURE(c.ask(session));
     ExitThroughTheQuestion(session);
     EXPECT_TRUE(WorkDirectories().empty());
   }
