@@ -1,12 +1,23 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds, and runs every benchmark; each prints its figure as a
-# ratio against the standard tool measured in the same run.
+# Installs what is needed, builds, and runs every benchmark; each prints its figures as
+# ratios against the standard tool measured in the same run, with the target and whether
+# it is met. Exits non-zero when a benchmark fails or misses a target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 cmake -S . -B build >/dev/null
 cmake --build build -j "$(nproc)"
+echo "cores: $(nproc)"
+failed=()
 for bench in build/bin/*_bench; do
-  echo "== $(basename "$bench")"
-  "$bench"
+  name=$(basename "$bench")
+  echo "== $name"
+  if ! "$bench"; then
+    failed+=("$name")
+  fi
 done
+if [ "${#failed[@]}" -gt 0 ]; then
+  echo "bench: targets missed or benchmarks failed: ${failed[*]}" >&2
+  exit 1
+fi
+echo "bench: every target met"
