@@ -6,9 +6,9 @@
 
 #include "console/console.h"
 #include "datafile/datafile.h"
-#include "flow/error_report.h"
-#include "harddisk/path_utils.h"
+#include "paths/path_utils.h"
 #include "platform/dos.h"
+#include "report/error_report.h"
 
 namespace datafile {
 
@@ -38,7 +38,7 @@ int RunExtractor(int disk_index, const std::string& destination) {
   console::PushColors(10, 0);
   console::ClearScreen();
   const std::string command =
-      harddisk::JoinPath(WorkDir, std::string(FieldText(DiskTable[disk]->FileName)));
+      paths::JoinPath(WorkDir, std::string(FieldText(DiskTable[disk]->FileName)));
   console::MessageWindow(1, 1, "",
                          "Disk #%d/%d. Extraction in progress. Please wait...\nRunning: %s %s %s %s",
                          disk, static_cast<int>(Description.NbDisks), command.c_str(), "-d", "-o",

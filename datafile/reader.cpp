@@ -5,9 +5,8 @@
 
 #include "datafile/datafile.h"
 #include "datafile/parse.h"
-#include "flow/error_report.h"
-#include "flow/quenby.h"
 #include "platform/dos.h"
+#include "report/error_report.h"
 
 namespace datafile {
 

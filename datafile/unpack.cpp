@@ -11,11 +11,11 @@
 #include "console/console.h"
 #include "datafile/datafile.h"
 #include "datafile/parse.h"
-#include "flow/error_report.h"
-#include "harddisk/path_utils.h"
+#include "paths/path_utils.h"
 #include "platform/dos.h"
 #include "platform/keys.h"
 #include "platform/screen.h"
+#include "report/error_report.h"
 
 namespace datafile {
 
@@ -189,14 +189,14 @@ int UnpackPayloads(const std::string& program_path) {
   for (int n = 0; n <= kLastWorkDirNumber; ++n) {
     std::snprintf(name, sizeof name, "%c:\\~TMP%04d", CurrentDriveLetter(), n);
     WorkDir = name;
-    if (!harddisk::PathExists(WorkDir)) break;
+    if (!paths::PathExists(WorkDir)) break;
   }
 
   // Without a work directory of its own nothing is written anywhere: the payloads never
   // land in the drive's root or the current directory.
   int result = 0;
   errno = 0;
-  if (harddisk::MakePath(WorkDir) != 1) {
+  if (paths::MakePath(WorkDir) != 1) {
     if (errno == EEXIST) errno = 0;
     WorkDir.clear();
   } else {
@@ -246,7 +246,7 @@ int WritePayloads(const std::string& program_path) {
       return 0;
     }
     const std::string payload_path = PayloadPath(disk);
-    if (harddisk::AnyMatch("", payload_path) && !ConfirmOverwrite(payload_path)) {
+    if (paths::AnyMatch("", payload_path) && !ConfirmOverwrite(payload_path)) {
       errno = 0;
       return 0;
     }
@@ -264,7 +264,7 @@ void RemoveWorkFiles() {
   // Once the directory is gone the run forgets it, so that a second clean-up (after a
   // failed start of the installation program) cannot touch a directory of the same name
   // that another run has made since.
-  if (!harddisk::PathExists(WorkDir)) {
+  if (!paths::PathExists(WorkDir)) {
     WorkDir.clear();
     PayloadWritten.fill(false);
   }

@@ -6,8 +6,8 @@
 #include "datafile/datafile.h"
 #include "diskettes/diskettes.h"
 #include "diskettes/messages.h"
-#include "flow/error_report.h"
 #include "platform/screen.h"
+#include "report/error_report.h"
 
 namespace diskettes {
 

@@ -3,10 +3,10 @@
 #include "console/console.h"
 #include "diskettes/diskettes.h"
 #include "diskettes/messages.h"
-#include "flow/error_report.h"
-#include "flow/screens.h"
 #include "platform/keys.h"
 #include "platform/screen.h"
+#include "report/error_report.h"
+#include "screens/screens.h"
 
 namespace diskettes {
 

@@ -8,10 +8,10 @@
 
 #include "console/console.h"
 #include "diskettes/diskettes.h"
-#include "flow/error_report.h"
 #include "platform/disk_service.h"
 #include "platform/dos.h"
 #include "platform/fat12.h"
+#include "report/error_report.h"
 
 namespace diskettes {
 

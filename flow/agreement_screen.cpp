@@ -1,10 +1,10 @@
 // The licence agreement: four pages read with PgUp/PgDn/ENTER, and the acceptance word
 // typed on the last page.
 #include "datafile/datafile.h"
-#include "flow/fields.h"
-#include "flow/screens.h"
-#include "flow/texts.h"
+#include "flow/run_screens.h"
 #include "platform/keys.h"
+#include "screens/fields.h"
+#include "screens/texts.h"
 
 namespace quenby {
 

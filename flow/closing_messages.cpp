@@ -4,11 +4,11 @@
 #include <vector>
 
 #include "datafile/datafile.h"
-#include "flow/error_report.h"
-#include "flow/fields.h"
 #include "flow/quenby.h"
-#include "flow/texts.h"
-#include "harddisk/path_utils.h"
+#include "paths/path_utils.h"
+#include "report/error_report.h"
+#include "screens/fields.h"
+#include "screens/texts.h"
 
 namespace quenby {
 
@@ -42,9 +42,9 @@ void FinishHardDiskCopy(const std::string& destination) {
   const auto& header = datafile::Description;
   const std::string sub_dir = FirstDiskSubDir();
   const std::string install_file = Field(header.InstallFile);
-  const std::string install_dir = harddisk::JoinPath(destination, sub_dir);
+  const std::string install_dir = paths::JoinPath(destination, sub_dir);
   const std::string install_path =
-      install_file.empty() ? std::string() : harddisk::FindFile(install_dir, install_file);
+      install_file.empty() ? std::string() : paths::FindFile(install_dir, install_file);
 
   if (!install_path.empty()) {
     const std::string title = Field(header.ProductTitle);

@@ -1,8 +1,8 @@
-// The choice of delivery, and the exit question that every screen offers with F3.
+// The choice of delivery.
 #include "datafile/datafile.h"
 #include "flow/quenby.h"
-#include "flow/screens.h"
-#include "flow/texts.h"
+#include "flow/run_screens.h"
+#include "screens/texts.h"
 
 namespace quenby {
 
@@ -48,13 +48,6 @@ int DestinationMenu() {
   }
   console::PopColors();
   return result;
-}
-
-void AskExit() {
-  console::PushColors(0, 3);
-  const int yes = console::AskYesNo(10, kProgramTitle, "%s", kExitQuestion);
-  console::PopColors();
-  if (yes == 1) ExitProgram(0);
 }
 
 }  // namespace quenby

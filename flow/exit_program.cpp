@@ -4,15 +4,16 @@
 
 #include "datafile/datafile.h"
 #include "flow/quenby.h"
-#include "flow/texts.h"
 #include "platform/screen.h"
+#include "report/error_report.h"
+#include "screens/texts.h"
 
 namespace quenby {
 
-int ExitStatus = 0;
-
 void StartUp() {
   ExitStatus = 1;
+  // A fatal report and the exit question end the process through this routine.
+  SetExitRoutine(ExitProgram);
   LocateScreenMemory();
   console::SetCursorShape(platform::kCursorHidden);
   console::SetColors(2, 0);

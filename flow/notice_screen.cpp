@@ -2,10 +2,10 @@
 #include <cstring>
 
 #include "datafile/datafile.h"
-#include "flow/fields.h"
-#include "flow/screens.h"
-#include "flow/texts.h"
+#include "flow/run_screens.h"
 #include "platform/keys.h"
+#include "screens/fields.h"
+#include "screens/texts.h"
 
 namespace quenby {
 

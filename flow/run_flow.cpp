@@ -7,7 +7,7 @@
 #include "diskettes/diskettes.h"
 #include "flow/closing_messages.h"
 #include "flow/quenby.h"
-#include "flow/screens.h"
+#include "flow/run_screens.h"
 #include "harddisk/hard_disk_copy.h"
 #include "platform/screen.h"
 #include "platform/terminal.h"

@@ -6,11 +6,11 @@
 
 #include "console/console.h"
 #include "datafile/datafile.h"
-#include "flow/error_report.h"
-#include "flow/quenby.h"
-#include "flow/screens.h"
-#include "harddisk/path_utils.h"
+#include "paths/path_utils.h"
 #include "platform/keys.h"
+#include "report/error_report.h"
+#include "screens/screens.h"
+#include "screens/texts.h"
 
 namespace harddisk {
 
@@ -41,7 +41,7 @@ bool ExtractAllDisks(const std::string& path) {
   const int disks = datafile::Description.NbDisks;
   for (int disk = 1; disk <= disks && disk <= datafile::kMaxDisks; ++disk) {
     if (!datafile::DiskTable[disk]) return false;
-    const std::string destination = JoinPath(
+    const std::string destination = paths::JoinPath(
         path, std::string(datafile::FieldText(datafile::DiskTable[disk]->DstSubDir)));
     if (datafile::RunExtractor(disk - 1, destination) != 1) return false;
   }
@@ -97,20 +97,20 @@ int ValidateDestination(std::string path) {
     console::ShowMessage(kDialogRow, "", "Invalid disk drive. Please choose a hard disk drive.");
     return 0;
   }
-  if (DriveResponds(path) != 1) {
+  if (paths::DriveResponds(path) != 1) {
     console::ShowMessage(kDialogRow, "",
                          "The drive %c: does not respond.\nChoose a valid destination path.",
                          path[0]);
     return 0;
   }
-  if (PathDepth(path) >= kDeepPathLimit &&
+  if (paths::PathDepth(path) >= kDeepPathLimit &&
       console::AskYesNo(kDialogRow, quenby::kProgramTitle,
                         "The path %s\nmay be too deep for MS-DOS.\nCreate the directory anyway?",
                         shown) != 1) {
     return 0;
   }
-  if (PathExists(path)) {
-    if (AnyMatch(path, "*.*")) {
+  if (paths::PathExists(path)) {
+    if (paths::AnyMatch(path, "*.*")) {
       console::PushColors(7, 4);
       const int answer = console::AskYesNo(
           kDialogRow, quenby::kProgramTitle,
@@ -127,7 +127,7 @@ int ValidateDestination(std::string path) {
                         shown) != 1) {
     return 0;
   }
-  if (MakePath(path) == 1) return 1;
+  if (paths::MakePath(path) == 1) return 1;
   quenby::ReportError(1, "The path %s\ncannot be created.", shown);
   return 0;
 }

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "flow/screens.h"
+#include "flow/run_screens.h"
 #include "flow_test_helpers.h"
 
 namespace {

@@ -8,8 +8,8 @@
 
 #include "../support/temp_dir.h"
 #include "flow/closing_messages.h"
-#include "flow/texts.h"
 #include "flow_test_helpers.h"
+#include "screens/texts.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <cstdio>
 #include <string>
 
-#include "flow/error_report.h"
 #include "flow/quenby.h"
-#include "flow/screens.h"
+#include "flow/run_screens.h"
 #include "flow_test_helpers.h"
+#include "report/error_report.h"
 
 namespace {
 

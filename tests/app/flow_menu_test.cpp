@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "flow/screens.h"
-#include "flow/texts.h"
+#include "flow/run_screens.h"
 #include "flow_test_helpers.h"
+#include "screens/texts.h"
 
 namespace {
 

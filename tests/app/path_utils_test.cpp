@@ -4,12 +4,12 @@
 
 #include <sys/stat.h>
 
-#include "harddisk/path_utils.h"
+#include "paths/path_utils.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
-using namespace harddisk;
+using namespace paths;
 using testsupport::EnvScope;
 using testsupport::TempDir;
 

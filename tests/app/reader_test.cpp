@@ -9,9 +9,9 @@
 
 #include "datafile/datafile.h"
 #include "datafile/parse.h"
-#include "flow/quenby.h"
 #include "platform/headless.h"
 #include "platform/keys.h"
+#include "report/error_report.h"
 #include "tests/support/datafile_maker.h"
 #include "tests/support/temp_dir.h"
 

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "datafile/datafile.h"
-#include "flow/quenby.h"
 #include "platform/headless.h"
 #include "platform/keys.h"
+#include "report/error_report.h"
 #include "tests/app/program_fixture.h"
 #include "tests/support/datafile_maker.h"
 #include "tests/support/temp_dir.h"

@@ -1,5 +1,5 @@
 // The wording of the maker's notices and of the licence agreement.
-#include "flow/texts.h"
+#include "screens/texts.h"
 
 namespace quenby {
 

@@ -3,10 +3,9 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "flow/error_report.h"
-#include "flow/quenby.h"
-#include "flow/screens.h"
-#include "flow/texts.h"
+#include "report/error_report.h"
+#include "screens/screens.h"
+#include "screens/texts.h"
 
 namespace quenby {
 

@@ -4,6 +4,10 @@
 
 namespace quenby {
 
+inline constexpr const char* kProgramTitle = "Dervanto";
+inline constexpr const char* kProgramVersion = "RB.00.47-2";
+inline constexpr const char* kThankYou = "Thank you for using Brantor products.";
+
 // Continues the title on row 2 of every full screen.
 extern const char* const kShortCopyright;
 // Centred on the notice screen above its underline.

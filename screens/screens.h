@@ -1,5 +1,5 @@
-// The full screens of the run: the frame with title and key help, the data set box, the
-// notice, the agreement and the destination menu, and the exit question.
+// The screens the deliveries share with the run flow: the frame with title and key help,
+// the data set box, the delivery frame and the exit question.
 #pragma once
 
 #include "console/console.h"
@@ -13,13 +13,11 @@ void TitleBar();
 void TitleBarText(const char* format, ...) CONSOLE_PRINTF(1, 2);
 void DataSetBox(int top_row);
 void KeyHelpLine(int count);
-void NoticeScreen();
 // The screen of a delivery (master diskettes, hard disk copy): the title bar, the heading
 // window, the data set box, the prompt window on row 14 and the key help for a dialog that
 // can be validated, cancelled or left.
 void DeliveryScreen(const char* heading, const char* prompt);
-int AgreementScreen();
-int DestinationMenu();  // 1 master diskettes, 2 hard disk copy
-void AskExit();         // returns on No; Yes ends the program with status 0
+// Returns on No; Yes ends the program with status 0 through the exit routine.
+void AskExit();
 
 }  // namespace quenby

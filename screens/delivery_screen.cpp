@@ -1,6 +1,6 @@
 // The frame both deliveries draw before they ask for their drive or their path.
 #include "console/console.h"
-#include "flow/screens.h"
+#include "screens/screens.h"
 
 namespace quenby {
 

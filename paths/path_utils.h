@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace harddisk {
+namespace paths {
 
 std::string ParentDir(std::string path);
 std::string JoinPath(std::string directory, std::string name);
@@ -15,4 +15,4 @@ std::string FindFile(std::string directory, std::string name);
 int DriveResponds(std::string path);  // 1, 0, or -1 when it does not start with a letter
 int MakePath(std::string path);
 
-}  // namespace harddisk
+}  // namespace paths

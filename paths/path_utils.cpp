@@ -1,13 +1,13 @@
 // Path utilities on DOS path texts: parent, join, depth, existence, directory contents,
 // locating a file, whether a drive responds, and making a directory with its parents.
-#include "harddisk/path_utils.h"
+#include "paths/path_utils.h"
 
 #include <cstdint>
 
 #include "platform/disk_service.h"
 #include "platform/dos.h"
 
-namespace harddisk {
+namespace paths {
 
 namespace {
 
@@ -95,4 +95,4 @@ int MakePath(std::string path) {
   return platform::MakeDirectory(path) ? 1 : 0;
 }
 
-}  // namespace harddisk
+}  // namespace paths

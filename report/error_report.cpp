@@ -1,16 +1,20 @@
 // The ERROR dialog for the program's messages, its consistency checks and failed program
 // starts. Messages are composed once into the two shared buffers and shown literally.
-#include "flow/error_report.h"
+#include "report/error_report.h"
 
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 
-#include "flow/quenby.h"
+#include "platform/screen.h"
 
 namespace quenby {
 
+int ExitStatus = 0;
+
 namespace {
+
+ExitRoutine InstalledExitRoutine = nullptr;
 
 constexpr int kBufferSize = kErrorTextLimit + 1;
 char MessageBuffer[kBufferSize];   // the message of ReportError, the caller's of AssertFailed
@@ -36,7 +40,7 @@ void ShowErrorText(const char* text) {
 }
 
 void EndWhenFatal(int level) {
-  if (level >= 2) ExitProgram(ExitStatus);
+  if (level >= 2) EndProgram(ExitStatus);
 }
 
 const char* SpawnErrorText(int error_number) {
@@ -59,6 +63,13 @@ const char* SpawnErrorText(int error_number) {
 }
 
 }  // namespace
+
+void SetExitRoutine(ExitRoutine routine) { InstalledExitRoutine = routine; }
+
+void EndProgram(int status) {
+  if (InstalledExitRoutine != nullptr) InstalledExitRoutine(status);
+  platform::ExitProcess(status);  // the routine does not return; without one, end here
+}
 
 void ReportError(int level, const char* format, ...) {
   va_list args;

@@ -1,8 +1,8 @@
 // The box that describes the distribution: file name and disk count, description,
 // version and language.
 #include "datafile/datafile.h"
-#include "flow/fields.h"
-#include "flow/screens.h"
+#include "screens/fields.h"
+#include "screens/screens.h"
 
 namespace quenby {
 

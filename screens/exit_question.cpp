@@ -1,0 +1,16 @@
+// The exit question of every screen that F3 leaves.
+#include "console/console.h"
+#include "report/error_report.h"
+#include "screens/screens.h"
+#include "screens/texts.h"
+
+namespace quenby {
+
+void AskExit() {
+  console::PushColors(0, 3);
+  const int yes = console::AskYesNo(10, kProgramTitle, "%s", kExitQuestion);
+  console::PopColors();
+  if (yes == 1) EndProgram(0);
+}
+
+}  // namespace quenby

@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# The layers of the source tree and the includes allowed between them. Every file of a
+# layer may include its own layer's headers and those of the layers listed for it, nothing
+# else: an include that goes up the graph or sideways fails here, naming the file, the
+# include and the rule. Usage: check_includes.sh [source root]
+set -euo pipefail
+cd "${1:-$(dirname "$0")/../..}"
+
+# layer: the layers below it that it may include.
+declare -A allowed=(
+  [platform]=""
+  [platform/posix]="platform"
+  [console]="platform"
+  [report]="console platform"
+  [paths]="platform"
+  [format]=""
+  [datafile]="format paths report console platform"
+  [screens]="datafile format report console platform"
+  [diskettes]="screens datafile format report console platform"
+  [harddisk]="screens datafile format paths report console platform"
+  [flow]="diskettes harddisk screens datafile format paths report console platform"
+  [tools/sfx]="platform"
+  [tools/format]="platform"
+  [tools/pack]="tools/sfx format platform"
+  [tools/showcase]="console platform"
+)
+
+# The layer of a path inside the tree, or nothing for a path outside the layers (tests/,
+# bench/, system headers).
+layer_of() {
+  case "$1" in
+    platform/posix/*) echo platform/posix ;;
+    datafile/records.* | datafile/parse.*) echo format ;;
+    tools/*/*) echo "${1%%/*}/$(cut -d/ -f2 <<<"$1")" ;;
+    */*) local top="${1%%/*}"; [[ -n "${allowed[$top]+set}" ]] && echo "$top" || true ;;
+  esac
+}
+
+status=0
+while IFS= read -r file; do
+  from=$(layer_of "$file")
+  [[ -n "$from" ]] || continue
+  while IFS=: read -r line text; do
+    header=$(sed -E 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"([^"]+)".*/\1/' <<<"$text")
+    to=$(layer_of "$header")
+    [[ -n "$to" && "$to" != "$from" ]] || continue
+    if [[ " ${allowed[$from]} " != *" $to "* ]]; then
+      echo "$file:$line: #include \"$header\": layer $from may include only" \
+        "[${allowed[$from]:-nothing but itself}], not $to" >&2
+      status=1
+    fi
+  done < <(grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "$file" || true)
+done < <(find platform console report paths datafile screens diskettes harddisk flow tools \
+           -type f \( -name '*.cpp' -o -name '*.h' \) 2>/dev/null | sort)
+
+[[ $status -eq 0 ]] && echo "layers: every include follows the allowed edges"
+exit "$status"
