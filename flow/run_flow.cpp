@@ -9,8 +9,8 @@
 #include "flow/quenby.h"
 #include "flow/run_screens.h"
 #include "harddisk/hard_disk_copy.h"
+#include "platform/backend.h"
 #include "platform/screen.h"
-#include "platform/terminal.h"
 
 namespace quenby {
 
@@ -18,12 +18,10 @@ namespace {
 
 constexpr int kDestinationLength = 56;
 
-// SIGTERM and SIGHUP: the work directory must not stay behind. The process ends with
-// 128 + the signal, as a shell reports a killed program, and without the thank-you line.
-void OnTermination(int signal_number) {
-  RemoveTemporaryFiles();
-  platform::ExitProcess(128 + signal_number);
-}
+// An end asked from outside: the work directory must not stay behind. The platform then
+// ends the process with the status a shell gives a killed program, and without the
+// thank-you line.
+void OnTermination(int /*signal_number*/) { RemoveTemporaryFiles(); }
 
 }  // namespace
 
@@ -62,8 +60,8 @@ void RunFlow(const std::string& program_path) {
 
 int Main(const std::string& program_path) {
   std::string error;
-  if (!platform::StartTerminalConsole(error)) {
-    const std::string name = program_path.substr(program_path.rfind('/') + 1);
+  if (!platform::StartConsoleBackend(error)) {
+    const std::string name = platform::ProgramName(program_path);
     std::fprintf(stderr, "%s: %s\n", name.c_str(), error.c_str());
     return 1;
   }

@@ -6,8 +6,6 @@
 // medium. chmod a-w is the write-protect tab, and it holds for root too.
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstdint>
 #include <string>
 
@@ -21,9 +19,10 @@ enum class SlotState {
   kUnusable,   // something else (a directory, a socket): not a diskette
 };
 
+// Opaque to the callers: only equality matters. On POSIX, the file's device and inode.
 struct MediumId {
-  dev_t device = 0;
-  ino_t inode = 0;
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
   std::int64_t birth_sec = 0;   // 0 when the file system keeps no birth time
   std::uint32_t birth_nsec = 0;
   bool operator==(const MediumId&) const = default;
@@ -41,9 +40,6 @@ struct SlotInfo {
 SlotInfo InspectUnit(int unit);
 // The same for a host path.
 SlotInfo InspectPath(const std::string& host_path);
-
-// True when no write permission bit is set: the write-protect tab of an image.
-bool ModeIsWriteProtected(mode_t mode);
 
 // The change line of an image slot: true once when the medium differs from the one this
 // process saw last on the unit (the first look after start-up counts as a change).

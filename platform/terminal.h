@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "platform/termination.h"
+
 namespace platform {
 
 // Puts the terminal on standard input and output into the program's modes and installs it
@@ -19,17 +21,5 @@ bool StartTerminalConsole(std::string& error);
 // replacement fails, the device's Resume brings the program's screen back in full.
 // Nothing happens when the terminal console is not the installed device.
 void ReleaseTerminalForReplacement();
-
-// Called, outside any signal handler, when SIGTERM or SIGHUP arrived: the program's
-// clean-up. It should end the process; when it returns, the process ends with status
-// 128 + the signal number. The signal is noticed while the program waits for a key or
-// for a child, and at the next flush otherwise.
-using TerminationHandler = void (*)(int signal_number);
-void SetTerminationHandler(TerminationHandler handler);
-// Runs the termination handler when SIGTERM or SIGHUP arrived since the last call; the
-// places that wait (key reads, a child's end) call it when interrupted.
-void PollTermination();
-// The SIGTERM or SIGHUP that arrived and was not handled yet, 0 for none.
-int PendingTermination();
 
 }  // namespace platform

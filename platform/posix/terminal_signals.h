@@ -1,5 +1,5 @@
 // The terminal backend's signal handling: what the handlers record and how the terminal
-// is put back from inside a fatal signal. Only platform/terminal*.cpp use it.
+// is put back from inside a fatal signal. Only platform/posix/terminal*.cpp use it.
 #pragma once
 
 #include <termios.h>

@@ -19,9 +19,10 @@ namespace {
 // line is set when the program starts) and after the drive was found empty.
 std::array<std::optional<MediumId>, 2> g_last_medium;
 
-}  // namespace
-
+// True when no write permission bit is set: the write-protect tab of an image.
 bool ModeIsWriteProtected(mode_t mode) { return (mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0; }
+
+}  // namespace
 
 SlotInfo InspectPath(const std::string& host_path) {
   SlotInfo info;

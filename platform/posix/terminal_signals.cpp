@@ -2,7 +2,7 @@
 // (the program's clean-up, a repaint) happens outside them, in PollTermination and the key
 // read. Fatal signals are the exception: the process is about to die, so the handler puts
 // the terminal back itself with async-signal-safe calls and re-raises the signal.
-#include "platform/terminal_signals.h"
+#include "platform/posix/terminal_signals.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -16,7 +16,7 @@
 #include "platform/key_decoder.h"
 #include "platform/keys.h"
 #include "platform/screen.h"
-#include "platform/terminal_signals.h"
+#include "platform/posix/terminal_signals.h"
 #include "platform/terminal_writer.h"
 
 namespace platform {
