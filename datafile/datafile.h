@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "datafile/records.h"
+#include "platform/io_status.h"
 
 namespace datafile {
 
@@ -28,7 +29,9 @@ int ReadDataFile(const std::string& path);
 // percentage display and the overwrite question. 1 on success; 0 after the failure has been
 // shown to the user.
 int UnpackPayloads(const std::string& program_path);
-int WritePayloads(const std::string& program_path);
+// Writes every payload into WorkDir; `failure`, when given, gets why a copy failed (a
+// full drive has a message of its own).
+int WritePayloads(const std::string& program_path, platform::IoStatus* failure = nullptr);
 // Deletes the payload files written and removes WorkDir; harmless when they are gone.
 void RemoveWorkFiles();
 // The current drive's letter in upper case.
@@ -37,7 +40,8 @@ char CurrentDriveLetter();
 // Runs disk i's payload (i from 0) into the destination: 1 when it ended with status 0;
 // 0 after an ERROR dialog otherwise.
 int RunExtractor(int disk_index, const std::string& destination);
-// Replaces this program by the program in args[0]; returns -1 with errno on failure.
-int ExecProgram(const std::vector<std::string>& args);
+// Replaces this program by the program in args[0]; returns -1 on failure, with the
+// reason in `failure` when given.
+int ExecProgram(const std::vector<std::string>& args, platform::IoStatus* failure = nullptr);
 
 }  // namespace datafile

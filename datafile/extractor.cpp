@@ -1,6 +1,5 @@
 // Running a disk's payload program into a destination, and replacing this program by the
 // installation program.
-#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -27,9 +26,8 @@ std::string FullDestination(const std::string& destination) {
 int RunExtractor(int disk_index, const std::string& destination) {
   const int disk = disk_index + 1;
   if (disk < 1 || disk > kMaxDisks || !DiskTable[disk]) {
-    errno = ENOENT;
     quenby::ReportError(1, "Unable to start the DOS process.\nFree some memory and retry later (%d).",
-                        errno);
+                        platform::NotFoundStatus().code);
     return 0;
   }
   const std::string full_destination = FullDestination(destination);
@@ -46,12 +44,11 @@ int RunExtractor(int disk_index, const std::string& destination) {
   console::MoveTo(5, 0);
 
   int status = kStartFailed;
-  int start_error = ENOENT;
+  platform::IoStatus start_failure = platform::NotFoundStatus();
   if (!WorkDir.empty()) {
     // The payload always runs from the work directory: without one, a bare file name would
     // be looked for in PATH and could start some other program.
-    status = platform::RunChild({command, "-d", "-o", full_destination});
-    start_error = errno;
+    status = platform::RunChild({command, "-d", "-o", full_destination}, &start_failure);
   }
   console::PopColors();
   console::RestoreScreen();
@@ -61,7 +58,7 @@ int RunExtractor(int disk_index, const std::string& destination) {
       return 1;
     case kStartFailed:
       quenby::ReportError(1, "Unable to start the DOS process.\nFree some memory and retry later (%d).",
-                          start_error);
+                          start_failure.code);
       return 0;
     case kExitDestinationFull:
       quenby::ReportError(1, "The disk %c: is full. Please free some space\nor choose another drive.",
@@ -74,12 +71,12 @@ int RunExtractor(int disk_index, const std::string& destination) {
   }
 }
 
-int ExecProgram(const std::vector<std::string>& args) {
+int ExecProgram(const std::vector<std::string>& args, platform::IoStatus* failure) {
   if (args.empty()) {
-    errno = ENOENT;
+    if (failure != nullptr) *failure = platform::NotFoundStatus();
     return -1;
   }
-  return platform::ReplaceProgram(args);
+  return platform::ReplaceProgram(args, failure);
 }
 
 }  // namespace datafile

@@ -1,6 +1,5 @@
 // The work directory and the payload files in it: made once per run before the first
 // delivery, removed at every end of the program.
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -53,8 +52,6 @@ int ProgressColumn(int path_column, int path_length) {
   constexpr int kLastStart = platform::kScreenColumns - 4;  // room for "100 %"
   return column > kLastStart ? kLastStart : column;
 }
-
-bool DriveFull(int error) { return error == ENOSPC || error == EDQUOT; }
 
 // The signature checks of the reader, repeated on the open file: the trailer signature in
 // any letter case, the leading signature byte for byte. Failures are fatal; ExitStatus is
@@ -110,10 +107,14 @@ std::unique_ptr<std::uint8_t[]> AllocateBuffer(std::int64_t file_size, std::size
   return nullptr;
 }
 
+// What stops the copy when nothing the system said explains it: a short write or close
+// that left no reason, or no memory for the transfer buffer.
+constexpr platform::IoStatus kUnexplained{platform::IoResult::kOther, 0};
+
 // Copies one disk's payload from the program file's current position into its file.
-// False with errno set when the file cannot be created, a write comes up short or the
-// program file cannot be read.
-bool CopyPayload(int disk, platform::File& program, std::int64_t program_size) {
+// Not Ok when the file cannot be created, a write comes up short or the program file
+// cannot be read.
+platform::IoStatus CopyPayload(int disk, platform::File& program, std::int64_t program_size) {
   const std::string payload_path = PayloadPath(disk);
 
   std::size_t buffer_size = 0;
@@ -122,22 +123,16 @@ bool CopyPayload(int disk, platform::File& program, std::int64_t program_size) {
     quenby::ReportError(1, "%s, memmax=%lu, file size=%lu.", "Unable to get memory.",
                         static_cast<unsigned long>(buffer_size),
                         static_cast<unsigned long>(program_size));
-    errno = ENOMEM;
-    return false;
+    return {platform::IoResult::kNoMemory, 0};
   }
 
-  std::string host_path;
-  platform::File output;
-  if (platform::ResolvePath(payload_path, host_path)) {
-    output = platform::File::Create(host_path, platform::CreateMode::kExecutable);
-  }
+  platform::File output = platform::File::CreateAt(payload_path, platform::CreateMode::kExecutable);
   if (!output.IsOpen()) {
-    const int error = errno;
+    // The system's number is part of the line the program shows.
     char line[64];
-    std::snprintf(line, sizeof line, "OPEN: errno=%d. ", error);
+    std::snprintf(line, sizeof line, "OPEN: errno=%d. ", output.Status().code);
     platform::StandardOutput(line);
-    errno = error;
-    return false;
+    return output.Status();
   }
   PayloadWritten[disk] = true;
 
@@ -151,18 +146,16 @@ bool CopyPayload(int disk, platform::File& program, std::int64_t program_size) {
   while (total < payload_size) {
     const std::size_t wanted =
         payload_size - total < buffer_size ? payload_size - total : buffer_size;
-    errno = 0;
     const std::size_t got = program.Read(buffer.get(), wanted);
     if (got == 0) {
       // The end of the program file leaves this disk's file short, as the records say
       // more than the file holds; a read error is a failure of its own.
-      if (errno != 0 && errno != EINTR) return false;
+      if (!program.Status().Ok()) return program.Status();
       break;
     }
     total += static_cast<std::uint32_t>(got);
     if (output.Write(buffer.get(), got) != got) {
-      if (errno == 0) errno = EIO;
-      return false;
+      return output.Status().Ok() ? kUnexplained : output.Status();
     }
     const int percent = static_cast<int>(static_cast<double>(total) / payload_size * 100.0);
     console::PutAt(kMessageRow, progress_column, "%3d %%", percent);
@@ -170,11 +163,8 @@ bool CopyPayload(int disk, platform::File& program, std::int64_t program_size) {
   }
   // Data the system held back can still fail to reach the drive: only a clean close
   // counts as written.
-  if (!output.Close()) {
-    if (errno == 0) errno = EIO;
-    return false;
-  }
-  return true;
+  if (!output.Close()) return output.Status().Ok() ? kUnexplained : output.Status();
+  return {};
 }
 
 }  // namespace
@@ -195,16 +185,15 @@ int UnpackPayloads(const std::string& program_path) {
   // Without a work directory of its own nothing is written anywhere: the payloads never
   // land in the drive's root or the current directory.
   int result = 0;
-  errno = 0;
-  if (paths::MakePath(WorkDir) != 1) {
-    if (errno == EEXIST) errno = 0;
+  platform::IoStatus failure;
+  if (paths::MakePath(WorkDir, &failure) != 1) {
     WorkDir.clear();
   } else {
-    result = WritePayloads(program_path);
+    result = WritePayloads(program_path, &failure);
   }
 
   if (result != 1) {
-    if (DriveFull(errno)) {
+    if (failure.result == platform::IoResult::kFull) {
       quenby::ReportError(1, "The current drive is full. \nPlease free some room and try again.");
     } else {
       quenby::ReportError(1, "Unable to extract data files.");
@@ -225,11 +214,14 @@ bool IsPlainFileName(std::string_view name) {
 
 }  // namespace
 
-int WritePayloads(const std::string& program_path) {
+int WritePayloads(const std::string& program_path, platform::IoStatus* failure) {
+  platform::IoStatus ignored;
+  platform::IoStatus& status = failure != nullptr ? *failure : ignored;
+  status = {};
   platform::File program = platform::File::OpenRead(program_path);
   if (!program.IsOpen()) {
+    // Reported here; the general dialog follows.
     quenby::ReportError(1, "Unable to open file: %s.", program_path.c_str());
-    errno = 0;  // the following dialog is the general one
     return 0;
   }
   const std::int64_t size = program.Length();
@@ -241,16 +233,12 @@ int WritePayloads(const std::string& program_path) {
 
   for (int disk = 1; disk <= DiskCount(); ++disk) {
     if (!DiskTable[disk]) return 0;
-    if (!IsPlainFileName(FieldText(DiskTable[disk]->FileName))) {
-      errno = EINVAL;  // the general message follows
-      return 0;
-    }
+    // A name that leads out of the work directory gets the general message.
+    if (!IsPlainFileName(FieldText(DiskTable[disk]->FileName))) return 0;
     const std::string payload_path = PayloadPath(disk);
-    if (paths::AnyMatch("", payload_path) && !ConfirmOverwrite(payload_path)) {
-      errno = 0;
-      return 0;
-    }
-    if (!CopyPayload(disk, program, size)) return 0;
+    if (paths::AnyMatch("", payload_path) && !ConfirmOverwrite(payload_path)) return 0;
+    status = CopyPayload(disk, program, size);
+    if (!status.Ok()) return 0;
   }
   return 1;
 }

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/io_status.h"
+
 namespace diskettes {
 
 // The results of FormatDiskette.
@@ -35,8 +37,8 @@ std::vector<std::string> FormatArguments(char drive_letter, const char* label, b
 // sees its command tail (an empty argument shows as two blanks in a row).
 std::string CommandTail(const std::vector<std::string>& args);
 // Runs the program with standard input read from `input` and standard output sent to
-// `output`: its exit status, or -1 with errno when it could not be started.
+// `output`: its exit status, or -1 when it could not be started (why in `failure`).
 int RunRedirected(const std::string& input, const std::string& output,
-                  const std::vector<std::string>& args);
+                  const std::vector<std::string>& args, platform::IoStatus* failure = nullptr);
 
 }  // namespace diskettes

@@ -1,7 +1,6 @@
 // Probing and formatting one diskette: the disk service tells a missing, write-protected,
 // unchanged or unformatted diskette apart; the system's format command does the format;
 // afterwards the diskette must not have been swapped and must have room for its disk.
-#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -80,8 +79,8 @@ std::string CommandTail(const std::vector<std::string>& args) {
 }
 
 int RunRedirected(const std::string& input, const std::string& output,
-                  const std::vector<std::string>& args) {
-  return platform::RunRedirected(input, output, args);
+                  const std::vector<std::string>& args, platform::IoStatus* failure) {
+  return platform::RunRedirected(input, output, args, failure);
 }
 
 int FormatDiskette(char drive_letter, const char* label, int bootable, int check_used) {
@@ -141,15 +140,17 @@ int FormatDiskette(char drive_letter, const char* label, int bootable, int check
     // Without its answers the format command cannot run unattended.
     result = kFormatFailed;
   } else {
-    const int exit_status =
-        RunRedirected(response, "NUL", FormatArguments(drive_letter, label, quick, bootable == 1));
+    platform::IoStatus start_failure;
+    const int exit_status = RunRedirected(
+        response, "NUL", FormatArguments(drive_letter, label, quick, bootable == 1), &start_failure);
     if (exit_status == -1) {
-      if (errno == ENOEXEC || errno == ENOENT) {
+      if (start_failure.result == platform::IoResult::kNotExecutable ||
+          start_failure.result == platform::IoResult::kNotFound) {
         result = kFormatCommandMissing;
-      } else if (errno == ENOMEM) {
+      } else if (start_failure.result == platform::IoResult::kNoMemory) {
         result = kNoMemory;
       } else {
-        quenby::ReportSpawnError();
+        quenby::ReportSpawnError(start_failure.code);
         result = kBiosFailure;
       }
     } else if (exit_status != 0) {

@@ -52,8 +52,9 @@ void FinishHardDiskCopy(const std::string& destination) {
       // The installation program gets no arguments of its own.
       const std::vector<std::string> args = {install_path};
       RemoveTemporaryFiles();
-      datafile::ExecProgram(args);
-      ReportSpawnError();
+      platform::IoStatus failure;
+      datafile::ExecProgram(args, &failure);
+      ReportSpawnError(failure.code);
       ExitProgram(1);
     }
   }

@@ -84,15 +84,15 @@ int DriveResponds(std::string path) {
   return 0;
 }
 
-int MakePath(std::string path) {
+int MakePath(std::string path, platform::IoStatus* failure) {
   if (path.empty()) return 1;
   if (HasDrivePrefix(path) && DriveResponds(path) != 1) return 0;
   std::string parent = ParentDir(path);
   // A parent equal to the path itself (a drive's root that the attribute query does not
   // report) would recurse for ever: it is simply missing.
-  if (PathExists(parent) == 0 && parent != path) MakePath(parent);
+  if (PathExists(parent) == 0 && parent != path) MakePath(parent, failure);
   if (PathExists(parent) == 0) return 0;
-  return platform::MakeDirectory(path) ? 1 : 0;
+  return platform::MakeDirectory(path, failure) ? 1 : 0;
 }
 
 }  // namespace paths

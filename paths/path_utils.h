@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "platform/io_status.h"
+
 namespace paths {
 
 std::string ParentDir(std::string path);
@@ -13,6 +15,8 @@ int PathExists(std::string path);
 int AnyMatch(std::string directory, std::string pattern);
 std::string FindFile(std::string directory, std::string name);
 int DriveResponds(std::string path);  // 1, 0, or -1 when it does not start with a letter
-int MakePath(std::string path);
+// 1 when the directory is there afterwards; `failure`, when given, gets why the last
+// directory could not be made.
+int MakePath(std::string path, platform::IoStatus* failure = nullptr);
 
 }  // namespace paths

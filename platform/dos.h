@@ -1,7 +1,8 @@
 // The system services the program uses, over Linux: DOS drive letters mapped to host
 // locations (the drive table), files, directories, free space, temporary names, child
-// programs. Error numbers are left in errno; Linux uses the same numbers the program
-// tests (ENOENT 2, E2BIG 7, ENOEXEC 8, ENOMEM 12, EINVAL 22, ENOSPC 28).
+// programs. A failure the caller tells apart comes back as an IoStatus (its kind and the
+// system's number); Linux uses the numbers the program shows (ENOENT 2, E2BIG 7, ENOEXEC
+// 8, ENOMEM 12, EINVAL 22, ENOSPC 28). Error numbers are also left in errno.
 //
 // The drive table: DERVANTO_DRIVE_<letter>=/host/dir maps a hard disk drive to a
 // directory, DERVANTO_DRIVE_A=/host/A.img a floppy slot to an image file or block device.
@@ -13,6 +14,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/io_status.h"
 
 namespace platform {
 
@@ -57,6 +60,9 @@ class File {
 
   static File OpenRead(const std::string& host_path);
   static File Create(const std::string& host_path, CreateMode mode);  // truncates
+  // Create on a DOS path (resolved through the drive table); a path that names no
+  // directory drive gives a closed file whose Status is "not found".
+  static File CreateAt(std::string_view dos_path, CreateMode mode);
 
   bool IsOpen() const { return fd_ >= 0; }
   std::int64_t Length() const;             // -1 on failure
@@ -65,12 +71,17 @@ class File {
   std::size_t Read(void* buffer, std::size_t count);
   std::size_t Write(const void* buffer, std::size_t count);
   bool Close();  // false with errno when the last writes failed
+  // The first failure of this file: its opening, a read, a write or the close.
+  IoStatus Status() const;
 
  private:
   explicit File(int fd, bool text) : fd_(fd), text_(text) {}
+  static File Failed(int error);
+  void NoteError(int error);
   int fd_ = -1;
   bool text_ = false;
   int write_error_ = 0;  // errno of the first failed write, reported by Close
+  int first_error_ = 0;  // errno of the first failure of any kind, for Status
 };
 
 // The running program's own file, from /proc/self/exe (a host path).
@@ -83,8 +94,8 @@ bool FileAttributes(std::string_view dos_path);
 // Whether any entry other than "." and ".." matches the wildcard path (DOS "*" and "?" in
 // its last component, case-insensitive); hidden, system and directory entries count.
 bool FindFirst(std::string_view dos_wildcard_path);
-// Make fails (errno EEXIST) when the path exists; remove and delete ignore failures.
-bool MakeDirectory(std::string_view dos_path);
+// Make fails (kExists) when the path exists; remove and delete ignore failures.
+bool MakeDirectory(std::string_view dos_path, IoStatus* failure = nullptr);
 void RemoveDirectory(std::string_view dos_path);
 void DeleteFile(std::string_view dos_path);
 
@@ -109,14 +120,14 @@ void DeleteHostFile(const std::string& host_path);  // failures ignored
 // with a directory part is resolved through the drive table; a bare name is searched in
 // PATH only. Returns the exit status (a child ended by a signal gives 128 + the signal),
 // or -1 with errno when it could not be started (ENOENT, ENOEXEC, ENOMEM, E2BIG).
-// The console is suspended around it.
-int RunChild(const std::vector<std::string>& args);
+// The console is suspended around it. `failure`, when given, gets why a start failed.
+int RunChild(const std::vector<std::string>& args, IoStatus* failure = nullptr);
 // Runs as RunChild with standard input read from `input` and standard output written to
 // `output` (host paths; "NUL" is the null device). errno is cleared before the start.
 int RunRedirected(std::string_view input, std::string_view output,
-                  const std::vector<std::string>& args);
+                  const std::vector<std::string>& args, IoStatus* failure = nullptr);
 // Replaces the running program by args[0] (found as for RunChild), with the arguments and
-// the current environment. Returns only on failure: -1 with errno.
-int ReplaceProgram(const std::vector<std::string>& args);
+// the current environment. Returns only on failure: -1 with errno and `failure`.
+int ReplaceProgram(const std::vector<std::string>& args, IoStatus* failure = nullptr);
 
 }  // namespace platform

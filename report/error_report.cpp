@@ -90,8 +90,7 @@ void AssertFailed(const char* source, int line, int level, const char* format, .
   EndWhenFatal(level);
 }
 
-void ReportSpawnError() {
-  const int error_number = errno;
+void ReportSpawnError(int error_number) {
   if (const char* text = SpawnErrorText(error_number)) {
     FormatInto(ComposedBuffer, "%s", text);
   } else {

@@ -23,7 +23,8 @@ void SetExitRoutine(ExitRoutine routine);
 void ReportError(int level, const char* format, ...) CONSOLE_PRINTF(2, 3);
 void AssertFailed(const char* source, int line, int level, const char* format, ...)
     CONSOLE_PRINTF(4, 5);
-// Explains the errno left by a failed program start; never ends the program.
-void ReportSpawnError();
+// Explains the system's error number of a failed program start, carried in the start's
+// result; never ends the program.
+void ReportSpawnError(int error_number);
 
 }  // namespace quenby

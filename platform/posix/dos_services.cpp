@@ -11,6 +11,7 @@
 
 #include "platform/dos.h"
 #include "platform/dos_paths.h"
+#include "platform/posix/error_status.h"
 
 namespace platform {
 
@@ -102,14 +103,17 @@ bool FindFirst(std::string_view dos_wildcard_path) {
   return found;
 }
 
-bool MakeDirectory(std::string_view dos_path) {
+bool MakeDirectory(std::string_view dos_path, IoStatus* failure) {
   std::string host;
+  bool made = false;
   if (dos_path.empty() || !ResolveOnDirectoryDrive(dos_path, host)) {
     errno = ENOENT;
-    return false;
+  } else {
+    const mode_t mode = IsWorkDirectoryName(dos_path) ? 0700 : 0755;
+    made = ::mkdir(host.c_str(), mode) == 0;
   }
-  const mode_t mode = IsWorkDirectoryName(dos_path) ? 0700 : 0755;
-  return ::mkdir(host.c_str(), mode) == 0;
+  if (!made && failure != nullptr) *failure = StatusOfError(errno);
+  return made;
 }
 
 void RemoveDirectory(std::string_view dos_path) {

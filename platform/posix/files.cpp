@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/dos.h"
+#include "platform/posix/error_status.h"
 
 namespace platform {
 
@@ -36,9 +37,12 @@ std::size_t WriteAll(int fd, const char* data, std::size_t count) {
 
 }  // namespace
 
-File::File(File&& other) noexcept : fd_(other.fd_), text_(other.text_), write_error_(other.write_error_) {
+File::File(File&& other) noexcept
+    : fd_(other.fd_), text_(other.text_), write_error_(other.write_error_),
+      first_error_(other.first_error_) {
   other.fd_ = -1;
   other.write_error_ = 0;
+  other.first_error_ = 0;
 }
 
 File& File::operator=(File&& other) noexcept {
@@ -47,17 +51,32 @@ File& File::operator=(File&& other) noexcept {
     fd_ = other.fd_;
     text_ = other.text_;
     write_error_ = other.write_error_;
+    first_error_ = other.first_error_;
     other.fd_ = -1;
     other.write_error_ = 0;
+    other.first_error_ = 0;
   }
   return *this;
 }
+
+File File::Failed(int error) {
+  File file;
+  file.first_error_ = error != 0 ? error : EIO;
+  return file;
+}
+
+void File::NoteError(int error) {
+  if (first_error_ == 0) first_error_ = error != 0 ? error : EIO;
+}
+
+IoStatus File::Status() const { return StatusOfError(first_error_); }
 
 File File::OpenRead(const std::string& host_path) {
   int fd;
   do {
     fd = ::open(host_path.c_str(), O_RDONLY | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return Failed(errno);
   return File(fd, false);
 }
 
@@ -67,7 +86,7 @@ File File::Create(const std::string& host_path, CreateMode mode) {
   do {
     fd = ::open(host_path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, permissions);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return File();
+  if (fd < 0) return Failed(errno);
   if (mode == CreateMode::kExecutable) {
     // An existing file keeps its mode through O_TRUNC; a payload must be 0700 whatever
     // was there. Only regular files: never change the mode of a device such as /dev/null.
@@ -76,10 +95,16 @@ File File::Create(const std::string& host_path, CreateMode mode) {
       int saved = errno;
       ::close(fd);
       errno = saved;
-      return File();
+      return Failed(saved);
     }
   }
   return File(fd, mode == CreateMode::kText);
+}
+
+File File::CreateAt(std::string_view dos_path, CreateMode mode) {
+  std::string host_path;
+  if (!ResolvePath(dos_path, host_path)) return Failed(errno);
+  return Create(host_path, mode);
 }
 
 std::int64_t File::Length() const {
@@ -107,6 +132,7 @@ std::size_t File::Read(void* buffer, std::size_t count) {
     ssize_t n = ::read(fd_, out + done, count - done);
     if (n < 0) {
       if (errno == EINTR) continue;
+      NoteError(errno);
       break;
     }
     if (n == 0) break;
@@ -150,7 +176,10 @@ std::size_t File::Write(const void* buffer, std::size_t count) {
       done += take;
     }
   }
-  if (done < count) write_error_ = errno != 0 ? errno : EIO;
+  if (done < count) {
+    write_error_ = errno != 0 ? errno : EIO;
+    NoteError(write_error_);
+  }
   return done;
 }
 
@@ -168,6 +197,7 @@ bool File::Close() {
     return false;
   }
   if (result != 0 && close_error != EINTR) {
+    NoteError(close_error);
     errno = close_error;
     return false;
   }

@@ -14,6 +14,7 @@
 
 #include "platform/dos.h"
 #include "platform/dos_paths.h"
+#include "platform/posix/error_status.h"
 #include "platform/screen.h"
 #include "platform/terminal.h"
 
@@ -268,11 +269,14 @@ int Spawn(const std::vector<std::string>& args, const Redirection& redirection) 
   return -1;
 }
 
-}  // namespace
+// A failed start (-1) tells its caller why.
+int Reported(int result, IoStatus* failure) {
+  if (result == -1 && failure != nullptr) *failure = StatusOfError(errno);
+  return result;
+}
 
-int RunChild(const std::vector<std::string>& args) { return Spawn(args, Redirection{}); }
-
-int RunRedirected(std::string_view input, std::string_view output, const std::vector<std::string>& args) {
+int SpawnRedirected(std::string_view input, std::string_view output,
+                    const std::vector<std::string>& args) {
   auto host_of = [](std::string_view name) {
     return dos_paths::EqualsIgnoreCase(name, "NUL") ? std::string("/dev/null") : std::string(name);
   };
@@ -297,7 +301,7 @@ int RunRedirected(std::string_view input, std::string_view output, const std::ve
   return result;
 }
 
-int ReplaceProgram(const std::vector<std::string>& args) {
+int Replace(const std::vector<std::string>& args) {
   std::string path;
   std::vector<char*> argv;
   if (!PrepareCommand(args, path, argv)) return -1;
@@ -312,6 +316,21 @@ int ReplaceProgram(const std::vector<std::string>& args) {
   Device().Resume();
   errno = StartError(saved);
   return -1;
+}
+
+}  // namespace
+
+int RunChild(const std::vector<std::string>& args, IoStatus* failure) {
+  return Reported(Spawn(args, Redirection{}), failure);
+}
+
+int RunRedirected(std::string_view input, std::string_view output,
+                  const std::vector<std::string>& args, IoStatus* failure) {
+  return Reported(SpawnRedirected(input, output, args), failure);
+}
+
+int ReplaceProgram(const std::vector<std::string>& args, IoStatus* failure) {
+  return Reported(Replace(args), failure);
 }
 
 }  // namespace platform

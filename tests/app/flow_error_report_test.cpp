@@ -162,8 +162,8 @@ TEST(FlowReportSpawnError, ExplainsTheErrorNumber) {
   for (const Case& c : cases) {
     RecordingDevice device;
     device.PushKey(platform::kKeyEnter);
-    errno = c.error_number;
-    quenby::ReportSpawnError();
+
+    quenby::ReportSpawnError(c.error_number);
     ASSERT_EQ(device.key_reads.size(), 1u);
     EXPECT_EQ(DialogLines(device.key_reads[0], static_cast<int>(c.lines.size())), c.lines)
         << c.error_number;

@@ -4,11 +4,14 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "platform/dos.h"
 #include "platform/dos_paths.h"
+#include "platform/headless.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -209,3 +212,47 @@ TEST_F(DosServicesTest, TemporaryNamesAreNewShortFilesInTmpElseTheRoot) {
 }
 
 }  // namespace
+
+// The callers above the platform choose their messages from these kinds, never from errno.
+TEST_F(DosServicesTest, FailuresComeBackAsResultKindsWithTheSystemNumber) {
+  using platform::IoResult;
+  platform::HeadlessDevice device;  // the child starts suspend the console
+  root_.WriteFile("PLAIN.EXE", "not a program");
+  ::chmod((root_ / "PLAIN.EXE").c_str(), 0755);
+
+  EXPECT_EQ(File::OpenRead(root_ / "missing").Status().result, IoResult::kNotFound);
+  File outside = File::CreateAt("A:\\FILE", CreateMode::kData);  // a slot, not a directory
+  EXPECT_FALSE(outside.IsOpen());
+  EXPECT_EQ(outside.Status().result, IoResult::kNotFound);
+  EXPECT_EQ(outside.Status().code, ENOENT);
+  File made = File::CreateAt("c:\\new.dat", CreateMode::kData);
+  EXPECT_TRUE(made.IsOpen());
+  EXPECT_TRUE(made.Status().Ok());
+
+  platform::IoStatus failure;
+  EXPECT_TRUE(platform::MakeDirectory("C:\\DIR", &failure));
+  EXPECT_TRUE(failure.Ok());
+  EXPECT_FALSE(platform::MakeDirectory("C:\\DIR", &failure));
+  EXPECT_EQ(failure.result, IoResult::kExists);
+
+  const struct {
+    std::vector<std::string> args;
+    IoResult result;
+  } starts[] = {
+      {{"dervanto-no-such-program"}, IoResult::kNotFound},
+      {{"C:\\PLAIN.EXE"}, IoResult::kNotExecutable},
+  };
+  for (const auto& start : starts) {
+    failure = {};
+    EXPECT_EQ(platform::RunChild(start.args, &failure), -1) << start.args[0];
+    EXPECT_EQ(failure.result, start.result) << start.args[0];
+    EXPECT_NE(failure.code, 0) << start.args[0];
+  }
+
+  if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  File full = File::Create("/dev/full", CreateMode::kData);
+  ASSERT_TRUE(full.IsOpen());
+  EXPECT_LT(full.Write("payload", 7), 7u);
+  EXPECT_EQ(full.Status().result, IoResult::kFull);
+  EXPECT_EQ(full.Status().code, ENOSPC);
+}
