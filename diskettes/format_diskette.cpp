@@ -17,7 +17,8 @@ namespace diskettes {
 namespace {
 
 constexpr char kFormatCommand[] = "FORMAT.COM";
-constexpr int kVolumeLabelLength = 11;
+constexpr std::size_t kVolumeLabelLength = 11;
+constexpr std::size_t kLabelArgumentLength = 13;
 constexpr int kTries = 3;
 
 // Repeats a request up to three times, stopping at the first success; returns the last
@@ -57,9 +58,11 @@ int IsDrive144(int unit) {
 
 std::vector<std::string> FormatArguments(char drive_letter, const char* label, bool quick,
                                          bool bootable) {
-  // A volume label holds at most 11 characters; a longer one from a hand-made data file is
-  // cut rather than overflowing the label argument.
-  const std::string volume = std::string(label).substr(0, kVolumeLabelLength);
+  // The label argument holds a label of up to 13 characters, and the format command cuts
+  // it to the 11 of a volume label with its own warning. A longer one from a hand-made data
+  // file would not fit the argument: it is cut to 11 here.
+  std::string volume(label);
+  if (volume.size() > kLabelArgumentLength) volume.resize(kVolumeLabelLength);
   return {kFormatCommand,
           std::string(1, drive_letter) + ":",
           "/F:1.44",

@@ -2,8 +2,11 @@
 // in a temporary directory, with the real FORMAT.COM (or a wrapper script around it that
 // records its arguments or misbehaves on purpose).
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -79,7 +82,10 @@ TEST(FormatArgumentsTest, CommandTailHasTwoBlanksWhereASwitchIsMissing) {
       {false, false, "LBL", "A: /F:1.44 /U   /V:\"LBL\""},
       {false, true, "LBL", "A: /F:1.44 /U  /S /V:\"LBL\""},
       {true, true, "", "A: /F:1.44 /U /Q /S /V:\"\""},
-      {true, false, "TWELVECHARSX", "A: /F:1.44 /U /Q  /V:\"TWELVECHARS\""},  // cut to 11
+      // 12 and 13 characters fit the label argument whole; a longer label is cut to 11.
+      {true, false, "TWELVECHARSX", "A: /F:1.44 /U /Q  /V:\"TWELVECHARSX\""},
+      {true, false, "THIRTEEN CHAR", "A: /F:1.44 /U /Q  /V:\"THIRTEEN CHAR\""},
+      {true, false, "FOURTEEN CHARS", "A: /F:1.44 /U /Q  /V:\"FOURTEEN CH\""},
   };
   for (const Case& c : cases) {
     const auto args = diskettes::FormatArguments('A', c.label, c.quick, c.bootable);
@@ -116,6 +122,27 @@ TEST_F(FormatDisketteTest, NewDisketteGetsAFullFormatThenTheLeftDisketteIsRefuse
   ForgetArgs();
   EXPECT_EQ(Format(), diskettes::kAlreadyUsed);
   EXPECT_EQ(RecordedArgs(), "");
+}
+
+// The format command's dialogue goes to the null device and it says nothing on standard
+// error when it succeeds: the terminal (our standard error) stays untouched.
+TEST_F(FormatDisketteTest, ASuccessfulFormatWritesNothingToTheTerminal) {
+  InstallFormat();
+  InsertBlank();
+  const std::string captured = tmp_ / "terminal";
+  std::fflush(stderr);
+  const int saved = dup(2);
+  ASSERT_GE(saved, 0);
+  const int sink = open(captured.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(sink, 0);
+  ASSERT_EQ(dup2(sink, 2), 2);
+  close(sink);
+  const int result = diskettes::FormatDiskette('A', "THIRTEEN CHAR", 0, 1);
+  dup2(saved, 2);
+  close(saved);
+  ASSERT_EQ(result, diskettes::kFormatted);
+  EXPECT_EQ(RecordedArgs(), "A:|/F:1.44|/U|||/V:\"THIRTEEN CHAR\"|");
+  EXPECT_EQ(testsupport::ReadFile(captured).value_or("?"), "");
 }
 
 TEST_F(FormatDisketteTest, FormattedDisketteGetsAQuickFormat) {

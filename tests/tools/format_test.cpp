@@ -31,11 +31,13 @@ std::string Contents(const std::string& path) {
 
 class FormatCommandTest : public ::testing::Test {
  protected:
-  // FORMAT.COM with the answers given as text on its standard input.
+  // FORMAT.COM with the answers given as text on its standard input; its standard output
+  // (the dialogue) in `out`, its standard error in `err`.
   ProgramRun Format(std::vector<std::string> args, const std::string& answers = "\nn\n") {
     const std::string input = dir_.WriteFile("answers.txt", answers);
     args.insert(args.begin(), std::string(DERVANTO_BIN_DIR) + "/FORMAT.COM");
-    return testsupport::RunProgram(args, {input});
+    return testsupport::RunProgram(args, {input, testsupport::Sink::kCapture,
+                                          testsupport::Sink::kCapture});
   }
   void FillImage(char byte) {
     std::ofstream out(image_, std::ios::binary | std::ios::trunc);
@@ -102,8 +104,13 @@ TEST_F(FormatCommandTest, FullAndQuickFormatsOfAnImage) {
     struct stat before {};
     ASSERT_EQ(stat(image_.c_str(), &before), 0);
     const ProgramRun result = Format({"A:", "/F:1.44", "/U", quick ? "/Q" : "", "", "/V:\"MASTER 1\""});
-    ASSERT_EQ(result.status, 0) << result.out;
+    ASSERT_EQ(result.status, 0) << result.out << result.err;
+    // The whole dialogue is on standard output; standard error stays silent.
+    EXPECT_NE(result.out.find("Insert new diskette for drive A:"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("Format complete."), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("1,457,664 bytes available on disk"), std::string::npos) << result.out;
     EXPECT_NE(result.out.find("Format another (Y/N)?"), std::string::npos) << result.out;
+    EXPECT_EQ(result.err, "");
     struct stat after {};
     ASSERT_EQ(stat(image_.c_str(), &after), 0);
     EXPECT_EQ(after.st_ino, before.st_ino);
@@ -115,22 +122,68 @@ TEST_F(FormatCommandTest, FullAndQuickFormatsOfAnImage) {
   }
 }
 
-// A slot file that does not exist yet, or is empty, becomes a whole formatted image.
-TEST_F(FormatCommandTest, NewDiskettesAreCreatedOrExtended) {
-  ASSERT_EQ(Format({"A:", "/U", "/V:\"NEW\""}).status, 0);
-  EXPECT_EQ(Contents(image_).size(), fat12::kImageBytes);
-  ExpectFsckClean();
+// A slot path that does not exist, or a link to nothing, is a drive without a diskette:
+// not ready, fatal, and no file appears. An empty file is a new diskette, made whole.
+TEST_F(FormatCommandTest, EmptyDriveIsNotReadyAndAnEmptyFileIsANewDiskette) {
+  const std::string target = dir_ / "GONE.IMG";
+  for (const bool dangling : {false, true}) {
+    SCOPED_TRACE(dangling ? "dangling link" : "missing path");
+    unlink(image_.c_str());
+    if (dangling) {
+      ASSERT_EQ(symlink(target.c_str(), image_.c_str()), 0);
+    }
+    const ProgramRun result = Format({"A:", "/U", "/V:\"NEW\""});
+    EXPECT_EQ(result.status, 4);
+    EXPECT_NE(result.err.find("Drive A: not ready"), std::string::npos) << result.err;
+    EXPECT_EQ(result.out.find("Format complete."), std::string::npos) << result.out;
+    EXPECT_EQ(access(target.c_str(), F_OK), -1);
+    struct stat st {};
+    EXPECT_EQ(lstat(image_.c_str(), &st) == 0, dangling);
+  }
+  unlink(image_.c_str());
   dir_.WriteFile("A.IMG", "");
-  ASSERT_EQ(Format({"A:", "/U", "/Q"}).status, 0);
-  EXPECT_EQ(Contents(image_).size(), fat12::kImageBytes);
-  ExpectFsckClean();
+  for (const char* quick : {"/Q", ""}) {
+    SCOPED_TRACE(quick);
+    ASSERT_EQ(Format({"A:", "/U", quick}).status, 0);
+    EXPECT_EQ(Contents(image_).size(), fat12::kImageBytes);
+    ExpectFsckClean();
+  }
+}
+
+TEST_F(FormatCommandTest, HelpVersionAndUsageErrors) {
+  const ProgramRun help = Format({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("Usage: FORMAT.COM X:"), std::string::npos) << help.out;
+  EXPECT_EQ(help.err, "");
+  EXPECT_EQ(Format({"/?"}).out, help.out);
+  const ProgramRun version = Format({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, std::string("FORMAT.COM (Dervanto) ") + DERVANTO_VERSION + "\n");
+  // A usage error: the reason and the usage on standard error, the fatal status.
+  const ProgramRun wrong = Format({"A:", "--frobnicate"});
+  EXPECT_EQ(wrong.status, 4);
+  EXPECT_EQ(wrong.out, "");
+  EXPECT_NE(wrong.err.find("Invalid parameter - --frobnicate"), std::string::npos) << wrong.err;
+  EXPECT_NE(wrong.err.find("Usage: FORMAT.COM X:"), std::string::npos) << wrong.err;
+  EXPECT_EQ(access(image_.c_str(), F_OK), -1);
+}
+
+// A label over 11 characters is cut, and the dialogue (not standard error) says so.
+TEST_F(FormatCommandTest, LongLabelIsCutWithAWarningInTheDialogue) {
+  dir_.WriteFile("A.IMG", "");
+  const ProgramRun result = Format({"A:", "/U", "/Q", "/V:\"THIRTEEN CHAR\""});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_NE(result.out.find("Volume label \"THIRTEEN CHAR\" cut to 11 characters"),
+            std::string::npos) << result.out;
+  EXPECT_EQ(result.err, "");
+  EXPECT_NE(Mdir().find("Volume in drive : is THIRTEEN CH"), std::string::npos) << Mdir();
 }
 
 TEST_F(FormatCommandTest, SystemDiskNeedsTheSystemFilesSetting) {
   FillImage('\x11');
   const ProgramRun refused = Format({"A:", "/U", "/S", "/V:\"BOOT\""});
   EXPECT_EQ(refused.status, 4);
-  EXPECT_NE(refused.out.find("DERVANTO_SYSTEM_FILES"), std::string::npos) << refused.out;
+  EXPECT_NE(refused.err.find("DERVANTO_SYSTEM_FILES"), std::string::npos) << refused.err;
   EXPECT_EQ(Contents(image_), std::string(fat12::kImageBytes, '\x11'));  // untouched
 
   TempDir system("sysfiles");
@@ -162,7 +215,7 @@ TEST_F(FormatCommandTest, AnswersDriveTheDialogue) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(std::string(c.answers)));
-    unlink(image_.c_str());
+    dir_.WriteFile("A.IMG", "");  // a new diskette each time
     const ProgramRun result = Format({"A:", "/U", "/Q", "/V:\"ASK\""}, c.answers);
     EXPECT_EQ(result.status, c.status) << result.out;
     std::size_t formats = 0;
@@ -170,7 +223,7 @@ TEST_F(FormatCommandTest, AnswersDriveTheDialogue) {
       ++formats;
     }
     EXPECT_EQ(formats, c.formats) << result.out;
-    EXPECT_EQ(access(image_.c_str(), F_OK) == 0, c.formats > 0);
+    EXPECT_EQ(Contents(image_).size(), c.formats > 0 ? fat12::kImageBytes : 0u);
   }
 }
 
@@ -191,14 +244,14 @@ TEST_F(FormatCommandTest, FatalErrorsExitWith4AndAReason) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
     const ProgramRun result = Format(c.args);
     EXPECT_EQ(result.status, 4);
-    EXPECT_NE(result.out.find(c.reason), std::string::npos) << result.out;
+    EXPECT_NE(result.err.find(c.reason), std::string::npos) << result.err;
   }
   // The write-protect tab holds for every user, root included.
   ASSERT_EQ(chmod(image_.c_str(), 0444), 0);
   const ProgramRun protected_image = Format({"A:", "/U", "/Q"});
   EXPECT_EQ(protected_image.status, 4);
-  EXPECT_NE(protected_image.out.find("write-protected"), std::string::npos)
-      << protected_image.out;
+  EXPECT_NE(protected_image.err.find("write-protected"), std::string::npos)
+      << protected_image.err;
   EXPECT_EQ(Contents(image_), std::string(fat12::kImageBytes, '\x22'));
 }
 
@@ -233,6 +286,7 @@ std::string Noise(std::size_t size) {
 }
 
 TEST_F(FormatCommandTest, ExtractionWritesTheArchiveIntoTheDiskette) {
+  dir_.WriteFile("A.IMG", "");
   ASSERT_EQ(Format({"A:", "/U", "/V:\"DISK1\""}).status, 0);
   const std::string archive = MakeTarGz({{"./", ""},
                                          {"readme.txt", "hello"},
@@ -254,6 +308,7 @@ TEST_F(FormatCommandTest, ExtractionWritesTheArchiveIntoTheDiskette) {
 }
 
 TEST_F(FormatCommandTest, ExtractionRefusesEscapingAndNon83Names) {
+  dir_.WriteFile("A.IMG", "");
   ASSERT_EQ(Format({"A:", "/U", "/Q"}).status, 0);
   const std::vector<TarEntry> refused[] = {
       {{"../ESCAPE.TXT", "x"}},
@@ -279,6 +334,7 @@ TEST_F(FormatCommandTest, ExtractionRefusesEscapingAndNon83Names) {
 // A diskette that fills up: exit 50, the files before it are on the diskette whole and
 // nothing of the file that did not fit is.
 TEST_F(FormatCommandTest, AFullDisketteStopsWithNothingOfTheFailingFile) {
+  dir_.WriteFile("A.IMG", "");
   ASSERT_EQ(Format({"A:", "/U", "/Q"}).status, 0);
   const std::string archive = MakeTarGz({{"FIRST.BIN", Noise(1000000)},
                                          {"SECOND.BIN", Noise(600000)},

@@ -13,6 +13,7 @@
 
 #include "platform/dos.h"
 #include "platform/fat12.h"
+#include "platform/floppy_slot.h"
 
 namespace format {
 namespace {
@@ -70,6 +71,14 @@ bool ParseFormatArguments(const std::vector<std::string>& args, FormatCommand& c
   command = FormatCommand{};
   for (const std::string& arg : args) {
     if (arg.empty()) continue;  // the caller leaves a switch it does not want empty
+    if (arg == "--help" || arg == "/?") {
+      command.help = true;
+      return true;
+    }
+    if (arg == "--version") {
+      command.version = true;
+      return true;
+    }
     if (arg.size() == 2 && arg[1] == ':' && std::isalpha(static_cast<unsigned char>(arg[0]))) {
       if (command.drive != 0) {
         error = "Too many parameters - " + arg;
@@ -100,8 +109,8 @@ bool ParseFormatArguments(const std::vector<std::string>& args, FormatCommand& c
         label = label.substr(1, label.size() - 2);
       }
       if (label.size() > 11) {
-        // A volume label has 11 characters: the rest cannot be stored.
-        std::fprintf(stderr, "Volume label \"%s\" cut to 11 characters\n", label.c_str());
+        // A volume label has 11 characters: the rest cannot be stored. The dialogue says so.
+        command.label_given = label;
         label.resize(11);
       }
       while (!label.empty() && label.back() == ' ') label.pop_back();
@@ -122,13 +131,30 @@ bool ParseFormatArguments(const std::vector<std::string>& args, FormatCommand& c
   return true;
 }
 
-int RunFormat(const FormatCommand& command, std::istream& answers, std::ostream& messages) {
+std::string FormatUsage() {
+  return "Usage: FORMAT.COM X: [/F:1.44] [/U] [/Q] [/S] [/V:\"LABEL\"]\n"
+         "Formats the diskette in floppy drive X: (DERVANTO_DRIVE_X, an image or a drive)"
+         " for 1.44 Mb.\n"
+         "  /F:1.44  the size (also 1440, 1440K, 1.44M): the only one this drive takes\n"
+         "  /U       unconditional format\n"
+         "  /Q       quick format: rewrite only the system area\n"
+         "  /S       copy the system files of DERVANTO_SYSTEM_FILES\n"
+         "  /V:LABEL the volume label, at most 11 characters\n"
+         "Answers come from standard input: ENTER when the diskette is in the drive, then Y or N.\n"
+         "Exit status: 0 formatted, 3 aborted, 4 fatal error.\n";
+}
+
+int RunFormat(const FormatCommand& command, std::istream& answers, std::ostream& messages,
+              std::ostream& errors) {
   const char drive[3] = {command.drive, ':', '\0'};
   if (platform::KindOfDrive(command.drive) != platform::DriveKind::kFloppySlot) {
-    messages << "Invalid drive - " << drive
-             << " is not a floppy drive (DERVANTO_DRIVE_" << command.drive
-             << " names no diskette image or drive)\n";
+    errors << "Invalid drive - " << drive
+           << " is not a floppy drive (DERVANTO_DRIVE_" << command.drive
+           << " names no diskette image or drive)\n";
     return kExitFatal;
+  }
+  if (!command.label_given.empty()) {
+    messages << "Volume label \"" << command.label_given << "\" cut to 11 characters\n";
   }
   const std::string slot = platform::DriveHostPath(command.drive);
   fat12::FormatOptions options;
@@ -137,8 +163,8 @@ int RunFormat(const FormatCommand& command, std::istream& answers, std::ostream&
   if (command.system) {
     const char* system_files = std::getenv("DERVANTO_SYSTEM_FILES");
     if (system_files == nullptr || *system_files == '\0') {
-      messages << "Cannot find the system files: /S needs DERVANTO_SYSTEM_FILES, the directory"
-                  " that holds them\n";
+      errors << "Cannot find the system files: /S needs DERVANTO_SYSTEM_FILES, the directory"
+                " that holds them\n";
       return kExitFatal;
     }
     options.system_files_dir = system_files;
@@ -156,11 +182,19 @@ int RunFormat(const FormatCommand& command, std::istream& answers, std::ostream&
       return kExitOk;
     }
     first = false;
+    // A slot path that does not exist, or a link to nothing, is a drive without a diskette.
+    if (platform::floppy::InspectPath(slot).state == platform::floppy::SlotState::kEmpty) {
+      messages.flush();
+      errors << "Drive " << drive << " not ready: no diskette in the drive (" << slot
+             << " does not exist)\nFormat terminated.\n";
+      return kExitFatal;
+    }
     messages << (command.quick ? "QuickFormatting 1.44M" : "Formatting 1.44M") << std::endl;
     options.serial = MakeSerial();
     std::string error;
     if (!fat12::Format(slot, options, error)) {
-      messages << "Format terminated: " << error << "\n";
+      messages.flush();
+      errors << "Format terminated: " << error << "\n";
       return kExitFatal;
     }
     messages << "Format complete.\n";

@@ -3,8 +3,9 @@
 //   FORMAT.COM X: [/F:1.44] [/U] [/Q] [/S] [/V:"LABEL"]
 //
 // Answers come from standard input, one line each: ENTER when the diskette is in the
-// drive, then Y or N to "Format another". Messages go to standard error, so that the
-// program stays readable when its standard output is the null device.
+// drive, then Y or N to "Format another". The dialogue goes to standard output, as the
+// PC's format command writes it (the distribution program sends it to the null device);
+// standard error carries a message only when the command fails.
 #pragma once
 
 #include <iosfwd>
@@ -23,6 +24,9 @@ struct FormatCommand {
   bool quick = false;      // rewrite only the system area
   bool system = false;     // copy the system files
   std::string label;       // upper case, at most 11 characters; empty for none
+  std::string label_given; // the label as given, when it had to be cut to 11 characters
+  bool help = false;       // --help or /?: the usage, nothing formatted
+  bool version = false;    // --version
 };
 
 // Parses the arguments after the program name. Empty arguments are skipped; switches are
@@ -30,7 +34,12 @@ struct FormatCommand {
 bool ParseFormatArguments(const std::vector<std::string>& args, FormatCommand& command,
                           std::string& error);
 
-// Runs the dialogue and the formats; returns the exit status.
-int RunFormat(const FormatCommand& command, std::istream& answers, std::ostream& messages);
+// The command line's summary, for --help and after a usage error.
+std::string FormatUsage();
+
+// Runs the dialogue and the formats; returns the exit status. The dialogue goes to
+// `dialogue`, the reason of a failure to `errors`.
+int RunFormat(const FormatCommand& command, std::istream& answers, std::ostream& dialogue,
+              std::ostream& errors);
 
 }  // namespace format

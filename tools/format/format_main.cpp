@@ -10,10 +10,19 @@ int main(int argc, char** argv) {
   format::FormatCommand command;
   std::string error;
   if (!format::ParseFormatArguments(args, command, error)) {
-    std::cerr << error << "\nUsage: FORMAT.COM X: [/F:1.44] [/U] [/Q] [/S] [/V:\"LABEL\"]\n";
+    std::cerr << error << "\n" << format::FormatUsage() << std::flush;
     return format::kExitFatal;
   }
-  const int status = format::RunFormat(command, std::cin, std::cerr);
+  if (command.help) {
+    std::cout << format::FormatUsage() << std::flush;
+    return std::cout ? format::kExitOk : format::kExitFatal;
+  }
+  if (command.version) {
+    std::cout << "FORMAT.COM (Dervanto) " << DERVANTO_VERSION << "\n" << std::flush;
+    return std::cout ? format::kExitOk : format::kExitFatal;
+  }
+  const int status = format::RunFormat(command, std::cin, std::cout, std::cerr);
+  std::cout.flush();
   std::cerr.flush();
   return status;
 }
