@@ -28,14 +28,17 @@ struct DiskUnitRequest {
   std::uint8_t* buffer = nullptr;  // count * 512 bytes, the caller's
 };
 
-// Function 00h.
+// Function 00h. On an image slot it also re-arms the change line for a diskette whose
+// contents nothing has changed since it was inserted (see floppy_slot.h): the user of a PC
+// takes such a diskette out to retry.
 std::uint8_t DiskReset(int unit);
 // Function 01h: the status of the last operation on the unit (0x00 for a directory drive
 // that exists, for a floppy slot that holds a diskette; 0x80 for an unmapped unit).
 std::uint8_t DiskLastStatus(int unit);
 // Functions 02h, 03h, 04h on the 1.44 Mb geometry (80 tracks, 2 heads, 18 sectors).
 // The first access after the program starts, and the first after the slot's medium
-// changed, give 0x06 once (the change line). Writes made through this service or the FAT12
+// changed (another file at the path, or its write bits changed), give 0x06 once (the
+// change line). Writes made through this service or the FAT12
 // module, by this process or a child, do not count as a change.
 std::uint8_t DiskRead(const DiskUnitRequest& request);
 std::uint8_t DiskWrite(const DiskUnitRequest& request);

@@ -3,7 +3,8 @@
 // A slot is the host path of DERVANTO_DRIVE_A / _B. Its medium is the file the path
 // resolves to (links followed), known by device, inode and birth time. A diskette is
 // "swapped" when another file appears at the path; writing the image in place keeps the
-// medium. chmod a-w is the write-protect tab, and it holds for root too.
+// medium. chmod a-w is the write-protect tab, and it holds for root too; moving the tab
+// takes the diskette out of a PC's drive, so a change of the write bits is a change too.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +26,7 @@ struct MediumId {
   std::uint64_t inode = 0;
   std::int64_t birth_sec = 0;   // 0 when the file system keeps no birth time
   std::uint32_t birth_nsec = 0;
+  mode_t write_bits = 0;        // the file's permission bits for writing
   bool operator==(const MediumId&) const = default;
 };
 
@@ -42,8 +44,16 @@ SlotInfo InspectUnit(int unit);
 SlotInfo InspectPath(const std::string& host_path);
 
 // The change line of an image slot: true once when the medium differs from the one this
-// process saw last on the unit (the first look after start-up counts as a change).
-bool TakeImageChange(int unit, const MediumId& medium);
+// process saw last on the unit (the first look after start-up counts as a change). The
+// contents of the image at that moment are kept as the medium's "as inserted" state.
+bool TakeImageChange(int unit, const SlotInfo& slot);
+// The disk reset of an image slot. A PC user who retries takes the diskette out and puts
+// it back, which sets the change line again; a slot whose file stays cannot show that.
+// So the reset re-arms the change line when the medium is the one seen last and its
+// contents are still those it had when it was inserted: nothing was written to it but
+// sectors put back as they were. A medium that a format or an extraction changed stays
+// taken, so a diskette just made and left in the drive is not new.
+void RearmUntouchedImage(int unit, const SlotInfo& slot);
 // The drive was found empty: whatever is inserted next counts as a change.
 void ForgetMedium(int unit);
 // Starts the change lines afresh, as at program start (for tests).

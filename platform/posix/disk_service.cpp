@@ -56,7 +56,7 @@ enum class Operation { kRead, kWrite, kVerify };
 
 std::uint8_t ImageTransfer(const floppy::SlotInfo& slot, int unit, Operation operation,
                            std::int64_t offset, std::uint8_t* buffer, std::size_t bytes) {
-  if (floppy::TakeImageChange(unit, slot.medium)) return disk_status::kMediaChanged;
+  if (floppy::TakeImageChange(unit, slot)) return disk_status::kMediaChanged;
   if (operation == Operation::kWrite && slot.write_protected) {
     return disk_status::kWriteProtected;
   }
@@ -122,7 +122,12 @@ std::uint8_t Transfer(const DiskUnitRequest& request, Operation operation) {
 
 }  // namespace
 
-std::uint8_t DiskReset(int unit) { return DiskLastStatus(unit); }
+std::uint8_t DiskReset(int unit) {
+  // A block device keeps the driver's own change line; an image slot's line is re-armed
+  // for a diskette that nothing has changed since it was inserted.
+  if (IsFloppyUnit(unit)) floppy::RearmUntouchedImage(unit, floppy::InspectUnit(unit));
+  return DiskLastStatus(unit);
+}
 
 std::uint8_t DiskLastStatus(int unit) {
   if (!IsFloppyUnit(unit)) return DirectoryDriveStatus(unit);

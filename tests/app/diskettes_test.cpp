@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -182,6 +183,50 @@ TEST_F(FormatDisketteTest, WriteProtectedNewDisketteFailsInTheFormatCommand) {
   EXPECT_EQ(Format(), diskettes::kFormatFailed);
   EXPECT_EQ(RecordedArgs(), "A:|/F:1.44|/U|||/V:\"MYLABEL\"|");
   EXPECT_EQ(testsupport::ReadFile(slot_), "");
+}
+
+// A diskette that was only examined is still new when the user retries, as on a PC where
+// the user takes it out to fix the problem and puts it back.
+TEST_F(FormatDisketteTest, ADisketteNothingWasWrittenToIsStillNewAtTheRetry) {
+  struct Case {
+    const char* what;
+    std::function<void()> before;  // after a formatted diskette goes in
+    int first;
+    std::function<void()> fix;
+  };
+  const Case cases[] = {
+      {"write-protected, then unprotected",
+       [this] { ASSERT_EQ(chmod(slot_.c_str(), 0444), 0); },
+       diskettes::kWriteProtected,
+       [this] { ASSERT_EQ(chmod(slot_.c_str(), 0644), 0); }},
+      {"format command missing, then put back",
+       [this] { unlink((tmp_ / "bin/FORMAT.COM").c_str()); },
+       diskettes::kFormatCommandMissing, [this] { InstallFormat(); }},
+      {"format command fails once, then works",
+       [this] { InstallFormat("", false, "exit 1"); },
+       diskettes::kFormatFailed, [this] { InstallFormat(); }},
+      {"slot removed, then a diskette put back",
+       [this] { ASSERT_EQ(rename(slot_.c_str(), (tmp_ / "out.img").c_str()), 0); },
+       diskettes::kNoDiskette,
+       [this] { InsertCopyOf(tmp_ / "out.img"); }},
+  };
+  InstallFormat();
+  InsertBlank();
+  ASSERT_EQ(Format(), diskettes::kFormatted);
+  const std::string made = tmp_ / "made.img";
+  ASSERT_EQ(Shell("cp '" + slot_ + "' '" + made + "'"), 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    InstallFormat();
+    InsertCopyOf(made);
+    c.before();
+    EXPECT_EQ(Format(), c.first);
+    EXPECT_EQ(Format(), c.first);  // the same problem at a plain retry
+    c.fix();
+    EXPECT_EQ(Format(), diskettes::kFormatted);
+    // Now it has been made: left in the drive, it is refused.
+    EXPECT_EQ(Format(), diskettes::kAlreadyUsed);
+  }
 }
 
 TEST_F(FormatDisketteTest, FailuresAfterTheFormatCommandRan) {

@@ -189,6 +189,64 @@ TEST_F(DiskServiceTest, InPlaceWritesByAnotherProcessAreNoChange) {
   }
 }
 
+// The disk reset re-arms the change line for a diskette that nothing has changed since it
+// was inserted, as a PC user who retries takes it out and puts it back; a diskette whose
+// contents changed stays taken. A change of the write bits is a change on its own.
+TEST_F(DiskServiceTest, ResetReArmsTheChangeLineOnlyForAnUntouchedDiskette) {
+  struct Case {
+    const char* what;
+    std::function<void(DiskServiceTest&)> act;
+    bool reset;
+    std::vector<int> after;
+  };
+  const Case cases[] = {
+      {"examined only: a sector read and put back",
+       [](DiskServiceTest&) {
+         std::uint8_t sector[512];
+         ASSERT_EQ(Request(Op::kRead, 0, 0, 0, 1, sector), status::kOk);
+         ASSERT_EQ(Request(Op::kWrite, 0, 0, 0, 1, sector), status::kOk);
+       },
+       true, {0x06, 0x00}},
+      {"a sector written with other bytes",
+       [](DiskServiceTest&) {
+         std::uint8_t sector[512];
+         std::memset(sector, 0xA5, sizeof sector);
+         ASSERT_EQ(Request(Op::kWrite, 0, 5, 0, 1, sector), status::kOk);
+       },
+       true, {0x00}},
+      {"formatted in place by another process",
+       [](DiskServiceTest& t) {
+         const pid_t child = fork();
+         ASSERT_GE(child, 0);
+         if (child == 0) {
+           std::string error;
+           _exit(platform::fat12::Format(t.slot_, {"MADE", 7, true, ""}, error) ? 0 : 1);
+         }
+         int wait_status = 0;
+         ASSERT_EQ(waitpid(child, &wait_status, 0), child);
+         ASSERT_TRUE(WIFEXITED(wait_status) && WEXITSTATUS(wait_status) == 0);
+       },
+       true, {0x00}},
+      {"taken out", [](DiskServiceTest& t) { unlink(t.slot_.c_str()); }, true, {0x80}},
+      {"nothing done, no reset", [](DiskServiceTest&) {}, false, {0x00}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    unlink(slot_.c_str());
+    platform::floppy::ResetChangeLines();
+    Formatted("A.IMG");
+    ASSERT_EQ(Probe(), (std::vector<int>{0x06, 0x00}));
+    c.act(*this);
+    if (c.reset) platform::DiskReset(0);
+    EXPECT_EQ(Probe(static_cast<int>(c.after.size())), c.after);
+  }
+  // The write-protect tab moved, and moved back: each time a change.
+  ASSERT_EQ(chmod(slot_.c_str(), 0444), 0);
+  EXPECT_EQ(Probe(), (std::vector<int>{0x06, 0x00}));
+  ASSERT_EQ(chmod(slot_.c_str(), 0644), 0);
+  EXPECT_EQ(Probe(), (std::vector<int>{0x06, 0x00}));
+}
+
 TEST_F(DiskServiceTest, DriveParametersAndDirectoryUnits) {
   int type = 0;
   // A slot that is set is a 1.44 Mb drive, even while it is empty; B: is not set.
