@@ -1,6 +1,9 @@
-// Making one master diskette: FORMAT.COM (full format) and a payload of a ~1.2 MB tree
-// extracted onto the image by quenby-sfx, against mformat -f 1440 and mcopy -s of the
-// same tree, measured in the same run. Prints the median times and their ratio.
+// Making one master diskette, durable: FORMAT.COM (a full format of a new diskette) and a
+// payload whose tree fills the diskette extracted onto the image by quenby-sfx, against
+// mformat -f 1440, mcopy -s of the same tree and an fdatasync of the image (mtools leave
+// their writes in the page cache; our programs each sync the image once). Both sides are
+// measured in the same run, alternately; the medians are compared.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,11 +18,15 @@
 #include <vector>
 
 #include "bench/bench_payload.h"
+#include "bench/bench_report.h"
 #include "tests/support/run_program.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+
+constexpr double kTarget = 1.0;  // no slower than the standard tools made durable
+constexpr int kRounds = 15;
 
 // Runs the program with its output and errors sent to /dev/null; its exit status, or -1.
 int Run(const std::vector<std::string>& args, const std::string& input = "/dev/null") {
@@ -28,18 +35,20 @@ int Run(const std::vector<std::string>& args, const std::string& input = "/dev/n
       .status;
 }
 
-// A tree of 3 directories of 24 files, 1.2 MB of bytes that do not compress much.
+// A full diskette: 3 directories of 24 files, 1,368,000 bytes that do not compress much
+// (1,400,832 of the 1,457,664 bytes free once their clusters are counted).
 void MakeTree(const std::string& root) {
   std::uint32_t x = 2024;
   for (const char* dir : {"BIN", "DATA", "DOC"}) {
     fs::create_directories(root + "/" + dir);
     for (int i = 0; i < 24; ++i) {
-      std::string data(1200000 / 72, '\0');
+      std::string data(19000, '\0');
       for (char& c : data) {
         x = x * 1103515245u + 12345u;
         c = static_cast<char>(x >> 24);
       }
-      std::ofstream(root + "/" + dir + "/FILE" + std::to_string(i) + ".DAT", std::ios::binary) << data;
+      std::ofstream(root + "/" + dir + "/FILE" + std::to_string(i) + ".DAT", std::ios::binary)
+          << data;
     }
   }
 }
@@ -58,8 +67,26 @@ bool MakePayload(const std::string& stub, const std::string& tree, const std::st
   return chmod(payload.c_str(), 0700) == 0;
 }
 
-double Seconds(const std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+// What `sync -d FILE` does, without the cost of starting a program: the anchor's best case.
+bool SyncFile(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool synced = fdatasync(fd) == 0;
+  return close(fd) == 0 && synced;
+}
+
+// A new diskette in the slot: an empty file.
+bool InsertNewDiskette(const std::string& image) {
+  std::error_code ec;
+  fs::remove(image, ec);
+  std::ofstream out(image, std::ios::binary);
+  return static_cast<bool>(out);
+}
+
+using Clock = std::chrono::steady_clock;
+
+double Milliseconds(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
 double Median(std::vector<double> v) {
@@ -71,8 +98,12 @@ double Median(std::vector<double> v) {
 
 int main() {
   const std::string bin = DERVANTO_BIN_DIR;
-  char pattern[] = "/tmp/diskette_bench.XXXXXX";
-  if (mkdtemp(pattern) == nullptr) {
+  // The image lives where a user's would, on a disk file system (/tmp may be in memory,
+  // where a sync costs nothing).
+  const char* base = std::getenv("DISKETTE_BENCH_DIR");
+  std::string pattern = std::string(base != nullptr ? base : fs::current_path().string()) +
+                        "/diskette_bench.XXXXXX";
+  if (mkdtemp(pattern.data()) == nullptr) {
     std::perror("mkdtemp");
     return 1;
   }
@@ -85,30 +116,34 @@ int main() {
   std::ofstream(answers) << "\nn\n";
   setenv("DERVANTO_DRIVE_A", image.c_str(), 1);
   setenv("MTOOLS_SKIP_CHECK", "1", 1);
-  const bool with_payload = MakePayload(bin + "/quenby-sfx", tree, work, payload);
-  if (!with_payload) std::fprintf(stderr, "quenby-sfx payload not made: timing the format alone\n");
+  if (!MakePayload(bin + "/quenby-sfx", tree, work, payload)) {
+    std::fprintf(stderr, "diskette_bench: the payload could not be made\n");
+    fs::remove_all(work);
+    return 1;
+  }
 
-  constexpr int kRounds = 7;
-  std::vector<double> ours, our_format;
-  std::vector<double> theirs, their_format;
+  std::vector<double> ours, our_format, theirs, their_format, their_sync;
   int failures = 0;
   for (int round = 0; round < kRounds; ++round) {
-    fs::remove(image);
-    std::ofstream(image, std::ios::binary).close();  // a new, empty diskette
-    auto start = std::chrono::steady_clock::now();
-    failures += Run({bin + "/FORMAT.COM", "A:", "/F:1.44", "/U", "", "", "/V:\"BENCH\""}, answers) != 0;
-    our_format.push_back(Seconds(start));
-    if (with_payload) failures += Run({payload, "-d", "-o", "A:"}) != 0;
-    ours.push_back(Seconds(start));
+    failures += !InsertNewDiskette(image);
+    auto start = Clock::now();
+    failures += Run({bin + "/FORMAT.COM", "A:", "/F:1.44", "/U", "", "", "/V:\"BENCH\""},
+                    answers) != 0;
+    our_format.push_back(Milliseconds(start));
+    failures += Run({payload, "-d", "-o", "A:\\"}) != 0;
+    ours.push_back(Milliseconds(start));
 
-    fs::remove(image);
-    start = std::chrono::steady_clock::now();
+    std::error_code ec;
+    fs::remove(image, ec);
+    start = Clock::now();
     failures += Run({"mformat", "-C", "-f", "1440", "-v", "BENCH", "-i", image, "::"}) != 0;
-    their_format.push_back(Seconds(start));
-    if (with_payload) {
-      failures += Run({"mcopy", "-s", "-i", image, tree + "/BIN", tree + "/DATA", tree + "/DOC", "::"}) != 0;
-    }
-    theirs.push_back(Seconds(start));
+    their_format.push_back(Milliseconds(start));
+    failures += Run({"mcopy", "-s", "-i", image, tree + "/BIN", tree + "/DATA", tree + "/DOC",
+                     "::"}) != 0;
+    const auto sync_start = Clock::now();
+    failures += !SyncFile(image);
+    their_sync.push_back(Milliseconds(sync_start));
+    theirs.push_back(Milliseconds(start));
   }
   std::error_code ec;
   fs::remove_all(work, ec);
@@ -118,12 +153,13 @@ int main() {
   }
   const double a = Median(ours);
   const double b = Median(theirs);
-  std::printf("one diskette (%s): FORMAT.COM%s %.1f ms, mformat%s %.1f ms, ratio %.2f\n",
-              with_payload ? "format + 1.2 MB tree" : "format only",
-              with_payload ? " + quenby-sfx" : "", a * 1000, with_payload ? " + mcopy -s" : "",
-              b * 1000, a / b);
-  std::printf("  of which the format: FORMAT.COM %.1f ms (every sector written and synced), "
-              "mformat %.1f ms\n",
-              Median(our_format) * 1000, Median(their_format) * 1000);
-  return 0;
+  std::printf("one full diskette, durable (median of %d): FORMAT.COM + quenby-sfx %.1f ms, "
+              "mformat + mcopy -s + fdatasync %.1f ms\n",
+              kRounds, a, b);
+  std::printf("  the format alone: FORMAT.COM %.1f ms, mformat %.1f ms; the anchor's sync %.1f ms\n",
+              Median(our_format), Median(their_format), Median(their_sync));
+  bench::Targets targets;
+  targets.Report("full format + extraction of a full diskette vs mformat + mcopy -s + sync",
+                 a / b, bench::Better::kLower, kTarget);
+  return targets.Status();
 }

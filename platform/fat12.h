@@ -36,10 +36,18 @@ struct FormatOptions {
   std::string system_files_dir;  // non-empty: copy the system files found there
 };
 
+// What a format leaves, from the image it wrote: no need to read it back.
+struct FormatReport {
+  std::uint64_t free_bytes = 0;
+};
+
 // Formats the image or block device at host_path for 1.44 Mb. A file shorter than the
-// image is extended; a full format rewrites every sector. False with a reason on failure
-// (errno is kept: ENOSPC, EACCES, EROFS).
+// image is extended and one that does not exist is created; a full format rewrites every
+// sector. The image is built in memory, written in as few writes as its layout allows and
+// synced once. False with a reason on failure (errno is kept: ENOSPC, EACCES, EROFS).
 bool Format(const std::string& host_path, const FormatOptions& options, std::string& error);
+bool Format(const std::string& host_path, const FormatOptions& options, FormatReport& report,
+            std::string& error);
 
 struct DirectoryEntry {
   std::string name;      // "NAME.EXT"
@@ -47,10 +55,28 @@ struct DirectoryEntry {
   std::uint32_t size = 0;
 };
 
-// A formatted volume opened for reading and writing. Changes are written to the image
-// when Commit runs; a volume dropped without Commit leaves the image as it was.
+// Sectors [first, first + count) of the image.
+struct SectorRun {
+  std::uint32_t first = 0;
+  std::uint32_t count = 0;
+  bool operator==(const SectorRun&) const = default;
+};
+
+// A FAT12 volume, held in memory as its image bytes. Every operation but Open and Commit
+// works on those bytes alone (fat12_volume.cpp); Open and Commit move them between memory
+// and the host file (fat12_file.cpp). Changes reach the file when Commit runs; a volume
+// dropped without Commit leaves the file as it was.
 class Volume {
  public:
+  // The volume in an image already in memory; nothing is read or written. Null with a
+  // reason when the bytes are not a formatted FAT12 diskette of at most 1.44 Mb (only the
+  // first 1,474,560 bytes count). A volume that is not writable refuses every change.
+  static std::unique_ptr<Volume> FromImage(std::vector<std::uint8_t> image, bool writable,
+                                           std::string& error);
+  // A freshly formatted, empty volume: boot sector, two FATs, the root directory with the
+  // label. Its whole system area counts as changed.
+  static std::unique_ptr<Volume> Blank(const FormatOptions& options);
+  // The image of the file or block device at host_path, for Commit to write back.
   static std::unique_ptr<Volume> Open(const std::string& host_path, bool writable,
                                       std::string& error);
   virtual ~Volume() = default;
@@ -66,12 +92,29 @@ class Volume {
   // fails with errno ENOSPC and the volume holds no part of the file.
   virtual bool WriteFile(std::string_view path, std::span<const std::uint8_t> data,
                          std::time_t modified, std::string& error) = 0;
+  // The same for a system file: the two start-up files (IO.SYS, MSDOS.SYS and their
+  // other names) are hidden, system and read-only.
+  virtual bool WriteSystemFile(std::string_view name, std::span<const std::uint8_t> data,
+                               std::time_t modified, std::string& error) = 0;
   virtual bool ReadFile(std::string_view path, std::vector<std::uint8_t>& data,
                         std::string& error) const = 0;
   virtual bool List(std::string_view directory, std::vector<DirectoryEntry>& entries,
                     std::string& error) const = 0;
-  // Writes every change to the image and syncs it.
-  virtual bool Commit(std::string& error) = 0;
+
+  virtual bool Writable() const = 0;
+  // The image as it stands, changes included once TakeChanges has run.
+  virtual std::span<const std::uint8_t> Image() const = 0;
+  // Brings the image up to date and hands over the runs of sectors changed since the
+  // volume was made or last taken, in order. Runs apart by at most `join_gap` unchanged
+  // sectors become one (those sectors are written again as they are).
+  virtual std::vector<SectorRun> TakeChanges(std::uint32_t join_gap) = 0;
+
+  // Writes every change to the host file that Open read, in as few writes as the changes
+  // allow, and syncs it once.
+  bool Commit(std::string& error);
+
+ private:
+  std::string host_path_;  // where Open found the image; empty for a volume made in memory
 };
 
 }  // namespace platform::fat12

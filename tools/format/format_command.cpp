@@ -192,7 +192,8 @@ int RunFormat(const FormatCommand& command, std::istream& answers, std::ostream&
     messages << (command.quick ? "QuickFormatting 1.44M" : "Formatting 1.44M") << std::endl;
     options.serial = MakeSerial();
     std::string error;
-    if (!fat12::Format(slot, options, error)) {
+    fat12::FormatReport report;
+    if (!fat12::Format(slot, options, report, error)) {
       messages.flush();
       errors << "Format terminated: " << error << "\n";
       return kExitFatal;
@@ -200,14 +201,13 @@ int RunFormat(const FormatCommand& command, std::istream& answers, std::ostream&
     messages << "Format complete.\n";
     if (command.system) messages << "System transferred\n";
     if (!command.label.empty()) messages << "Volume label is " << command.label << "\n";
-    if (const auto volume = fat12::Volume::Open(slot, false, error)) {
-      const std::uint64_t total = std::uint64_t{2847} * fat12::kSectorBytes;
-      messages << "\n" << Grouped(total) << " bytes total disk space\n";
-      if (total > volume->FreeBytes()) {
-        messages << Grouped(total - volume->FreeBytes()) << " bytes used by the system\n";
-      }
-      messages << Grouped(volume->FreeBytes()) << " bytes available on disk\n";
+    // The figures come from the image the format wrote, not from reading it back.
+    const std::uint64_t total = std::uint64_t{2847} * fat12::kSectorBytes;
+    messages << "\n" << Grouped(total) << " bytes total disk space\n";
+    if (total > report.free_bytes) {
+      messages << Grouped(total - report.free_bytes) << " bytes used by the system\n";
     }
+    messages << Grouped(report.free_bytes) << " bytes available on disk\n";
     char serial[16];
     std::snprintf(serial, sizeof serial, "%04X-%04X", options.serial >> 16,
                   options.serial & 0xFFFF);

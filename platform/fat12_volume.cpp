@@ -1,19 +1,11 @@
-// FAT12 volumes: an image read whole into memory, changed there, and written back in
-// place (only the sectors that changed) when Commit runs. Format builds a fresh volume
-// the same way and writes its system area, or every sector for a full format.
-#include "platform/fat12.h"
-
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+// FAT12 volumes in memory: the image's bytes, its FAT decoded, and the sectors each change
+// touched. Nothing here reads or writes a file; fat12_file.cpp does that.
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <optional>
 
-#include "platform/floppy_slot.h"
+#include "platform/fat12.h"
 
 namespace platform::fat12 {
 namespace {
@@ -29,10 +21,6 @@ constexpr std::uint8_t kEntryFree = 0xE5;
 constexpr std::uint8_t kEntryEnd = 0x00;
 constexpr std::size_t kEntryBytes = 32;
 constexpr std::uint16_t kEndOfChain = 0xFFF;
-
-std::string Reason(const std::string& path, int error) {
-  return path + ": " + std::strerror(error);
-}
 
 bool Fail(std::string& error, int error_number, std::string message) {
   error = std::move(message);
@@ -70,6 +58,7 @@ void DosDateTime(std::time_t when, std::uint16_t& date, std::uint16_t& time) {
   date = static_cast<std::uint16_t>(((tm.tm_year - 80) << 9) | ((tm.tm_mon + 1) << 5) | tm.tm_mday);
   time = static_cast<std::uint16_t>((tm.tm_hour << 11) | (tm.tm_min << 5) | (tm.tm_sec / 2));
 }
+
 
 // The layout a boot sector describes.
 struct Layout {
@@ -161,22 +150,25 @@ struct Directory {
   std::uint16_t cluster = 0;  // first cluster of a sub-directory
 };
 
+// The two start-up files of a system diskette: the first entries of its root directory.
+bool IsStartupFile(const std::string& packed) {
+  return packed == "IO      SYS" || packed == "IBMBIO  COM" || packed == "MSDOS   SYS" ||
+         packed == "IBMDOS  COM";
+}
+
 class VolumeImpl final : public Volume {
  public:
-  VolumeImpl(std::string host_path, bool writable, std::vector<std::uint8_t> image,
-             Layout layout)
-      : host_path_(std::move(host_path)),
-        writable_(writable),
+  VolumeImpl(bool writable, std::vector<std::uint8_t> image, Layout layout)
+      : writable_(writable),
         image_(std::move(image)),
         layout_(layout),
         dirty_(layout.total_sectors, false) {
     DecodeFat();
   }
 
-  static std::unique_ptr<VolumeImpl> Load(const std::string& host_path, bool writable,
-                                          std::string& error);
-  static std::unique_ptr<VolumeImpl> Blank(const std::string& host_path,
-                                           const FormatOptions& options, bool system);
+  static std::unique_ptr<VolumeImpl> Parse(std::vector<std::uint8_t> image, bool writable,
+                                           std::string& error);
+  static std::unique_ptr<VolumeImpl> MakeBlank(const FormatOptions& options);
 
   std::uint64_t FreeBytes() const override {
     return static_cast<std::uint64_t>(FreeClusters()) * layout_.ClusterBytes();
@@ -192,19 +184,26 @@ class VolumeImpl final : public Volume {
                  std::time_t modified, std::string& error) override {
     return WriteEntry(path, data, modified, kAttrArchive, error);
   }
+  bool WriteSystemFile(std::string_view name, std::span<const std::uint8_t> data,
+                       std::time_t modified, std::string& error) override {
+    const std::uint8_t attributes =
+        IsStartupFile(PackShortName(name))
+            ? kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrArchive
+            : kAttrArchive;
+    return WriteEntry(name, data, modified, attributes, error);
+  }
   bool ReadFile(std::string_view path, std::vector<std::uint8_t>& data,
                 std::string& error) const override;
   bool List(std::string_view directory, std::vector<DirectoryEntry>& entries,
             std::string& error) const override;
-  bool Commit(std::string& error) override;
 
-  bool WriteEntry(std::string_view path, std::span<const std::uint8_t> data,
-                  std::time_t modified, std::uint8_t attributes, std::string& error);
-  // Writes the volume to its file as a format does: the system area and the sectors
-  // that hold data, or every sector.
-  bool WriteFormatted(bool every_sector, std::string& error);
+  bool Writable() const override { return writable_; }
+  std::span<const std::uint8_t> Image() const override { return image_; }
+  std::vector<SectorRun> TakeChanges(std::uint32_t join_gap) override;
 
  private:
+  bool WriteEntry(std::string_view path, std::span<const std::uint8_t> data,
+                  std::time_t modified, std::uint8_t attributes, std::string& error);
   void DecodeFat();
   void EncodeFat();
   std::uint8_t* Entry(std::size_t offset) { return image_.data() + offset; }
@@ -231,7 +230,6 @@ class VolumeImpl final : public Volume {
   void FillEntry(std::size_t slot, const std::string& packed, std::uint8_t attributes,
                  std::uint16_t cluster, std::uint32_t size, std::time_t modified);
 
-  std::string host_path_;
   bool writable_;
   std::vector<std::uint8_t> image_;
   Layout layout_;
@@ -272,89 +270,6 @@ void VolumeImpl::MarkDirty(std::size_t offset, std::size_t bytes) {
   for (std::size_t s = offset / kSectorBytes; s <= (offset + bytes - 1) / kSectorBytes; ++s) {
     dirty_[s] = true;
   }
-}
-
-std::unique_ptr<VolumeImpl> VolumeImpl::Load(const std::string& host_path, bool writable,
-                                             std::string& error) {
-  const floppy::SlotInfo slot = floppy::InspectPath(host_path);
-  if (slot.state == floppy::SlotState::kEmpty) {
-    Fail(error, ENOENT, host_path + ": no diskette (the image does not exist)");
-    return nullptr;
-  }
-  if (slot.state != floppy::SlotState::kImage && slot.state != floppy::SlotState::kDevice) {
-    Fail(error, EINVAL, host_path + ": not a diskette image or floppy drive");
-    return nullptr;
-  }
-  if (writable && slot.write_protected) {
-    Fail(error, EACCES, host_path + ": the diskette is write-protected");
-    return nullptr;
-  }
-  const int fd = open(host_path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    Fail(error, errno, Reason(host_path, errno));
-    return nullptr;
-  }
-  std::vector<std::uint8_t> image(kImageBytes);
-  std::size_t have = 0;
-  while (have < image.size()) {
-    const ssize_t got = pread(fd, image.data() + have, image.size() - have,
-                              static_cast<off_t>(have));
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      const int saved = errno;
-      close(fd);
-      Fail(error, saved, Reason(host_path, saved));
-      return nullptr;
-    }
-    if (got == 0) break;
-    have += static_cast<std::size_t>(got);
-  }
-  close(fd);
-  if (have < kImageBytes) {
-    Fail(error, EINVAL, host_path + ": the diskette is not formatted");
-    return nullptr;
-  }
-  const std::uint8_t* boot = image.data();
-  Layout layout;
-  layout.sectors_per_cluster = boot[13];
-  layout.reserved = Get16(boot + 14);
-  layout.fats = boot[16];
-  layout.root_entries = Get16(boot + 17);
-  layout.total_sectors = Get16(boot + 19) ? Get16(boot + 19) : Get32(boot + 32);
-  layout.sectors_per_fat = Get16(boot + 22);
-  const std::uint32_t spc = layout.sectors_per_cluster;
-  const bool sane = Get16(boot + 11) == kSectorBytes && spc != 0 && (spc & (spc - 1)) == 0 &&
-                    layout.reserved >= 1 && layout.fats >= 1 && layout.fats <= 2 &&
-                    layout.root_entries != 0 &&
-                    layout.root_entries * kEntryBytes % kSectorBytes == 0 &&
-                    layout.total_sectors <= kSectors &&
-                    layout.DataStart() < layout.total_sectors;
-  if (!sane || layout.Clusters() >= 4085 ||
-      (layout.Clusters() + 2) * 3 / 2 + 1 > layout.sectors_per_fat * kSectorBytes) {
-    Fail(error, EINVAL, host_path + ": not a FAT12 diskette (the diskette is not formatted)");
-    return nullptr;
-  }
-  return std::make_unique<VolumeImpl>(host_path, writable, std::move(image), layout);
-}
-
-std::unique_ptr<VolumeImpl> VolumeImpl::Blank(const std::string& host_path,
-                                              const FormatOptions& options, bool system) {
-  std::vector<std::uint8_t> image(kImageBytes, 0);
-  WriteBootSector(image.data(), options, system);
-  // FAT entries 0 and 1: the media byte and an end-of-chain mark, in both copies.
-  for (std::uint32_t copy = 0; copy < 2; ++copy) {
-    std::uint8_t* fat = image.data() + (1 + copy * 9) * kSectorBytes;
-    fat[0] = 0xF0;
-    fat[1] = 0xFF;
-    fat[2] = 0xFF;
-  }
-  auto volume = std::make_unique<VolumeImpl>(host_path, true, std::move(image), Layout{});
-  if (!options.label.empty()) {
-    // The label is the root directory's first entry as well as in the boot sector.
-    const std::size_t slot = static_cast<std::size_t>(volume->layout_.RootStart()) * kSectorBytes;
-    volume->FillEntry(slot, PaddedLabel(options.label), kAttrVolume, 0, 0, std::time(nullptr));
-  }
-  return volume;
 }
 
 std::vector<std::uint16_t> VolumeImpl::Chain(std::uint16_t first) const {
@@ -656,184 +571,84 @@ bool VolumeImpl::List(std::string_view directory, std::vector<DirectoryEntry>& e
 }
 
 // Writes runs of the marked sectors, then syncs. Every write goes to the existing file in
-// place, so the medium stays the same file.
-bool WriteSectors(const std::string& host_path, const std::vector<std::uint8_t>& image,
-                  const std::vector<bool>& dirty, bool extend, std::string& error) {
-  const int fd = open(host_path.c_str(), O_WRONLY | O_CLOEXEC);
-  if (fd < 0) return Fail(error, errno, Reason(host_path, errno));
-  auto failed = [&](int saved) {
-    close(fd);
-    return Fail(error, saved, Reason(host_path, saved));
-  };
-  struct stat st {};
-  if (fstat(fd, &st) != 0) return failed(errno);
-  if (extend && S_ISREG(st.st_mode) && st.st_size < static_cast<off_t>(kImageBytes)) {
-    // Grow the file to the whole diskette first: a host disk that cannot hold it fails
-    // here, before the system area says the diskette is formatted.
-    const int grown = posix_fallocate(fd, 0, kImageBytes);
-    if (grown != 0 && grown != EOPNOTSUPP && grown != EINVAL) return failed(grown);
-    if (grown != 0 && ftruncate(fd, kImageBytes) != 0) return failed(errno);
+
+std::unique_ptr<VolumeImpl> VolumeImpl::Parse(std::vector<std::uint8_t> image, bool writable,
+                                              std::string& error) {
+  if (image.size() < kImageBytes) {
+    Fail(error, EINVAL, "the diskette is not formatted");
+    return nullptr;
   }
-  for (std::size_t s = 0; s < dirty.size();) {
-    if (!dirty[s]) {
-      ++s;
-      continue;
-    }
-    std::size_t end = s;
-    while (end < dirty.size() && dirty[end]) ++end;
-    const std::size_t offset = s * kSectorBytes;
-    const std::size_t bytes = (end - s) * kSectorBytes;
-    std::size_t done = 0;
-    while (done < bytes) {
-      const ssize_t put = pwrite(fd, image.data() + offset + done, bytes - done,
-                                 static_cast<off_t>(offset + done));
-      if (put < 0 && errno == EINTR) continue;
-      if (put <= 0) return failed(put < 0 ? errno : EIO);
-      done += static_cast<std::size_t>(put);
-    }
-    s = end;
+  image.resize(kImageBytes);
+  const std::uint8_t* boot = image.data();
+  Layout layout;
+  layout.sectors_per_cluster = boot[13];
+  layout.reserved = Get16(boot + 14);
+  layout.fats = boot[16];
+  layout.root_entries = Get16(boot + 17);
+  layout.total_sectors = Get16(boot + 19) ? Get16(boot + 19) : Get32(boot + 32);
+  layout.sectors_per_fat = Get16(boot + 22);
+  const std::uint32_t spc = layout.sectors_per_cluster;
+  const bool sane = Get16(boot + 11) == kSectorBytes && spc != 0 && (spc & (spc - 1)) == 0 &&
+                    layout.reserved >= 1 && layout.fats >= 1 && layout.fats <= 2 &&
+                    layout.root_entries != 0 &&
+                    layout.root_entries * kEntryBytes % kSectorBytes == 0 &&
+                    layout.total_sectors <= kSectors &&
+                    layout.DataStart() < layout.total_sectors;
+  if (!sane || layout.Clusters() >= 4085 ||
+      (layout.Clusters() + 2) * 3 / 2 + 1 > layout.sectors_per_fat * kSectorBytes) {
+    Fail(error, EINVAL, "not a FAT12 diskette (the diskette is not formatted)");
+    return nullptr;
   }
-  if (fsync(fd) != 0) return failed(errno);
-  if (close(fd) != 0) return Fail(error, errno, Reason(host_path, errno));
-  return true;
+  return std::make_unique<VolumeImpl>(writable, std::move(image), layout);
 }
 
-bool VolumeImpl::Commit(std::string& error) {
-  if (!writable_) return Fail(error, EROFS, host_path_ + ": the volume is open for reading only");
+std::unique_ptr<VolumeImpl> VolumeImpl::MakeBlank(const FormatOptions& options) {
+  std::vector<std::uint8_t> image(kImageBytes, 0);
+  WriteBootSector(image.data(), options, !options.system_files_dir.empty());
+  // FAT entries 0 and 1: the media byte and an end-of-chain mark, in both copies.
+  for (std::uint32_t copy = 0; copy < 2; ++copy) {
+    std::uint8_t* fat = image.data() + (1 + copy * 9) * kSectorBytes;
+    fat[0] = 0xF0;
+    fat[1] = 0xFF;
+    fat[2] = 0xFF;
+  }
+  auto volume = std::make_unique<VolumeImpl>(true, std::move(image), Layout{});
+  if (!options.label.empty()) {
+    // The label is the root directory's first entry as well as in the boot sector.
+    const std::size_t slot = static_cast<std::size_t>(volume->layout_.RootStart()) * kSectorBytes;
+    volume->FillEntry(slot, PaddedLabel(options.label), kAttrVolume, 0, 0, std::time(nullptr));
+  }
+  // Everything a format writes, even on a quick format: boot sector, FATs, root directory.
+  volume->fat_changed_ = true;
+  volume->MarkDirty(0, static_cast<std::size_t>(volume->layout_.DataStart()) * kSectorBytes);
+  return volume;
+}
+
+std::vector<SectorRun> VolumeImpl::TakeChanges(std::uint32_t join_gap) {
   if (fat_changed_) EncodeFat();
-  if (!WriteSectors(host_path_, image_, dirty_, false, error)) return false;
-  std::fill(dirty_.begin(), dirty_.end(), false);
   fat_changed_ = false;
-  return true;
-}
-
-bool VolumeImpl::WriteFormatted(bool every_sector, std::string& error) {
-  EncodeFat();
-  // The system area always; a full format every sector as well.
-  MarkDirty(0, static_cast<std::size_t>(layout_.DataStart()) * kSectorBytes);
-  if (every_sector) std::fill(dirty_.begin(), dirty_.end(), true);
-  if (!WriteSectors(host_path_, image_, dirty_, true, error)) return false;
+  std::vector<SectorRun> runs;
+  for (std::uint32_t s = 0; s < dirty_.size(); ++s) {
+    if (!dirty_[s]) continue;
+    if (!runs.empty() && s - (runs.back().first + runs.back().count) <= join_gap) {
+      runs.back().count = s + 1 - runs.back().first;
+    } else {
+      runs.push_back({s, 1});
+    }
+  }
   std::fill(dirty_.begin(), dirty_.end(), false);
-  fat_changed_ = false;
-  return true;
-}
-
-// The system files of DERVANTO_SYSTEM_FILES: the two start-up files first (they must be
-// the first entries of the root directory, hidden, system and read-only), then the rest
-// in name order.
-bool SystemFiles(const std::string& directory, std::vector<std::string>& names,
-                 std::string& error) {
-  DIR* dir = opendir(directory.c_str());
-  if (dir == nullptr) return Fail(error, errno, Reason(directory, errno));
-  names.clear();
-  errno = 0;
-  while (const dirent* entry = readdir(dir)) {
-    const std::string name = entry->d_name;
-    if (name == "." || name == "..") continue;
-    struct stat st {};
-    if (stat((directory + "/" + name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-    names.push_back(name);
-  }
-  const int read_error = errno;
-  closedir(dir);
-  if (read_error != 0) return Fail(error, read_error, Reason(directory, read_error));
-  auto rank = [](const std::string& name) {
-    const std::string packed = PackShortName(name);
-    if (packed == "IO      SYS" || packed == "IBMBIO  COM") return 0;
-    if (packed == "MSDOS   SYS" || packed == "IBMDOS  COM") return 1;
-    return 2;
-  };
-  std::sort(names.begin(), names.end(), [&](const std::string& a, const std::string& b) {
-    return rank(a) != rank(b) ? rank(a) < rank(b) : PackShortName(a) < PackShortName(b);
-  });
-  if (names.empty()) return Fail(error, ENOENT, directory + ": no system files found");
-  for (const std::string& name : names) {
-    if (!IsValidShortName(name)) {
-      return Fail(error, EINVAL, directory + "/" + name + ": not a valid 8.3 name");
-    }
-  }
-  return true;
-}
-
-bool ReadHostFile(const std::string& path, std::vector<std::uint8_t>& data, std::string& error) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return Fail(error, errno, Reason(path, errno));
-  data.clear();
-  std::uint8_t chunk[65536];
-  for (;;) {
-    const ssize_t got = read(fd, chunk, sizeof chunk);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      const int saved = errno;
-      close(fd);
-      return Fail(error, saved, Reason(path, saved));
-    }
-    if (got == 0) break;
-    data.insert(data.end(), chunk, chunk + got);
-    if (data.size() > kImageBytes) {
-      close(fd);
-      return Fail(error, ENOSPC, path + ": larger than a diskette");
-    }
-  }
-  close(fd);
-  return true;
+  return runs;
 }
 
 }  // namespace
 
-std::unique_ptr<Volume> Volume::Open(const std::string& host_path, bool writable,
-                                     std::string& error) {
-  return VolumeImpl::Load(host_path, writable, error);
+std::unique_ptr<Volume> Volume::FromImage(std::vector<std::uint8_t> image, bool writable,
+                                          std::string& error) {
+  return VolumeImpl::Parse(std::move(image), writable, error);
 }
 
-bool Format(const std::string& host_path, const FormatOptions& options, std::string& error) {
-  if (!IsValidLabel(options.label)) {
-    return Fail(error, EINVAL, "\"" + options.label + "\": not a valid volume label");
-  }
-  const floppy::SlotInfo slot = floppy::InspectPath(host_path);
-  if (slot.state == floppy::SlotState::kUnusable) {
-    return Fail(error, EINVAL, host_path + ": not a diskette image or floppy drive");
-  }
-  if (slot.state == floppy::SlotState::kImage && slot.write_protected) {
-    return Fail(error, EACCES, host_path + ": the diskette is write-protected");
-  }
-  const bool system = !options.system_files_dir.empty();
-  auto volume = VolumeImpl::Blank(host_path, options, system);
-  if (system) {
-    std::vector<std::string> names;
-    if (!SystemFiles(options.system_files_dir, names, error)) return false;
-    for (const std::string& name : names) {
-      const std::string source = options.system_files_dir + "/" + name;
-      std::vector<std::uint8_t> data;
-      if (!ReadHostFile(source, data, error)) return false;
-      const std::string packed = PackShortName(name);
-      const bool startup = packed == "IO      SYS" || packed == "IBMBIO  COM" ||
-                           packed == "MSDOS   SYS" || packed == "IBMDOS  COM";
-      const std::uint8_t attributes =
-          startup ? kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrArchive : kAttrArchive;
-      struct stat st {};
-      const std::time_t modified = stat(source.c_str(), &st) == 0 ? st.st_mtime : std::time(nullptr);
-      if (!volume->WriteEntry(name, data, modified, attributes, error)) {
-        error = "system file " + error;
-        return false;
-      }
-    }
-  }
-  if (slot.state == floppy::SlotState::kEmpty) {
-    // A slot with no image yet: a new diskette. The file is created once and then
-    // written in place like any other.
-    const int fd = open(host_path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) return Fail(error, errno, Reason(host_path, errno));
-    if (close(fd) != 0) return Fail(error, errno, Reason(host_path, errno));
-  }
-  if (volume->WriteFormatted(!options.quick, error)) return true;
-  if (slot.state == floppy::SlotState::kEmpty) {
-    // The image made here is not a diskette: take it away again.
-    const int saved = errno;
-    unlink(host_path.c_str());
-    errno = saved;
-  }
-  return false;
+std::unique_ptr<Volume> Volume::Blank(const FormatOptions& options) {
+  return VolumeImpl::MakeBlank(options);
 }
 
 }  // namespace platform::fat12

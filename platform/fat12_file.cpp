@@ -1,0 +1,285 @@
+// FAT12 volumes and their host files: an image read whole into memory, the sectors that
+// changed written back in place, and the format of a slot's image file or block device.
+// Each of these writes in as few calls as the changed sectors allow and syncs once.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/fat12.h"
+#include "platform/floppy_slot.h"
+
+namespace platform::fat12 {
+namespace {
+
+// Unchanged sectors between two changed ones that a commit writes again as they are,
+// so that a few scattered directory and FAT sectors go out with the data in one write.
+constexpr std::uint32_t kCommitJoinGap = 64;
+
+std::string Reason(const std::string& path, int error) {
+  return path + ": " + std::strerror(error);
+}
+
+bool Fail(std::string& error, int error_number, std::string message) {
+  error = std::move(message);
+  errno = error_number;
+  return false;
+}
+
+// Writes each run of the image at its place in the file, then syncs the file once.
+bool WriteRuns(int fd, const std::string& path, std::span<const std::uint8_t> image,
+               const std::vector<SectorRun>& runs, std::string& error) {
+  for (const SectorRun& run : runs) {
+    const std::size_t offset = static_cast<std::size_t>(run.first) * kSectorBytes;
+    const std::size_t bytes = static_cast<std::size_t>(run.count) * kSectorBytes;
+    std::size_t done = 0;
+    while (done < bytes) {
+      const ssize_t put = pwrite(fd, image.data() + offset + done, bytes - done,
+                                 static_cast<off_t>(offset + done));
+      if (put < 0 && errno == EINTR) continue;
+      if (put <= 0) {
+        const int why = put < 0 ? errno : EIO;
+        return Fail(error, why, Reason(path, why));
+      }
+      done += static_cast<std::size_t>(put);
+    }
+  }
+  if (fdatasync(fd) != 0) return Fail(error, errno, Reason(path, errno));
+  return true;
+}
+
+// Grows a short image file to the whole diskette before anything says it is formatted:
+// a host disk that cannot hold it fails here. `zeroed` also clears every byte already
+// there, as a full format's rewrite of every sector does, without writing the zeros
+// out; false with errno EOPNOTSUPP when the file system cannot do that.
+bool PrepareImageFile(int fd, off_t size, bool zeroed) {
+  if (zeroed) {
+    if (fallocate(fd, FALLOC_FL_ZERO_RANGE, 0, kImageBytes) == 0) return true;
+    if (errno != EOPNOTSUPP && errno != ENOSYS && errno != EINVAL) return false;
+    errno = EOPNOTSUPP;
+    return false;
+  }
+  if (size >= static_cast<off_t>(kImageBytes)) return true;
+  const int grown = posix_fallocate(fd, 0, kImageBytes);
+  if (grown == 0) return true;
+  if (grown != EOPNOTSUPP && grown != EINVAL) {
+    errno = grown;
+    return false;
+  }
+  return ftruncate(fd, kImageBytes) == 0;
+}
+
+// The system files of DERVANTO_SYSTEM_FILES: the two start-up files first (they must be
+// the first entries of the root directory, hidden, system and read-only), then the rest
+// in name order.
+bool SystemFiles(const std::string& directory, std::vector<std::string>& names,
+                 std::string& error) {
+  DIR* dir = opendir(directory.c_str());
+  if (dir == nullptr) return Fail(error, errno, Reason(directory, errno));
+  names.clear();
+  errno = 0;
+  while (const dirent* entry = readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    struct stat st {};
+    if (stat((directory + "/" + name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    names.push_back(name);
+  }
+  const int read_error = errno;
+  closedir(dir);
+  if (read_error != 0) return Fail(error, read_error, Reason(directory, read_error));
+  auto rank = [](const std::string& name) {
+    const std::string packed = PackShortName(name);
+    if (packed == "IO      SYS" || packed == "IBMBIO  COM") return 0;
+    if (packed == "MSDOS   SYS" || packed == "IBMDOS  COM") return 1;
+    return 2;
+  };
+  std::sort(names.begin(), names.end(), [&](const std::string& a, const std::string& b) {
+    return rank(a) != rank(b) ? rank(a) < rank(b) : PackShortName(a) < PackShortName(b);
+  });
+  if (names.empty()) return Fail(error, ENOENT, directory + ": no system files found");
+  for (const std::string& name : names) {
+    if (!IsValidShortName(name)) {
+      return Fail(error, EINVAL, directory + "/" + name + ": not a valid 8.3 name");
+    }
+  }
+  return true;
+}
+
+bool ReadHostFile(const std::string& path, std::vector<std::uint8_t>& data, std::string& error) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return Fail(error, errno, Reason(path, errno));
+  data.clear();
+  std::uint8_t chunk[65536];
+  for (;;) {
+    const ssize_t got = read(fd, chunk, sizeof chunk);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      const int saved = errno;
+      close(fd);
+      return Fail(error, saved, Reason(path, saved));
+    }
+    if (got == 0) break;
+    data.insert(data.end(), chunk, chunk + got);
+    if (data.size() > kImageBytes) {
+      close(fd);
+      return Fail(error, ENOSPC, path + ": larger than a diskette");
+    }
+  }
+  close(fd);
+  return true;
+}
+
+bool AddSystemFiles(Volume& volume, const std::string& directory, std::string& error) {
+  std::vector<std::string> names;
+  if (!SystemFiles(directory, names, error)) return false;
+  for (const std::string& name : names) {
+    const std::string source = directory + "/" + name;
+    std::vector<std::uint8_t> data;
+    if (!ReadHostFile(source, data, error)) return false;
+    struct stat st {};
+    const std::time_t modified = stat(source.c_str(), &st) == 0 ? st.st_mtime : std::time(nullptr);
+    if (!volume.WriteSystemFile(name, data, modified, error)) {
+      error = "system file " + error;
+      return false;
+    }
+  }
+  return true;
+}
+
+// Writes a formatted volume to the open file or device: every sector for a full format
+// (a regular file's old bytes cleared in place when its file system can, the system area
+// then written over them), the changed sectors alone for a quick one.
+bool WriteFormatted(int fd, const std::string& path, Volume& volume, bool full,
+                    std::string& error) {
+  struct stat st {};
+  if (fstat(fd, &st) != 0) return Fail(error, errno, Reason(path, errno));
+  std::vector<SectorRun> runs = volume.TakeChanges(0);
+  bool every_sector = full;
+  if (S_ISREG(st.st_mode)) {
+    if (PrepareImageFile(fd, st.st_size, full)) {
+      every_sector = false;
+    } else if (errno != EOPNOTSUPP || !full) {
+      return Fail(error, errno, Reason(path, errno));
+    } else if (!PrepareImageFile(fd, st.st_size, false)) {
+      return Fail(error, errno, Reason(path, errno));
+    }
+  }
+  if (every_sector) runs = {SectorRun{0, kSectors}};
+  return WriteRuns(fd, path, volume.Image(), runs, error);
+}
+
+}  // namespace
+
+std::unique_ptr<Volume> Volume::Open(const std::string& host_path, bool writable,
+                                     std::string& error) {
+  const floppy::SlotInfo slot = floppy::InspectPath(host_path);
+  if (slot.state == floppy::SlotState::kEmpty) {
+    Fail(error, ENOENT, host_path + ": no diskette (the image does not exist)");
+    return nullptr;
+  }
+  if (slot.state != floppy::SlotState::kImage && slot.state != floppy::SlotState::kDevice) {
+    Fail(error, EINVAL, host_path + ": not a diskette image or floppy drive");
+    return nullptr;
+  }
+  if (writable && slot.write_protected) {
+    Fail(error, EACCES, host_path + ": the diskette is write-protected");
+    return nullptr;
+  }
+  const int fd = open(host_path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    Fail(error, errno, Reason(host_path, errno));
+    return nullptr;
+  }
+  std::vector<std::uint8_t> image(kImageBytes);
+  std::size_t have = 0;
+  while (have < image.size()) {
+    const ssize_t got = pread(fd, image.data() + have, image.size() - have,
+                              static_cast<off_t>(have));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      const int saved = errno;
+      close(fd);
+      Fail(error, saved, Reason(host_path, saved));
+      return nullptr;
+    }
+    if (got == 0) break;
+    have += static_cast<std::size_t>(got);
+  }
+  close(fd);
+  image.resize(have);
+  std::string reason;
+  auto volume = FromImage(std::move(image), writable, reason);
+  if (!volume) {
+    error = host_path + ": " + reason;
+    return nullptr;
+  }
+  volume->host_path_ = host_path;
+  return volume;
+}
+
+bool Volume::Commit(std::string& error) {
+  if (!Writable()) {
+    return Fail(error, EROFS, host_path_ + ": the volume is open for reading only");
+  }
+  if (host_path_.empty()) return Fail(error, EINVAL, "the volume has no image file to write");
+  const std::vector<SectorRun> runs = TakeChanges(kCommitJoinGap);
+  if (runs.empty()) return true;
+  // Every write goes to the existing file in place, so the medium stays the same file.
+  const int fd = open(host_path_.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return Fail(error, errno, Reason(host_path_, errno));
+  const bool written = WriteRuns(fd, host_path_, Image(), runs, error);
+  const int saved = errno;
+  if (close(fd) != 0 && written) return Fail(error, errno, Reason(host_path_, errno));
+  errno = saved;
+  return written;
+}
+
+bool Format(const std::string& host_path, const FormatOptions& options, std::string& error) {
+  FormatReport report;
+  return Format(host_path, options, report, error);
+}
+
+bool Format(const std::string& host_path, const FormatOptions& options, FormatReport& report,
+            std::string& error) {
+  if (!IsValidLabel(options.label)) {
+    return Fail(error, EINVAL, "\"" + options.label + "\": not a valid volume label");
+  }
+  const floppy::SlotInfo slot = floppy::InspectPath(host_path);
+  if (slot.state == floppy::SlotState::kUnusable) {
+    return Fail(error, EINVAL, host_path + ": not a diskette image or floppy drive");
+  }
+  if (slot.state == floppy::SlotState::kImage && slot.write_protected) {
+    return Fail(error, EACCES, host_path + ": the diskette is write-protected");
+  }
+  const auto volume = Volume::Blank(options);
+  if (!options.system_files_dir.empty() &&
+      !AddSystemFiles(*volume, options.system_files_dir, error)) {
+    return false;
+  }
+  // A slot with no image yet: the file is created once and then written in place like
+  // any other.
+  const bool created = slot.state == floppy::SlotState::kEmpty;
+  const int fd = open(host_path.c_str(), O_WRONLY | O_CLOEXEC | (created ? O_CREAT : 0), 0666);
+  if (fd < 0) return Fail(error, errno, Reason(host_path, errno));
+  bool written = WriteFormatted(fd, host_path, *volume, !options.quick, error);
+  int saved = errno;
+  if (close(fd) != 0 && written) {
+    saved = errno;
+    written = Fail(error, saved, Reason(host_path, saved));
+  }
+  if (!written) {
+    // The image made here is not a diskette: take it away again.
+    if (created) unlink(host_path.c_str());
+    errno = saved;
+    return false;
+  }
+  report.free_bytes = volume->FreeBytes();
+  return true;
+}
+
+}  // namespace platform::fat12
