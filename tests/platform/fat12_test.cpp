@@ -113,7 +113,9 @@ TEST_F(Fat12Test, QuickAndFullFormatsGiveACleanLabelledVolume) {
     std::ifstream in(image_, std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), {});
     ASSERT_EQ(bytes.size(), fat12::kImageBytes);
-    EXPECT_EQ(bytes[fat12::kImageBytes - 1], c.quick ? '\xAB' : '\0');
+    // A full format clears every sector past the system area; a quick one leaves them.
+    const std::string data_area = bytes.substr(33 * 512);
+    EXPECT_EQ(data_area, std::string(data_area.size(), c.quick ? '\xAB' : '\0'));
     EXPECT_EQ(static_cast<unsigned char>(bytes[510]), 0x55);
     EXPECT_EQ(static_cast<unsigned char>(bytes[511]), 0xAA);
   }
@@ -304,6 +306,49 @@ TEST_F(Fat12Test, DamagedImagesFailCleanly) {
   std::vector<std::uint8_t> data;
   volume->ReadFile("LOOP.BIN", data, error);  // whatever it reads, it stays inside the image
   EXPECT_LE(data.size(), 3u * 512);
+}
+
+// The volume works on bytes in memory alone: a blank volume is its system area; a file
+// written into a volume read from bytes changes the FAT, a root sector and its clusters,
+// which go out as one run of sectors when small gaps are joined and as separate runs
+// when they are not. Bytes that are no FAT12 diskette give a reason, not a volume.
+TEST(Fat12Volume, InMemoryVolumesAndTheSectorsTheyChange) {
+  const auto blank = fat12::Volume::Blank({"MEM", 3, true, ""});
+  EXPECT_EQ(blank->TakeChanges(0), (std::vector<fat12::SectorRun>{{0, 33}}));
+  EXPECT_TRUE(blank->TakeChanges(0).empty());
+  EXPECT_EQ(blank->FreeClusters(), kDataClusters);
+  const std::vector<std::uint8_t> image(blank->Image().begin(), blank->Image().end());
+
+  for (const std::uint32_t gap : {0u, 64u}) {
+    SCOPED_TRACE(gap);
+    std::string error;
+    auto volume = fat12::Volume::FromImage(image, true, error);
+    ASSERT_TRUE(volume) << error;
+    EXPECT_EQ(volume->Label(), "MEM");
+    ASSERT_TRUE(volume->WriteFile("A.BIN", Pattern(1500, 2), 0, error)) << error;
+    // FAT copies in sectors 1-18, the root's first sector 19, clusters 2-4 in 33-35.
+    const auto runs = volume->TakeChanges(gap);
+    const std::vector<fat12::SectorRun> apart = {{1, 19}, {33, 3}};
+    const std::vector<fat12::SectorRun> joined = {{1, 35}};
+    EXPECT_EQ(runs, gap == 0 ? apart : joined);
+    std::vector<std::uint8_t> back;
+    ASSERT_TRUE(volume->ReadFile("a.bin", back, error)) << error;
+    EXPECT_EQ(back, Pattern(1500, 2));
+    EXPECT_EQ(volume->FreeBytes(), (kDataClusters - 3) * 512ull);
+    EXPECT_FALSE(volume->Commit(error));  // made in memory: no file to write
+  }
+
+  std::string error;
+  EXPECT_FALSE(fat12::Volume::FromImage({}, false, error));
+  EXPECT_NE(error.find("not formatted"), std::string::npos) << error;
+  std::vector<std::uint8_t> damaged = image;
+  damaged[13] = 3;  // sectors per cluster: not a power of two
+  EXPECT_FALSE(fat12::Volume::FromImage(damaged, false, error));
+  EXPECT_NE(error.find("not a FAT12 diskette"), std::string::npos) << error;
+  auto reader = fat12::Volume::FromImage(image, false, error);
+  ASSERT_TRUE(reader) << error;
+  EXPECT_FALSE(reader->WriteFile("X.TXT", Bytes("x"), 0, error));
+  EXPECT_EQ(errno, EROFS);
 }
 
 TEST_F(Fat12Test, ChangesWithoutCommitLeaveTheImageAsItWas) {
