@@ -223,6 +223,7 @@ TEST_F(FormatCommandTest, AnswersDriveTheDialogue) {
       ++formats;
     }
     EXPECT_EQ(formats, c.formats) << result.out;
+    EXPECT_EQ(result.err.empty(), c.status == 0) << result.err;
     EXPECT_EQ(Contents(image_).size(), c.formats > 0 ? fat12::kImageBytes : 0u);
   }
 }

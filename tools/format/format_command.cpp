@@ -176,7 +176,8 @@ int RunFormat(const FormatCommand& command, std::istream& answers, std::ostream&
              << std::endl;
     if (!ReadAnswer(answers, line)) {
       if (first) {
-        messages << "Format aborted.\n";
+        messages.flush();
+        errors << "Format aborted: no answer on standard input.\n";
         return kExitAborted;
       }
       return kExitOk;

@@ -38,8 +38,8 @@ bool ParseFormatArguments(const std::vector<std::string>& args, FormatCommand& c
 std::string FormatUsage();
 
 // Runs the dialogue and the formats; returns the exit status. The dialogue goes to
-// `dialogue`, the reason of a failure to `errors`.
-int RunFormat(const FormatCommand& command, std::istream& answers, std::ostream& dialogue,
+// `messages`, the reason the command ends without formatting to `errors`.
+int RunFormat(const FormatCommand& command, std::istream& answers, std::ostream& messages,
               std::ostream& errors);
 
 }  // namespace format
