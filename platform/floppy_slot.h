@@ -26,7 +26,7 @@ struct MediumId {
   std::uint64_t inode = 0;
   std::int64_t birth_sec = 0;   // 0 when the file system keeps no birth time
   std::uint32_t birth_nsec = 0;
-  mode_t write_bits = 0;        // the file's permission bits for writing
+  std::uint32_t write_bits = 0; // the permission bits for writing (the write-protect tab)
   bool operator==(const MediumId&) const = default;
 };
 

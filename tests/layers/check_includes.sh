@@ -54,10 +54,10 @@ done < <(find platform console report paths datafile screens diskettes harddisk 
            -type f \( -name '*.cpp' -o -name '*.h' \) 2>/dev/null | sort)
 
 # The system's own headers belong to its backend folder: anywhere else they would tie the
-# neutral code to one system. fat12.cpp still reads and writes its image through POSIX.
+# neutral code to one system.
 system_headers='<(unistd|fcntl|termios|dirent|poll|spawn|pty|signal|sys/[a-z_]+)\.h>|<csignal>'
 while IFS=: read -r file line text; do
-  [[ "$file" == platform/posix/* || "$file" == platform/fat12.cpp ]] && continue
+  [[ "$file" == platform/posix/* ]] && continue
   echo "$file:$line: ${text#"${text%%[![:space:]]*}"}: system headers belong to platform/posix/" >&2
   status=1
 done < <(grep -rnE "^[[:space:]]*#[[:space:]]*include[[:space:]]*($system_headers)" \
