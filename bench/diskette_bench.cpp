@@ -99,9 +99,9 @@ double Median(std::vector<double> v) {
 int main() {
   const std::string bin = DERVANTO_BIN_DIR;
   // The image lives where a user's would, on a disk file system (/tmp may be in memory,
-  // where a sync costs nothing).
+  // where a sync costs nothing): in the build tree unless DISKETTE_BENCH_DIR says where.
   const char* base = std::getenv("DISKETTE_BENCH_DIR");
-  std::string pattern = std::string(base != nullptr ? base : fs::current_path().string()) +
+  std::string pattern = std::string(base != nullptr ? base : DERVANTO_BIN_DIR) +
                         "/diskette_bench.XXXXXX";
   if (mkdtemp(pattern.data()) == nullptr) {
     std::perror("mkdtemp");
