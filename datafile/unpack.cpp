@@ -175,18 +175,23 @@ int UnpackPayloads(const std::string& program_path) {
   console::PushColors(0, 3);
   console::MessageWindow(1, 11, "", "%10sPlease wait...%10s\n", "", "");
 
+  // The first free name is taken by making it: a test for the name and a make after it
+  // would let two runs started at the same moment on one drive share a directory.
   char name[32];
-  for (int n = 0; n <= kLastWorkDirNumber; ++n) {
+  bool made = false;
+  platform::IoStatus failure;
+  for (int n = 0; n <= kLastWorkDirNumber && !made; ++n) {
     std::snprintf(name, sizeof name, "%c:\\~TMP%04d", CurrentDriveLetter(), n);
     WorkDir = name;
-    if (!paths::PathExists(WorkDir)) break;
+    failure = {};
+    made = platform::MakeDirectory(WorkDir, &failure);
+    if (!made && failure.result != platform::IoResult::kExists) break;
   }
 
   // Without a work directory of its own nothing is written anywhere: the payloads never
   // land in the drive's root or the current directory.
   int result = 0;
-  platform::IoStatus failure;
-  if (paths::MakePath(WorkDir, &failure) != 1) {
+  if (!made) {
     WorkDir.clear();
   } else {
     result = WritePayloads(program_path, &failure);

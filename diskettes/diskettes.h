@@ -29,6 +29,9 @@ int ChooseFloppyDrive();
 int CreateDisketteSet(char drive_letter);
 int IsDrive144(int unit);
 int FormatDiskette(char drive_letter, const char* label, int bootable, int check_used);
+// Deletes the format command's response file while one exists (the format command runs):
+// the program's clean-up calls it at every end, a termination during the format included.
+void RemoveResponseFile();
 // The format command's argument vector: "FORMAT.COM", the drive, "/F:1.44", "/U", "/Q" or
 // an empty argument, "/S" or an empty argument, and the volume label in double quotes.
 std::vector<std::string> FormatArguments(char drive_letter, const char* label, bool quick,

@@ -34,22 +34,31 @@ std::uint8_t TryThreeTimes(Request request, Seen seen) {
   return status;
 }
 
+// The host path of the response file from its creation to its deletion, empty otherwise.
+std::string ResponseFile;
+
 // The format command's keyboard answers: ENTER for "insert a diskette", then N for
 // "format another". Returns the file's host path, or empty when it cannot be made.
 std::string WriteResponseFile() {
-  std::string path = platform::TemporaryName("~TMP");
-  if (path.empty()) return path;
-  platform::File file = platform::File::Create(path, platform::CreateMode::kText);
+  ResponseFile = platform::TemporaryName("~TMP");
+  if (ResponseFile.empty()) return {};
+  platform::File file = platform::File::Create(ResponseFile, platform::CreateMode::kText);
   static constexpr char kAnswers[] = "\nn\n";
   const bool written = file.IsOpen() && file.Write(kAnswers, sizeof kAnswers - 1) == sizeof kAnswers - 1;
   if (!file.Close() || !written) {
-    platform::DeleteHostFile(path);
+    RemoveResponseFile();
     return {};
   }
-  return path;
+  return ResponseFile;
 }
 
 }  // namespace
+
+void RemoveResponseFile() {
+  if (ResponseFile.empty()) return;
+  platform::DeleteHostFile(ResponseFile);
+  ResponseFile.clear();
+}
 
 int IsDrive144(int unit) {
   int type = 0;
@@ -159,7 +168,7 @@ int FormatDiskette(char drive_letter, const char* label, int bootable, int check
     } else if (exit_status != 0) {
       result = kFormatFailed;
     }
-    platform::DeleteHostFile(response);
+    RemoveResponseFile();
   }
   if (result != kFormatted) return result;
 

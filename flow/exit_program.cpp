@@ -3,7 +3,9 @@
 #include <string>
 
 #include "datafile/datafile.h"
+#include "diskettes/diskettes.h"
 #include "flow/quenby.h"
+#include "platform/backend.h"
 #include "platform/screen.h"
 #include "report/error_report.h"
 #include "screens/texts.h"
@@ -29,6 +31,7 @@ void RemoveTemporaryFiles() {
   console::MessageWindow(1, 10, "", "%s", kRemovingWindow);
   platform::FlushScreen();  // shown while the files go
   datafile::RemoveWorkFiles();
+  diskettes::RemoveResponseFile();
   console::SetColors(7, 0);
   console::ClearScreen();
   console::MoveTo(1, 1);
@@ -39,10 +42,12 @@ void RemoveTemporaryFiles() {
 void ExitProgram(int status) {
   RemoveTemporaryFiles();
   // Leaving the console takes the terminal out of the program's screen, so the closing line
-  // goes to the real standard output afterwards, where it stays visible after the program.
-  // It ends with a line break so that the shell's prompt starts on a line of its own.
+  // goes to the real standard output afterwards, where it stays visible after the program:
+  // at the top of the terminal's own screen, cleared as the program's last screen was. It
+  // ends with a line break so that the shell's prompt starts on a line of its own.
   platform::Device().Shutdown();
   platform::InstallDevice(nullptr);
+  platform::ClearScreenAfterConsole();
   platform::StandardOutput(std::string(kThankYou) + "\n");
   platform::ExitProcess(status);
 }

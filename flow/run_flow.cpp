@@ -18,10 +18,14 @@ namespace {
 
 constexpr int kDestinationLength = 56;
 
-// An end asked from outside: the work directory must not stay behind. The platform then
-// ends the process with the status a shell gives a killed program, and without the
-// thank-you line.
+// An end asked from outside: the work directory and the format command's answers must
+// not stay behind. The platform then ends the process with the status a shell gives a
+// killed program, and without the thank-you line.
 void OnTermination(int /*signal_number*/) { RemoveTemporaryFiles(); }
+
+// Esc, F3 or Ctrl+C in a window too small for the screen: the exit question cannot be
+// seen there, so the keys count as its Yes.
+void OnSmallWindowExit() { ExitProgram(0); }
 
 }  // namespace
 
@@ -66,6 +70,7 @@ int Main(const std::string& program_path) {
     return 1;
   }
   platform::SetTerminationHandler(OnTermination);
+  platform::SetSmallWindowExitHandler(OnSmallWindowExit);
   RunFlow(program_path);
 }
 

@@ -139,7 +139,7 @@ void TerminalWriter::PutCell(const ScreenCells& cells, int row, int column, std:
 std::string TooSmallMessage(int rows, int columns) {
   return "Dervanto needs a terminal of at least " + std::to_string(kScreenColumns) + " x " +
          std::to_string(kScreenRows) + "; this one is " + std::to_string(columns) + " x " +
-         std::to_string(rows) + ". Please enlarge the window.";
+         std::to_string(rows) + ". Please enlarge the window, or press Esc to leave.";
 }
 
 void AppendTooSmallScreen(std::string& out, int rows, int columns) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -143,36 +144,45 @@ struct Redirection {
   int output = -1;  // becomes standard output, or -1 to keep it
 };
 
-// While waiting: the keyboard interrupt and quit keys reach the whole foreground group while the
-// terminal is in its own modes: the child takes them, this program waits on, as system()
-// does.
-class IgnoreInterruptsWhileWaiting {
+// While waiting: with SIGCHLD ignored (a setting inherited from whoever started us) the
+// child would be reaped behind waitpid's back. The keyboard's Ctrl+C and Ctrl+\ reach the
+// child, which has the terminal in its own modes; the terminal's signal handling leaves
+// them to it, so this program waits on, as system() does.
+class StandardChildSignal {
  public:
-  IgnoreInterruptsWhileWaiting() {
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    ::sigaction(SIGINT, &ignore, &old_int_);
-    ::sigaction(SIGQUIT, &ignore, &old_quit_);
-    // With SIGCHLD ignored the child would be reaped behind waitpid's back.
+  StandardChildSignal() {
     struct sigaction standard {};
     standard.sa_handler = SIG_DFL;
     sigemptyset(&standard.sa_mask);
     ::sigaction(SIGCHLD, &standard, &old_child_);
   }
-  ~IgnoreInterruptsWhileWaiting() {
-    ::sigaction(SIGINT, &old_int_, nullptr);
-    ::sigaction(SIGQUIT, &old_quit_, nullptr);
-    ::sigaction(SIGCHLD, &old_child_, nullptr);
-  }
-  IgnoreInterruptsWhileWaiting(const IgnoreInterruptsWhileWaiting&) = delete;
-  IgnoreInterruptsWhileWaiting& operator=(const IgnoreInterruptsWhileWaiting&) = delete;
+  ~StandardChildSignal() { ::sigaction(SIGCHLD, &old_child_, nullptr); }
+  StandardChildSignal(const StandardChildSignal&) = delete;
+  StandardChildSignal& operator=(const StandardChildSignal&) = delete;
 
  private:
-  struct sigaction old_int_ {};
-  struct sigaction old_quit_ {};
   struct sigaction old_child_ {};
 };
+
+// This program is ending on a signal while the child runs: the child goes first, so that
+// nothing writes on after the clean-up has removed the work files. It gets the same
+// signal, or SIGTERM for those whose default action leaves a core file behind; one that
+// does not end within a few seconds is killed.
+void EndChild(pid_t child, int signal_number, int& status) {
+  const bool dumps_core =
+      signal_number == SIGQUIT || signal_number == SIGXCPU || signal_number == SIGXFSZ;
+  ::kill(child, dumps_core ? SIGTERM : signal_number);
+  constexpr int kGraceSteps = 300;  // of 10 ms
+  for (int step = 0; step < kGraceSteps; ++step) {
+    const pid_t done = ::waitpid(child, &status, WNOHANG);
+    if (done == child || (done < 0 && errno != EINTR)) return;
+    const timespec pause = {0, 10'000'000};
+    ::nanosleep(&pause, nullptr);
+  }
+  ::kill(child, SIGKILL);
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+}
 
 // In the child, between fork and exec: only async-signal-safe calls.
 [[noreturn]] void ExecChild(const std::string& path, char* const* argv, const Redirection& redirection,
@@ -215,7 +225,7 @@ int Spawn(const std::vector<std::string>& args, const Redirection& redirection) 
   Device().Suspend(Screen());
   std::fflush(stdout);
   std::fflush(stderr);
-  IgnoreInterruptsWhileWaiting interrupts;
+  StandardChildSignal child_signal;
 
   pid_t child = ::fork();
   if (child < 0) {
@@ -243,15 +253,12 @@ int Spawn(const std::vector<std::string>& args, const Redirection& redirection) 
   int status = 0;
   pid_t waited;
   while ((waited = ::waitpid(child, &status, 0)) < 0 && errno == EINTR) {
-    // Ended while a child runs: the child goes first, so that nothing of ours writes on
-    // after the clean-up has removed the work files.
     if (const int signal_number = PendingTermination(); signal_number != 0) {
-      ::kill(child, signal_number);
-      while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-      }
+      EndChild(child, signal_number, status);
       Device().Resume();
       PollTermination();
     }
+    RedrawAfterContinue();
   }
   int wait_error = errno;
 

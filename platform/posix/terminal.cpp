@@ -13,6 +13,7 @@
 #include <cstring>
 #include <deque>
 
+#include "platform/backend.h"
 #include "platform/key_decoder.h"
 #include "platform/keys.h"
 #include "platform/screen.h"
@@ -39,6 +40,10 @@ class TerminalDevice final : public ConsoleDevice {
   void Resume() override;
   void Shutdown() override;
   void ReleaseForReplacement();
+  // After the process was stopped and continued: everything is drawn again, at once while
+  // a child has the terminal, else at the next Present.
+  void RedrawIfContinued(const TextScreen& screen);
+  void ClearAfterShutdown();
 
  private:
   enum class Wait { kInput, kTimeout, kInterrupted };
@@ -55,9 +60,16 @@ class TerminalDevice final : public ConsoleDevice {
   void SettlePartialInput();
   void HungUp();
   void Write(std::string_view bytes);
+  // Appends what hands the terminal to a child: the colours of the cell at the screen's
+  // cursor, the cursor there, shown, and line wrap on.
+  static void AppendLend(std::string& out, const TextScreen& screen);
+  // The keys decoded while the window is too small: dropped, unless one of them is a key
+  // that ends the program there.
+  void DropKeysInSmallWindow();
 
   termios saved_{};
   termios raw_{};
+  bool started_ = false;    // the terminal was put into the program's modes once
   bool active_ = false;     // raw mode and the alternate screen are ours
   bool suspended_ = false;  // a child program has the terminal
   bool output_lost_ = false;
@@ -70,6 +82,10 @@ class TerminalDevice final : public ConsoleDevice {
 };
 
 TerminalDevice* g_terminal = nullptr;  // never destroyed: atexit and signals use it
+SmallWindowExitHandler g_small_window_exit = nullptr;
+
+// Clears the screen with the cursor at its top-left.
+constexpr std::string_view kClearScreen = "\x1b[H\x1b[2J";
 
 void RestoreAtExit() {
   if (g_terminal != nullptr) g_terminal->Shutdown();
@@ -109,7 +125,8 @@ bool TerminalDevice::Start(std::string& error) {
     error = std::string("cannot set the terminal's modes: ") + std::strerror(errno);
     return false;
   }
-  signals::ArmFatalRestore(kOutputFd, saved_);
+  signals::ArmRestore(kOutputFd, saved_, raw_);
+  started_ = true;
   active_ = true;
   suspended_ = false;
   output_lost_ = false;
@@ -156,6 +173,7 @@ void TerminalDevice::Write(std::string_view bytes) {
 
 void TerminalDevice::Present(const TextScreen& screen) {
   PollTermination();
+  RedrawIfContinued(screen);
   if (!active_ || suspended_) return;
   if (signals::TakeResize()) HandleResize();
   std::string out;
@@ -188,9 +206,14 @@ TerminalDevice::Wait TerminalDevice::WaitForInput(int timeout_ms) {
     char buffer[4096];
     const ssize_t n = read(kInputFd, buffer, sizeof buffer);
     if (n > 0) {
-      // Keys typed while the screen cannot be seen are dropped.
-      if (!TooSmall()) input_.append(buffer, static_cast<std::size_t>(n));
+      input_.append(buffer, static_cast<std::size_t>(n));
       got_input = true;
+      // Keys typed while the screen cannot be seen are dropped at once, before a resize
+      // can make them count; some end the program.
+      if (TooSmall()) {
+        DecodeInput(false);
+        DropKeysInSmallWindow();
+      }
     } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
       HungUp();
       return Wait::kInterrupted;
@@ -243,11 +266,12 @@ int TerminalDevice::ReadKey(const TextScreen& screen) {
   for (;;) {
     Present(screen);
     SettlePartialInput();
-    while (!keys_.empty()) {
+    // The window may have got too small since the keys were read: they are dropped too.
+    if (TooSmall()) DropKeysInSmallWindow();
+    if (!keys_.empty()) {
       const int key = keys_.front();
       keys_.pop_front();
-      // The window got too small since the key was read: it is dropped too.
-      if (!TooSmall()) return key;
+      return key;
     }
     const Wait wait = WaitForInput(-1);
     if (wait == Wait::kInterrupted && output_lost_) return kKeyFailed;
@@ -261,8 +285,23 @@ bool TerminalDevice::KeyWaiting() {
     SettlePartialInput();
   }
   SettlePartialInput();
-  if (TooSmall()) keys_.clear();  // a read would drop them and wait for another key
+  if (TooSmall()) DropKeysInSmallWindow();  // a read would drop them and wait for another
   return !keys_.empty();
+}
+
+// The window cannot show the screen, so no exit question can be asked: Esc, F3 and Ctrl+C
+// end the program as its Yes would. A user who cannot make the window larger is not
+// caught in it.
+void TerminalDevice::DropKeysInSmallWindow() {
+  bool leave = false;
+  for (const int key : keys_) {
+    leave = leave || key == kKeyFailed || ScanOf(key) == scan::kEsc || ScanOf(key) == scan::kF3;
+  }
+  keys_.clear();
+  if (!leave) return;
+  input_.clear();
+  if (g_small_window_exit != nullptr) g_small_window_exit();
+  ExitProcess(0);
 }
 
 void TerminalDevice::Bell() {
@@ -272,24 +311,45 @@ void TerminalDevice::Bell() {
 void TerminalDevice::Suspend(const TextScreen& screen) {
   if (!active_ || suspended_) return;
   Present(screen);
+  std::string out;
+  AppendLend(out, screen);
+  Write(out);
+  signals::SetLent(true);
+  // Should this fail, the modes stay raw: the child still runs, its input is only not
+  // line-edited, and there is no one to tell but the screen the child is about to use.
+  tcsetattr(kInputFd, TCSADRAIN, &saved_);
+  suspended_ = true;
+}
+
+void TerminalDevice::AppendLend(std::string& out, const TextScreen& screen) {
   // The child writes from the screen's cursor on, in the colours of the cell there, as
   // the PC's standard output did.
-  std::string out;
   const int row = screen.ScreenRow(), column = screen.ScreenColumn();
   AppendAttributeChange(out, -1, screen.AttrAt(row, column));
   AppendCursorMove(out, row, column);
   out += kTerminalLend;
+}
+
+void TerminalDevice::RedrawIfContinued(const TextScreen& screen) {
+  if (!signals::TakeContinued()) return;
+  ReadSize();
+  writer_.Invalidate();
+  too_small_shown_ = false;
+  if (!active_ || !suspended_ || screen_released_ || output_lost_) return;
+  // The child's output since it started is gone with the screen; the program's screen
+  // comes back under it, and the child goes on writing from the cursor.
+  std::string out;
+  if (!TooSmall()) {
+    writer_.Update(screen.Cells(), {screen.ScreenRow(), screen.ScreenColumn(), true}, out);
+  }
+  AppendLend(out, screen);
   Write(out);
-  // Should this fail, the modes stay raw: the child still runs, its input is only not
-  // line-edited, and there is no one to tell but the screen the child is about to use.
-  tcsetattr(kInputFd, TCSADRAIN, &saved_);
-  signals::CatchInterrupts();
-  suspended_ = true;
+  writer_.Invalidate();
 }
 
 void TerminalDevice::Resume() {
   if (!active_ || !suspended_) return;
-  signals::ReleaseInterrupts();
+  signals::SetLent(false);
   tcsetattr(kInputFd, TCSADRAIN, &raw_);
   Write(screen_released_ ? kTerminalEnter : std::string_view("\x1b[?7l\x1b[?25l"));
   screen_released_ = false;
@@ -302,20 +362,38 @@ void TerminalDevice::Resume() {
 
 void TerminalDevice::ReleaseForReplacement() {
   if (!active_ || !suspended_ || screen_released_) return;
-  Write(kTerminalLeave);
+  // The new program starts on a clean screen, as this one leaves it.
+  std::string out(kTerminalLeave);
+  out += kClearScreen;
+  Write(out);
   screen_released_ = true;
 }
 
 void TerminalDevice::Shutdown() {
   if (!active_) return;
   active_ = false;
-  signals::ReleaseInterrupts();
+  // Disarmed first: a stop from now on finds the terminal being restored, and its
+  // continue must not take it back into raw mode.
+  signals::DisarmRestore();
   Write(kTerminalLeave);
   tcsetattr(kInputFd, TCSADRAIN, &saved_);
-  signals::DisarmFatalRestore();
+}
+
+void TerminalDevice::ClearAfterShutdown() {
+  if (started_ && !active_) Write(kClearScreen);
 }
 
 }  // namespace
+
+void RedrawAfterContinue() {
+  if (g_terminal != nullptr && &Device() == g_terminal) g_terminal->RedrawIfContinued(Screen());
+}
+
+void ClearScreenAfterConsole() {
+  if (g_terminal != nullptr) g_terminal->ClearAfterShutdown();
+}
+
+void SetSmallWindowExitHandler(SmallWindowExitHandler handler) { g_small_window_exit = handler; }
 
 void ReleaseTerminalForReplacement() {
   if (g_terminal != nullptr && &Device() == g_terminal) g_terminal->ReleaseForReplacement();

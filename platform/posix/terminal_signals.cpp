@@ -1,7 +1,8 @@
 // Signals around the terminal. The handlers only set flags and write to a pipe; the work
 // (the program's clean-up, a repaint) happens outside them, in PollTermination and the key
-// read. Fatal signals are the exception: the process is about to die, so the handler puts
-// the terminal back itself with async-signal-safe calls and re-raises the signal.
+// read. Stops, continues and fatal signals are the exception: the terminal must be put back
+// at that very moment, so their handlers do it themselves with async-signal-safe calls
+// (write, tcsetattr, sigaction, raise).
 #include "platform/posix/terminal_signals.h"
 
 #include <fcntl.h>
@@ -11,8 +12,8 @@
 #include <csignal>
 #include <cstring>
 
-#include "platform/terminal.h"
 #include "platform/screen.h"
+#include "platform/termination.h"
 #include "platform/terminal_writer.h"
 
 namespace platform {
@@ -20,19 +21,34 @@ namespace {
 
 volatile sig_atomic_t g_termination_signal = 0;
 volatile sig_atomic_t g_resized = 0;
+volatile sig_atomic_t g_continued = 0;
 int g_wake_pipe[2] = {-1, -1};
 
 volatile sig_atomic_t g_restore_armed = 0;
+volatile sig_atomic_t g_lent = 0;
 int g_restore_fd = -1;
-termios g_restore_modes{};
+termios g_saved_modes{};
+termios g_raw_modes{};
 
 TerminationHandler g_termination_handler = nullptr;
 
-struct sigaction g_saved_interrupt {};
-struct sigaction g_saved_quit {};
-bool g_interrupts_caught = false;
-
+constexpr int kTerminationSignals[] = {SIGINT,  SIGQUIT, SIGTERM, SIGHUP,    SIGPIPE, SIGALRM,
+                                       SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF};
+constexpr int kStopSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
 constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+
+void WriteAll(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = write(g_restore_fd, bytes.data(), bytes.size());
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      return;  // the terminal is gone
+    }
+  }
+}
 
 void Wake() {
   const int saved_errno = errno;
@@ -43,8 +59,19 @@ void Wake() {
   errno = saved_errno;
 }
 
-void OnTermination(int signal_number) {
-  g_termination_signal = signal_number;
+// Whether this process may use the terminal now: a job in the background must leave it
+// to the one in the foreground.
+bool InForeground() { return tcgetpgrp(g_restore_fd) == getpgrp(); }
+
+void OnTermination(int signal_number, siginfo_t* info, void*) {
+  // The kernel sends these two for the keys typed at the terminal; while this program
+  // has it, in raw mode, they never come, so they belong to a child that has it. From
+  // outside (kill, sigqueue) they end the program like the others.
+  if ((signal_number == SIGINT || signal_number == SIGQUIT) && info != nullptr &&
+      info->si_code == SI_KERNEL) {
+    return;
+  }
+  if (g_termination_signal == 0) g_termination_signal = signal_number;
   Wake();
 }
 
@@ -53,30 +80,73 @@ void OnResize(int) {
   Wake();
 }
 
+// Back into the program's modes and screen after a stop, while this job has the terminal.
+void Reenter() {
+  if (!g_restore_armed || !InForeground()) return;
+  tcsetattr(g_restore_fd, TCSADRAIN, g_lent ? &g_saved_modes : &g_raw_modes);
+  WriteAll(kTerminalEnter);
+  if (g_lent) WriteAll(kTerminalLend);
+  g_continued = 1;
+  Wake();
+}
+
+void OnContinue(int) {
+  const int saved_errno = errno;
+  Reenter();
+  errno = saved_errno;
+}
+
+void OnStop(int signal_number) {
+  const int saved_errno = errno;
+  if (g_restore_armed && InForeground()) {
+    WriteAll(kTerminalLeave);
+    tcsetattr(g_restore_fd, TCSADRAIN, &g_saved_modes);
+  }
+  // Stop with the default action; the handler comes back once the process runs again.
+  struct sigaction standard {};
+  standard.sa_handler = SIG_DFL;
+  sigemptyset(&standard.sa_mask);
+  struct sigaction ours {};
+  sigaction(signal_number, &standard, &ours);
+  sigset_t just_this;
+  sigemptyset(&just_this);
+  sigaddset(&just_this, signal_number);
+  g_continued = 0;
+  raise(signal_number);
+  sigprocmask(SIG_UNBLOCK, &just_this, nullptr);  // stopped here until SIGCONT
+  sigprocmask(SIG_BLOCK, &just_this, nullptr);
+  sigaction(signal_number, &ours, nullptr);
+  // A process group without a parent shell to continue it does not stop at all, and no
+  // SIGCONT comes: the program's screen comes back all the same.
+  if (!g_continued) Reenter();
+  errno = saved_errno;
+}
+
 void OnFatal(int signal_number) {
   if (g_restore_armed) {
     g_restore_armed = 0;
-    [[maybe_unused]] const ssize_t n =
-        write(g_restore_fd, kTerminalLeave.data(), kTerminalLeave.size());
-    tcsetattr(g_restore_fd, TCSANOW, &g_restore_modes);
+    WriteAll(kTerminalLeave);
+    tcsetattr(g_restore_fd, TCSANOW, &g_saved_modes);
   }
   signal(signal_number, SIG_DFL);
   raise(signal_number);
 }
 
-void OnInterrupt(int) {}
-
-bool SetHandler(int signal_number, void (*handler)(int), int flags, std::string& error) {
-  struct sigaction action {};
-  action.sa_handler = handler;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = flags;
+bool SetAction(int signal_number, struct sigaction& action, std::string& error) {
   if (sigaction(signal_number, &action, nullptr) != 0) {
     error = std::string("cannot install the handler of signal ") + std::to_string(signal_number) +
             ": " + std::strerror(errno);
     return false;
   }
   return true;
+}
+
+bool SetHandler(int signal_number, void (*handler)(int), int flags, std::string& error) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = flags;
+  return SetAction(signal_number, action, error);
 }
 
 }  // namespace
@@ -90,8 +160,26 @@ bool Install(std::string& error) {
     return false;
   }
   // No SA_RESTART for the terminations: a wait for a child or a key must be interrupted.
-  if (!SetHandler(SIGTERM, OnTermination, 0, error) ||
-      !SetHandler(SIGHUP, OnTermination, 0, error) ||
+  // The other terminations wait while one handler runs.
+  struct sigaction termination {};
+  termination.sa_sigaction = OnTermination;
+  termination.sa_flags = SA_SIGINFO;
+  sigemptyset(&termination.sa_mask);
+  for (int signal_number : kTerminationSignals) sigaddset(&termination.sa_mask, signal_number);
+  for (int signal_number : kTerminationSignals) {
+    if (!SetAction(signal_number, termination, error)) return false;
+  }
+  // A stop and the continue after it do not overlap another stop.
+  struct sigaction stop {};
+  stop.sa_handler = OnStop;
+  stop.sa_flags = SA_RESTART;
+  sigemptyset(&stop.sa_mask);
+  for (int signal_number : kStopSignals) sigaddset(&stop.sa_mask, signal_number);
+  for (int signal_number : kStopSignals) {
+    if (!SetAction(signal_number, stop, error)) return false;
+  }
+  // SIGCONT interrupts the waits, so that the screen is drawn again at once.
+  if (!SetHandler(SIGCONT, OnContinue, 0, error) ||
       !SetHandler(SIGWINCH, OnResize, SA_RESTART, error)) {
     return false;
   }
@@ -112,39 +200,28 @@ bool TakeResize() {
   return resized;
 }
 
+bool TakeContinued() {
+  const bool continued = g_continued != 0;
+  g_continued = 0;
+  return continued;
+}
+
 void RaiseTermination(int signal_number) {
   if (g_termination_signal == 0) g_termination_signal = signal_number;
 }
 
-void ArmFatalRestore(int fd, const termios& modes) {
+void ArmRestore(int fd, const termios& saved, const termios& raw) {
+  g_restore_armed = 0;
   g_restore_fd = fd;
-  g_restore_modes = modes;
+  g_saved_modes = saved;
+  g_raw_modes = raw;
+  g_lent = 0;
   g_restore_armed = 1;
 }
 
-void DisarmFatalRestore() { g_restore_armed = 0; }
+void DisarmRestore() { g_restore_armed = 0; }
 
-void CatchInterrupts() {
-  if (g_interrupts_caught) return;
-  // A handler, not SIG_IGN: the child must get the default action back at exec.
-  struct sigaction action {};
-  action.sa_handler = OnInterrupt;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  if (sigaction(SIGINT, &action, &g_saved_interrupt) != 0) return;
-  if (sigaction(SIGQUIT, &action, &g_saved_quit) != 0) {
-    sigaction(SIGINT, &g_saved_interrupt, nullptr);
-    return;
-  }
-  g_interrupts_caught = true;
-}
-
-void ReleaseInterrupts() {
-  if (!g_interrupts_caught) return;
-  sigaction(SIGINT, &g_saved_interrupt, nullptr);
-  sigaction(SIGQUIT, &g_saved_quit, nullptr);
-  g_interrupts_caught = false;
-}
+void SetLent(bool lent) { g_lent = lent ? 1 : 0; }
 
 }  // namespace terminal_signals
 
@@ -156,7 +233,6 @@ void PollTermination() {
   static bool running = false;  // the clean-up itself flushes and may wait
   const int signal_number = g_termination_signal;
   if (signal_number == 0 || running) return;
-  g_termination_signal = 0;
   running = true;
   if (g_termination_handler != nullptr) g_termination_handler(signal_number);
   ExitProcess(128 + signal_number);

@@ -1,5 +1,6 @@
 // The terminal backend's signal handling: what the handlers record and how the terminal
-// is put back from inside a fatal signal. Only platform/posix/terminal*.cpp use it.
+// is put back from inside a signal that stops or kills the process. Only
+// platform/posix/terminal*.cpp use it.
 #pragma once
 
 #include <termios.h>
@@ -8,27 +9,33 @@
 
 namespace platform::terminal_signals {
 
-// Installs the handlers (once): SIGTERM and SIGHUP are recorded for PollTermination,
-// SIGWINCH is recorded as a resize, and both wake a waiting key read through a pipe; the
-// fatal signals restore the terminal and end the process with their default action.
+// Installs the handlers (once). The terminating signals (INT, QUIT, TERM, HUP, PIPE, ALRM,
+// USR1, USR2, XCPU, XFSZ, VTALRM, PROF) are recorded for PollTermination, except the
+// Ctrl+C and Ctrl+\ that the keyboard sends while a child has the terminal: those are the
+// child's. SIGWINCH is recorded as a resize, SIGCONT as a continue; each wakes a waiting
+// key read through a pipe. SIGTSTP, SIGTTIN and SIGTTOU put the terminal back before the
+// process stops; the fatal signals put it back and end the process with their default
+// action.
 bool Install(std::string& error);
 
 // The read end of the wake-up pipe: readable after any recorded signal.
 int WakeFd();
 // Empties the pipe; true when a resize arrived since the last call.
 bool TakeResize();
+// True when the process was continued after a stop since the last call: the terminal is
+// back in the program's modes and on its screen, which must be drawn again in full.
+bool TakeContinued();
 
 // Records a termination as if the signal had arrived (the terminal hung up).
 void RaiseTermination(int signal_number);
 
-// While armed, a fatal signal writes the leave sequence to `fd` and restores `modes` on
-// it before the process dies. Only async-signal-safe calls are made then.
-void ArmFatalRestore(int fd, const termios& modes);
-void DisarmFatalRestore();
-
-// Around a child program: Ctrl+C and Ctrl+\ then reach the child (the terminal is in its
-// own modes); this program keeps running and waits for the child's end.
-void CatchInterrupts();
-void ReleaseInterrupts();
+// While armed, the handlers put the terminal on `fd` back themselves with async-signal-safe
+// calls: a fatal signal or a stop leaves the program's screen and restores `saved`; a
+// continue sets `raw` again and enters the program's screen.
+void ArmRestore(int fd, const termios& saved, const termios& raw);
+void DisarmRestore();
+// A child program has the terminal, in the terminal's own modes, on the program's screen
+// with the cursor shown: a continue then keeps those modes.
+void SetLent(bool lent);
 
 }  // namespace platform::terminal_signals

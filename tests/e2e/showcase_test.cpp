@@ -164,7 +164,7 @@ TEST_F(Showcase, SmallTerminalAsksForALargerOneAndRedrawsWhenResized) {
   Launch(24, 80);
   ASSERT_TRUE(session.WaitForText("needs a terminal of at least 80 x 25; this one is 80 x 24."))
       << session.Failure();
-  EXPECT_TRUE(session.WaitForText("enlarge the window.")) << session.Failure();
+  EXPECT_TRUE(session.WaitForText("enlarge the window,")) << session.Failure();
   EXPECT_EQ(session.RowText(2).find(kTitle), std::string::npos);
   // Keys typed while the screen cannot be seen are dropped.
   session.SendKey(Key::kEnter);

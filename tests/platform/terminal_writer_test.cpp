@@ -326,7 +326,7 @@ TEST(TerminalWriter, RandomChangesKeepTheTerminalEqualToTheImage) {
 TEST(TerminalWriter, TooSmallScreenAsksForALargerWindow) {
   EXPECT_EQ(TooSmallMessage(24, 80),
             "Dervanto needs a terminal of at least 80 x 25; this one is 80 x 24. "
-            "Please enlarge the window.");
+            "Please enlarge the window, or press Esc to leave.");
   for (int columns : {80, 40, 12, 3}) {
     std::string out;
     AppendTooSmallScreen(out, 24, columns);
