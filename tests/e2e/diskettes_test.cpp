@@ -2,6 +2,7 @@
 // slot A: is an image file, FORMAT.COM comes from the build, and every diskette made is
 // read back with mtools and checked with fsck.fat.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -91,7 +92,8 @@ class DiskettesE2eTest : public ::testing::Test {
   // A new diskette: an empty file at the slot path.
   void InsertEmptyDiskette() { tmp.WriteFile("A.img", ""); }
 
-  bool Start(pty::PtySession& session) {
+  // The format command comes from `format_dir` when one is given, else from the build.
+  bool Start(pty::PtySession& session, const std::string& format_dir = "") {
     const char* path = std::getenv("PATH");
     std::vector<std::pair<std::string, std::string>> environment = {
         {"DERVANTO_DRIVE_C", drive_c},
@@ -99,14 +101,15 @@ class DiskettesE2eTest : public ::testing::Test {
         {"DERVANTO_DRIVE_A", slot},
         {"DERVANTO_SYSTEM_FILES", tmp / "sys"},
         {"TMP", temp},
-        {"PATH", fs::path(pty::BinPath("FORMAT.COM")).parent_path().string() + ":" +
-                     (path ? path : "/usr/bin:/bin")}};
+        {"PATH", (format_dir.empty() ? fs::path(pty::BinPath("FORMAT.COM")).parent_path().string()
+                                     : format_dir) +
+                     ":" + (path ? path : "/usr/bin:/bin")}};
     return session.Start({.argv = {program}, .environment = environment, .directory = drive_c});
   }
 
   // Notice, agreement, "Create master diskettes": the floppy drive screen.
-  void ReachDriveScreen(pty::PtySession& session) {
-    ASSERT_TRUE(Start(session)) << session.Error();
+  void ReachDriveScreen(pty::PtySession& session, const std::string& format_dir = "") {
+    ASSERT_TRUE(Start(session, format_dir)) << session.Error();
     ASSERT_TRUE(session.WaitForText("DSKTEST")) << session.Failure();
     ASSERT_NO_FATAL_FAILURE(e2e::ReachMenu(session));
     ASSERT_TRUE(session.WaitForText("Create master diskettes")) << session.Failure();
@@ -220,6 +223,32 @@ TEST_F(DiskettesE2eTest, DriveThatIsNotA144DriveIsRefused) {
   session.SendKey(Key::kEnter);
   EXPECT_EQ(session.WaitForExit(), 0) << session.Failure();
   EXPECT_EQ(fs::file_size(slot), 0u);
+}
+
+// A signal while the format command runs: the command ends first, then the program, and
+// the command's response file goes with the work directory.
+TEST_F(DiskettesE2eTest, ASignalDuringTheFormatLeavesNothingInTmp) {
+  ASSERT_NO_FATAL_FAILURE(Build(false));
+  const std::string pid_file = tmp / "format.pid";
+  tmp.WriteFile("slowbin/FORMAT.COM", "#!/bin/sh\necho $$ > '" + pid_file + "'\nsleep 30\n", 0755);
+  pty::PtySession session;
+  ASSERT_NO_FATAL_FAILURE(ReachDriveScreen(session, tmp / "slowbin"));
+  session.SendKey(Key::kEnter);  // drive A
+  ASSERT_NO_FATAL_FAILURE(WaitForInsertDialog(session, 1));
+  session.SendKey(Key::kEnter);
+  ASSERT_TRUE(session.WaitFor([&] { return testsupport::ReadFile(pid_file).value_or("").size() > 1; },
+                              "the format command's start"))
+      << session.Failure();
+  ASSERT_FALSE(fs::is_empty(temp)) << "the response file is there while the command runs";
+
+  session.Signal(SIGUSR1);
+  EXPECT_EQ(session.WaitForExit(), 128 + SIGUSR1) << session.Failure();
+  const pid_t format = std::stoi(*testsupport::ReadFile(pid_file));
+  EXPECT_TRUE(e2e::ProcessEnded(format))
+      << "the format command outlived the program";
+  EXPECT_TRUE(fs::is_empty(temp)) << "the format command's response file was left behind";
+  EXPECT_TRUE(e2e::WorkDirectories(drive_c).empty());
+  EXPECT_TRUE(session.CookedModes());
 }
 
 }  // namespace

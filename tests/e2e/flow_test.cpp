@@ -6,7 +6,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -43,13 +45,20 @@ class FlowE2eTest : public ::testing::Test {
     return path;
   }
 
-  bool Start(pty::PtySession& session, const std::string& program) {
-    return session.Start({.argv = {program},
+  // The program starts from a shell that has written a line before it, as in a real
+  // terminal: its screen must not come back under the program's last words.
+  bool Start(pty::PtySession& session, const std::string& program, int rows = 25,
+             bool job_control = false) {
+    return session.Start({.argv = {"/bin/sh", "-c", std::string("echo ") + kEarlierLine + "; exec \"$0\"",
+                                   program},
                           .environment = {{"DERVANTO_DRIVE_C", drive_c},
                                           {"DERVANTO_DRIVE_A", floppy},
                                           {"DERVANTO_CURRENT_DRIVE", "C"}},
-                          .directory = drive_c});
+                          .directory = drive_c,
+                          .rows = rows,
+                          .job_control = job_control});
   }
+  static constexpr const char* kEarlierLine = "Earlier shell output";
 
   std::vector<std::string> WorkDirectories() const { return e2e::WorkDirectories(drive_c); }
 
@@ -64,15 +73,32 @@ class FlowE2eTest : public ::testing::Test {
     ExpectClosingLine(session);
   }
 
-  // Back in the user's screen, the cursor shown, the closing line the last output.
+  // Back in the user's screen, the cursor shown, the closing line the last output, alone
+  // at the top of a cleared screen.
   static void ExpectClosingLine(pty::PtySession& session) {
     EXPECT_FALSE(session.AlternateScreen());
     EXPECT_TRUE(session.CursorVisible());
+    EXPECT_TRUE(session.CookedModes());
     EXPECT_TRUE(session.WaitForText(e2e::kThankYou)) << session.Failure();
     const std::string& output = session.Output();
     const std::string tail = std::string(e2e::kThankYou) + "\r\n";
     ASSERT_GE(output.size(), tail.size());
     EXPECT_EQ(output.substr(output.size() - tail.size()), tail);
+    EXPECT_EQ(session.RowText(1), e2e::kThankYou) << session.ScreenDump();
+    for (int row = 2; row <= session.Rows(); ++row) {
+      EXPECT_EQ(session.RowText(row), "") << "row " << row << "\n" << session.ScreenDump();
+    }
+  }
+
+  // At the menu with the payloads unpacked: the floppy dialog left with Esc.
+  void ReachMenuAfterUnpacking(pty::PtySession& session) {
+    ASSERT_NO_FATAL_FAILURE(ReachMenu(session));
+    session.SendKey(Key::kEnter);
+    ASSERT_TRUE(session.WaitForText("The destination floppy disk drive 1.44 Mb is: (A/B)"))
+        << session.Failure();
+    session.SendKey(Key::kEsc);
+    ASSERT_NO_FATAL_FAILURE(e2e::WaitForMenu(session));
+    ASSERT_EQ(WorkDirectories().size(), 1u);
   }
 };
 
@@ -234,25 +260,131 @@ TEST_F(FlowE2eTest, TheExitQuestionOnEveryScreen) {
   }
 }
 
-TEST_F(FlowE2eTest, TerminationAtTheMenuRemovesTheWorkDirectory) {
+// Every signal that ends a process, sent from outside at the menu: the clean-up runs, the
+// terminal is the shell's again, and the status says which signal it was.
+TEST_F(FlowE2eTest, EveryTerminatingSignalAtTheMenuCleansUp) {
   const std::string program = MakeProgram(testsupport::OneDiskRecipe());
-  for (int signal_number : {SIGTERM, SIGHUP}) {
-    SCOPED_TRACE(signal_number);
+  const struct {
+    int signal_number;
+    int second;  // sent once the first's clean-up shows its window; 0 for none
+  } cases[] = {
+      {SIGINT, 0},  {SIGQUIT, 0}, {SIGTERM, 0},   {SIGHUP, 0},  {SIGPIPE, 0},
+      {SIGALRM, 0}, {SIGUSR1, 0}, {SIGUSR2, 0},   {SIGXCPU, 0}, {SIGXFSZ, 0},
+      {SIGVTALRM, 0}, {SIGPROF, 0}, {SIGTERM, SIGINT},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(strsignal(c.signal_number)) + (c.second != 0 ? " twice" : ""));
     pty::PtySession session;
     ASSERT_TRUE(Start(session, program)) << session.Error();
-    ReachMenu(session);
-    // Unpack, leave the floppy dialog with Esc: the menu again, the payloads kept.
-    session.SendKey(Key::kEnter);
-    ASSERT_TRUE(session.WaitForText("The destination floppy disk drive 1.44 Mb is: (A/B)"))
-        << session.Failure();
-    session.SendKey(Key::kEsc);
-    ASSERT_TRUE(session.WaitForText("Choose the destination media type.")) << session.Failure();
-    ASSERT_EQ(WorkDirectories().size(), 1u);
-    session.Signal(signal_number);
-    EXPECT_EQ(session.WaitForExit(), 128 + signal_number) << session.Failure();
+    ASSERT_NO_FATAL_FAILURE(ReachMenuAfterUnpacking(session));
+    session.Signal(c.signal_number);
+    if (c.second != 0) {
+      ASSERT_TRUE(session.WaitFor(
+          [&] { return session.Output().find("Removing temporary files") != std::string::npos; },
+          "the clean-up"))
+          << session.Failure();
+      session.Signal(c.second);
+    }
+    EXPECT_EQ(session.WaitForExit(), 128 + c.signal_number) << session.Failure();
     EXPECT_TRUE(WorkDirectories().empty());
     EXPECT_FALSE(session.AlternateScreen());
+    EXPECT_TRUE(session.CursorVisible());
+    EXPECT_TRUE(session.CookedModes()) << "icanon and echo are back";
+    EXPECT_EQ(session.Output().find(e2e::kThankYou), std::string::npos);
   }
+}
+
+// Stopped at the menu, the program gives the terminal back as it found it; continued, it
+// shows the same screen again and takes keys.
+TEST_F(FlowE2eTest, StopAndContinueRestoreAndRepaint) {
+  const std::string program = MakeProgram(testsupport::OneDiskRecipe());
+  pty::PtySession session;
+  ASSERT_TRUE(Start(session, program, 25, /*job_control=*/true)) << session.Error();
+  ASSERT_NO_FATAL_FAILURE(ReachMenuAfterUnpacking(session));
+  const std::string before = session.ScreenDump();
+
+  session.Signal(SIGTSTP);
+  ASSERT_TRUE(session.WaitForStopped()) << session.Failure();
+  session.Pump();
+  EXPECT_FALSE(session.AlternateScreen());
+  EXPECT_TRUE(session.CursorVisible());
+  EXPECT_TRUE(session.CookedModes());
+  EXPECT_TRUE(session.WaitForText(kEarlierLine)) << session.Failure();
+
+  session.Signal(SIGCONT);
+  ASSERT_TRUE(session.WaitFor([&] { return session.ScreenDump() == before; }, "the menu again"))
+      << "before:\n" << before << session.Failure();
+  EXPECT_FALSE(session.CookedModes());
+  session.SendKey(Key::kF3);
+  ExitThroughTheQuestion(session);
+  EXPECT_TRUE(WorkDirectories().empty());
+}
+
+// 80 x 24 is a common default: the message there says how to leave, and its keys end the
+// program as the exit question's Yes does.
+TEST_F(FlowE2eTest, ATooSmallWindowCanBeLeft) {
+  const std::string program = MakeProgram(testsupport::OneDiskRecipe());
+  const struct {
+    const char* name;
+    Key key;
+    bool after_unpacking;  // made small at the menu, the payloads unpacked
+  } cases[] = {
+      {"Esc", Key::kEsc, false},
+      {"F3", Key::kF3, false},
+      {"Ctrl+C", Key::kCtrlC, false},
+      {"Esc after unpacking", Key::kEsc, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    pty::PtySession session;
+    ASSERT_TRUE(Start(session, program, c.after_unpacking ? 25 : 24)) << session.Error();
+    if (c.after_unpacking) {
+      ASSERT_NO_FATAL_FAILURE(ReachMenuAfterUnpacking(session));
+      session.Resize(24, 80);
+    }
+    ASSERT_TRUE(session.WaitForText("this one is 80 x 24.")) << session.Failure();
+    ASSERT_TRUE(session.WaitForText("press Esc to leave.")) << session.Failure();
+    session.SendKey(c.key);
+    EXPECT_EQ(session.WaitForExit(), 0) << session.Failure();
+    ExpectClosingLine(session);
+    EXPECT_TRUE(WorkDirectories().empty());
+  }
+}
+
+// Two copies of one distribution started at the same moment on one drive: each makes a
+// work directory of its own and removes only its own.
+TEST_F(FlowE2eTest, TwoRunsOnOneDriveKeepTheirWorkDirectoriesApart) {
+  auto recipe = testsupport::OneDiskRecipe();
+  const std::string program = MakeProgram(recipe);
+  pty::PtySession first, second;
+  ASSERT_TRUE(Start(first, program)) << first.Error();
+  ASSERT_TRUE(Start(second, program)) << second.Error();
+  ASSERT_NO_FATAL_FAILURE(ReachMenu(first));
+  ASSERT_NO_FATAL_FAILURE(ReachMenu(second));
+  first.SendKey(Key::kEnter);
+  second.SendKey(Key::kEnter);
+  for (pty::PtySession* session : {&first, &second}) {
+    ASSERT_TRUE(session->WaitForText("The destination floppy disk drive 1.44 Mb is: (A/B)"))
+        << session->Failure();
+  }
+  std::vector<std::string> made = WorkDirectories();
+  std::sort(made.begin(), made.end());
+  EXPECT_EQ(made, (std::vector<std::string>{"~TMP0000", "~TMP0001"}));
+  for (const std::string& name : made) {
+    const auto written = testsupport::ReadFile(drive_c + "/" + name + "/" + recipe.disks[0].FileName);
+    ASSERT_TRUE(written.has_value()) << name;
+    EXPECT_TRUE(std::equal(written->begin(), written->end(), recipe.disks[0].payload.begin(),
+                           recipe.disks[0].payload.end(),
+                           [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; }))
+        << name;
+  }
+  // The first run's end leaves the second run's payloads in place.
+  first.SendKey(Key::kF3);
+  ExitThroughTheQuestion(first);
+  EXPECT_EQ(WorkDirectories().size(), 1u);
+  second.SendKey(Key::kF3);
+  ExitThroughTheQuestion(second);
+  EXPECT_TRUE(WorkDirectories().empty());
 }
 
 TEST(FlowE2eNoTerminal, OneLineOnStandardErrorAndStatusOne) {

@@ -75,7 +75,8 @@ class HddCopyE2eTest : public ::testing::Test {
     }
     files = {
         {"disk1", "INSTALL.EXE",
-         "#!/bin/sh\necho started > \"$HDD_E2E_INSTALL_LOG\"\nexit 0\n", 0755},
+         "#!/bin/sh\necho started > \"$HDD_E2E_INSTALL_LOG\"\necho Installation program\nexit 0\n",
+         0755},
         {"disk1", "README.TXT", "Read me.\r\n", 0644},
         {"disk1", "SUB/DATA.BIN", e2e::DeterministicBytes(300000, 1), 0600},
         {"disk2", "FILE2.DAT", e2e::DeterministicBytes(70000, 2), 0640},
@@ -89,8 +90,9 @@ class HddCopyE2eTest : public ::testing::Test {
     ASSERT_NO_FATAL_FAILURE(e2e::Pack(tmp, kDescription, program));
   }
 
+  // From a shell that has written a line before the program, as in a real terminal.
   bool Start(pty::PtySession& session) {
-    return session.Start({.argv = {program},
+    return session.Start({.argv = {"/bin/sh", "-c", "echo Earlier shell output; exec \"$0\"", program},
                           .environment = {{"DERVANTO_DRIVE_C", drive_c},
                                           {"DERVANTO_CURRENT_DRIVE", "C"},
                                           {"HDD_E2E_INSTALL_LOG", tmp / "install.log"}},
@@ -129,6 +131,12 @@ TEST_F(HddCopyE2eTest, CopiesEveryDiskAndStartsTheInstallation) {
   ASSERT_TRUE(session.WaitForText("Do you want to install Hdd Test now?")) << session.Failure();
   session.SendKey(Key::kEnter);
   EXPECT_EQ(session.WaitForExit(), 0) << session.Failure();
+  // The installation program starts on a cleared screen with the cursor shown.
+  EXPECT_FALSE(session.AlternateScreen());
+  EXPECT_TRUE(session.CursorVisible());
+  EXPECT_TRUE(session.CookedModes());
+  EXPECT_EQ(session.RowText(1), "Installation program") << session.ScreenDump();
+  EXPECT_EQ(session.RowText(2), "") << session.ScreenDump();
 
   const std::map<std::string, std::string> placed = {
       {"disk1", "SOFT/DISK1/"}, {"disk2", "SOFT/DISK2/"}, {"disk3", "SOFT/"}};
@@ -173,15 +181,9 @@ TEST_F(HddCopyE2eTest, TerminationRemovesTheWorkDirectory) {
   }
 }
 
-// Whether the process is gone (or only a zombie waiting for whoever adopted it).
-bool ProcessEnded(pid_t pid) {
-  const auto stat = testsupport::ReadFile("/proc/" + std::to_string(pid) + "/stat");
-  if (!stat) return true;
-  const std::size_t close = stat->rfind(')');
-  return close != std::string::npos && close + 2 < stat->size() && (*stat)[close + 2] == 'Z';
-}
-
-TEST_F(HddCopyE2eTest, TerminationDuringAnExtractionEndsTheExtractorToo) {
+// While an extractor runs: a signal from outside ends it first and then the program; the
+// keyboard's Ctrl+C is the extractor's, and the program goes on.
+TEST_F(HddCopyE2eTest, SignalsDuringAnExtraction) {
   // One disk whose extractor records its process and then takes its time.
   tmp.WriteFile("slow/SLOW.EXE",
                 "#!/bin/sh\necho $$ > \"$HDD_E2E_CHILD_PID\"\nsleep 30\necho late > \"$4/LATE.TXT\"\n",
@@ -196,30 +198,54 @@ FileName = "DISK1.EXE"
 Payload = "../slow/SLOW.EXE"
 )", program));
   const std::string pid_file = tmp / "child.pid";
-  pty::PtySession session;
-  ASSERT_TRUE(session.Start({.argv = {program},
-                             .environment = {{"DERVANTO_DRIVE_C", drive_c},
-                                             {"DERVANTO_CURRENT_DRIVE", "C"},
-                                             {"HDD_E2E_CHILD_PID", pid_file}},
-                             .directory = drive_c}))
-      << session.Error();
-  ASSERT_NO_FATAL_FAILURE(e2e::ReachMenu(session));
-  session.SendKey(Key::kDown);
-  session.SendKey(Key::kEnter);
-  ASSERT_TRUE(session.WaitForText("[C:\\SLOW")) << session.Failure();
-  session.SendKey(Key::kEnter);
-  ASSERT_TRUE(session.WaitForText("does not exist. Would you like to create it?")) << session.Failure();
-  session.SendKey(Key::kEnter);
-  ASSERT_TRUE(session.WaitFor([&] { return testsupport::ReadFile(pid_file).value_or("").size() > 1; },
-                              "the extractor's start"))
-      << session.Failure();
-  const pid_t child = std::stoi(*testsupport::ReadFile(pid_file));
+  const struct {
+    const char* how;
+    int signal_number;  // from outside; 0: Ctrl+C typed
+  } cases[] = {{"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}, {"SIGQUIT", SIGQUIT}, {"Ctrl+C", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    fs::remove(pid_file);
+    pty::PtySession session;
+    ASSERT_TRUE(session.Start({.argv = {program},
+                               .environment = {{"DERVANTO_DRIVE_C", drive_c},
+                                               {"DERVANTO_CURRENT_DRIVE", "C"},
+                                               {"HDD_E2E_CHILD_PID", pid_file}},
+                               .directory = drive_c}))
+        << session.Error();
+    ASSERT_NO_FATAL_FAILURE(e2e::ReachMenu(session));
+    session.SendKey(Key::kDown);
+    session.SendKey(Key::kEnter);
+    ASSERT_TRUE(session.WaitForText("[C:\\SLOW")) << session.Failure();
+    session.SendKey(Key::kEnter);
+    if (!fs::exists(drive_c + "/SLOW")) {
+      ASSERT_TRUE(session.WaitForText("does not exist. Would you like to create it?")) << session.Failure();
+      session.SendKey(Key::kEnter);
+    }
+    ASSERT_TRUE(session.WaitFor([&] { return testsupport::ReadFile(pid_file).value_or("").size() > 1; },
+                                "the extractor's start"))
+        << session.Failure();
+    const pid_t child = std::stoi(*testsupport::ReadFile(pid_file));
 
-  session.Signal(SIGTERM);
-  EXPECT_EQ(session.WaitForExit(), 128 + SIGTERM) << session.Failure();
-  EXPECT_TRUE(ProcessEnded(child)) << "the extractor outlived the program";
-  EXPECT_TRUE(WorkDirectories().empty());
-  EXPECT_FALSE(fs::exists(drive_c + "/SLOW/LATE.TXT"));
+    if (c.signal_number != 0) {
+      session.Signal(c.signal_number);
+      EXPECT_EQ(session.WaitForExit(), 128 + c.signal_number) << session.Failure();
+      EXPECT_TRUE(session.CookedModes());
+      EXPECT_FALSE(session.AlternateScreen());
+    } else {
+      session.SendKey(Key::kCtrlC);
+      ASSERT_TRUE(session.WaitForText("ERROR")) << session.Failure();
+      EXPECT_TRUE(session.Running());
+      session.SendKey(Key::kEnter);
+      ASSERT_TRUE(session.WaitForText("Enter full path of location for extraction")) << session.Failure();
+      session.SendKey(Key::kF3);
+      ASSERT_TRUE(session.WaitForText("Do you want to exit now?")) << session.Failure();
+      session.SendKey(Key::kEnter);
+      EXPECT_EQ(session.WaitForExit(), 0) << session.Failure();
+    }
+    EXPECT_TRUE(e2e::ProcessEnded(child)) << "the extractor outlived the program";
+    EXPECT_TRUE(WorkDirectories().empty());
+    EXPECT_FALSE(fs::exists(drive_c + "/SLOW/LATE.TXT"));
+  }
 }
 
 TEST_F(HddCopyE2eTest, FailedExtractionKeepsTheFieldAndCleansUp) {

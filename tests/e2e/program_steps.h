@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/types.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -98,6 +100,14 @@ inline std::vector<std::string> WorkDirectories(const std::string& drive) {
     if (name.rfind("~TMP", 0) == 0) found.push_back(name);
   }
   return found;
+}
+
+// Whether the process is gone (or only a zombie waiting for whoever adopted it).
+inline bool ProcessEnded(pid_t pid) {
+  const auto stat = testsupport::ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  if (!stat) return true;
+  const std::size_t close = stat->rfind(')');
+  return close != std::string::npos && close + 2 < stat->size() && (*stat)[close + 2] == 'Z';
 }
 
 }  // namespace e2e

@@ -102,6 +102,7 @@ PtySession::PtySession() = default;
 
 PtySession::~PtySession() {
   if (pid_ > 0 && !status_) {
+    if (job_ > 0) kill(job_, SIGKILL);
     kill(pid_, SIGKILL);
     Reap(0);
   }
@@ -155,8 +156,36 @@ bool PtySession::Start(const LaunchOptions& options) {
   for (const std::string& arg : options.argv) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
 
+  // Under job control the shell reports the job's process id through this pipe.
+  int job_report[2] = {-1, -1};
+  if (options.job_control && pipe2(job_report, O_CLOEXEC) != 0) {
+    error_ = std::string("pipe: ") + std::strerror(errno);
+    return false;
+  }
+
   const pid_t pid = Fork(options.rows, options.columns);
   if (pid < 0) return false;
+  if (pid == 0 && options.job_control) {
+    // The shell: the terminal goes to the job's process group, as a shell's fg gives it.
+    signal(SIGTTOU, SIG_IGN);
+    const pid_t job = fork();
+    if (job < 0) _exit(127);
+    if (job > 0) {
+      setpgid(job, job);
+      [[maybe_unused]] const ssize_t n = write(job_report[1], &job, sizeof job);
+      int status = 0;
+      while (waitpid(job, &status, 0) < 0 && errno == EINTR) {
+      }
+      if (WIFSIGNALED(status)) {
+        signal(WTERMSIG(status), SIG_DFL);
+        raise(WTERMSIG(status));
+      }
+      _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 127);
+    }
+    setpgid(0, 0);
+    tcsetpgrp(STDIN_FILENO, getpgrp());
+    signal(SIGTTOU, SIG_DFL);
+  }
   if (pid == 0) {
     for (const auto& [name, value] : options.environment) setenv(name.c_str(), value.c_str(), 1);
     if (!options.directory.empty() && chdir(options.directory.c_str()) != 0) {
@@ -167,6 +196,20 @@ bool PtySession::Start(const LaunchOptions& options) {
     execvp(argv[0], argv.data());
     std::fprintf(stderr, "pty harness: cannot run %s: %s\n", argv[0], std::strerror(errno));
     _exit(127);
+  }
+  if (options.job_control) {
+    close(job_report[1]);
+    pid_t job = -1;
+    ssize_t got;
+    do {
+      got = read(job_report[0], &job, sizeof job);
+    } while (got < 0 && errno == EINTR);
+    close(job_report[0]);
+    if (got != static_cast<ssize_t>(sizeof job)) {
+      error_ = "the job-control shell did not start the program";
+      return false;
+    }
+    job_ = job;
   }
   return true;
 }
@@ -350,7 +393,24 @@ void PtySession::Resize(int rows, int columns) {
 }
 
 void PtySession::Signal(int signal_number) {
-  if (pid_ > 0 && !status_) kill(pid_, signal_number);
+  if (pid_ > 0 && !status_) kill(Pid(), signal_number);
+}
+
+bool PtySession::WaitForStopped(Deadline deadline) {
+  const std::string stat_path = "/proc/" + std::to_string(Pid()) + "/stat";
+  return WaitFor(
+      [&] {
+        // The state is the field after the command name, which ends at the last ')'.
+        FILE* file = std::fopen(stat_path.c_str(), "r");
+        if (file == nullptr) return false;
+        char line[512] = {};
+        const std::size_t n = std::fread(line, 1, sizeof line - 1, file);
+        std::fclose(file);
+        const std::string text(line, n);
+        const std::size_t close = text.rfind(')');
+        return close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'T';
+      },
+      "the program to stop", deadline);
 }
 
 void PtySession::Reap(int options) {

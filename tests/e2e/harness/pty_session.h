@@ -41,6 +41,11 @@ struct LaunchOptions {
   std::string directory;                                    // working directory; empty: ours
   int rows = 25;
   int columns = 80;
+  // Started as a job-control shell starts a job: in a process group of its own, in the
+  // terminal's foreground, under a small shell in the same session that waits for it and
+  // ends with its status. Only then do SIGTSTP, SIGTTIN and SIGTTOU stop the program
+  // (a process group that no shell of its session could continue never stops).
+  bool job_control = false;
 };
 
 // A program built into the build's bin directory (DERVANTO_BIN_DIR in the environment,
@@ -109,8 +114,12 @@ class PtySession {
 
   // The window changes size (the program gets SIGWINCH).
   void Resize(int rows, int columns);
+  // To the program itself (not the shell around it under job control).
   void Signal(int signal_number);
-  pid_t Pid() const { return pid_; }
+  pid_t Pid() const { return job_ > 0 ? job_ : pid_; }
+  // Waits until the program is stopped (by SIGTSTP and the like), reading its output
+  // meanwhile; it runs on after Signal(SIGCONT).
+  bool WaitForStopped(Deadline deadline = kDefaultDeadline);
 
   // Waits for the program's end: its exit status, 128 + the signal that ended it, or
   // nullopt when the deadline passed (the program then still runs).
@@ -131,6 +140,7 @@ class PtySession {
   VTermScreen* screen_ = nullptr;
   int master_ = -1;
   pid_t pid_ = -1;
+  pid_t job_ = -1;  // the program under job control, else -1
   std::optional<int> status_;
   int rows_ = 25, columns_ = 80;
   bool alternate_screen_ = false;
