@@ -169,10 +169,12 @@ bool Install(std::string& error) {
   for (int signal_number : kTerminationSignals) {
     if (!SetAction(signal_number, termination, error)) return false;
   }
-  // A stop and the continue after it do not overlap another stop.
+  // A stop and the continue after it do not overlap another stop. No SA_RESTART: the
+  // continue is handled inside the stop's handler, and the wait it interrupted must see
+  // it to draw the screen again.
   struct sigaction stop {};
   stop.sa_handler = OnStop;
-  stop.sa_flags = SA_RESTART;
+  stop.sa_flags = 0;
   sigemptyset(&stop.sa_mask);
   for (int signal_number : kStopSignals) sigaddset(&stop.sa_mask, signal_number);
   for (int signal_number : kStopSignals) {

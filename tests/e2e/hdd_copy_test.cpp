@@ -182,7 +182,8 @@ TEST_F(HddCopyE2eTest, TerminationRemovesTheWorkDirectory) {
 }
 
 // While an extractor runs: a signal from outside ends it first and then the program; the
-// keyboard's Ctrl+C is the extractor's, and the program goes on.
+// keyboard's Ctrl+C is the extractor's, and the program goes on; Ctrl+Z stops both, and
+// after the continue the program's screen is back under the extractor.
 TEST_F(HddCopyE2eTest, SignalsDuringAnExtraction) {
   // One disk whose extractor records its process and then takes its time.
   tmp.WriteFile("slow/SLOW.EXE",
@@ -200,8 +201,13 @@ Payload = "../slow/SLOW.EXE"
   const std::string pid_file = tmp / "child.pid";
   const struct {
     const char* how;
-    int signal_number;  // from outside; 0: Ctrl+C typed
-  } cases[] = {{"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}, {"SIGQUIT", SIGQUIT}, {"Ctrl+C", 0}};
+    int signal_number;  // from outside; 0: typed
+    const char* typed;
+  } cases[] = {{"SIGTERM", SIGTERM, ""},
+               {"SIGINT", SIGINT, ""},
+               {"SIGQUIT", SIGQUIT, ""},
+               {"Ctrl+C", 0, "\x03"},
+               {"Ctrl+Z, then the continue", SIGTERM, "\x1a"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.how);
     fs::remove(pid_file);
@@ -210,7 +216,8 @@ Payload = "../slow/SLOW.EXE"
                                .environment = {{"DERVANTO_DRIVE_C", drive_c},
                                                {"DERVANTO_CURRENT_DRIVE", "C"},
                                                {"HDD_E2E_CHILD_PID", pid_file}},
-                               .directory = drive_c}))
+                               .directory = drive_c,
+                               .job_control = true}))
         << session.Error();
     ASSERT_NO_FATAL_FAILURE(e2e::ReachMenu(session));
     session.SendKey(Key::kDown);
@@ -226,13 +233,25 @@ Payload = "../slow/SLOW.EXE"
         << session.Failure();
     const pid_t child = std::stoi(*testsupport::ReadFile(pid_file));
 
+    if (std::string(c.typed) == "\x1a") {
+      const std::string before = session.ScreenDump();
+      session.SendText(c.typed);
+      ASSERT_TRUE(session.WaitForStopped()) << session.Failure();
+      session.Pump();
+      EXPECT_FALSE(session.AlternateScreen());
+      EXPECT_TRUE(session.CookedModes());
+      ::kill(-session.Pid(), SIGCONT);  // the whole job, as the shell's fg does
+      EXPECT_TRUE(session.WaitFor([&] { return session.ScreenDump() == before; }, "the screen again"))
+          << "before:\n" << before << session.Failure();
+      EXPECT_TRUE(session.CookedModes()) << "the extractor has the terminal";
+    }
     if (c.signal_number != 0) {
       session.Signal(c.signal_number);
       EXPECT_EQ(session.WaitForExit(), 128 + c.signal_number) << session.Failure();
       EXPECT_TRUE(session.CookedModes());
       EXPECT_FALSE(session.AlternateScreen());
     } else {
-      session.SendKey(Key::kCtrlC);
+      session.SendText(c.typed);
       ASSERT_TRUE(session.WaitForText("ERROR")) << session.Failure();
       EXPECT_TRUE(session.Running());
       session.SendKey(Key::kEnter);
