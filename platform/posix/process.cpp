@@ -250,14 +250,18 @@ int Spawn(const std::vector<std::string>& args, const Redirection& redirection) 
   ::close(report[0]);
   if (got != static_cast<ssize_t>(sizeof start_error)) start_error = 0;
 
+  // A termination that came while the child started is seen before the wait, not only
+  // when it interrupts one.
   int status = 0;
   pid_t waited;
-  while ((waited = ::waitpid(child, &status, 0)) < 0 && errno == EINTR) {
+  for (;;) {
     if (const int signal_number = PendingTermination(); signal_number != 0) {
       EndChild(child, signal_number, status);
       Device().Resume();
       PollTermination();
     }
+    waited = ::waitpid(child, &status, 0);
+    if (waited >= 0 || errno != EINTR) break;
     RedrawAfterContinue();
   }
   int wait_error = errno;
