@@ -141,6 +141,11 @@ bool SetAction(int signal_number, struct sigaction& action, std::string& error) 
   return true;
 }
 
+bool AlreadyIgnored(int signal_number) {
+  struct sigaction current {};
+  return sigaction(signal_number, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
+}
+
 bool SetHandler(int signal_number, void (*handler)(int), int flags, std::string& error) {
   struct sigaction action {};
   action.sa_handler = handler;
@@ -167,6 +172,8 @@ bool Install(std::string& error) {
   sigemptyset(&termination.sa_mask);
   for (int signal_number : kTerminationSignals) sigaddset(&termination.sa_mask, signal_number);
   for (int signal_number : kTerminationSignals) {
+    // A program started under nohup keeps SIGHUP ignored, as the user asked.
+    if (signal_number == SIGHUP && AlreadyIgnored(signal_number)) continue;
     if (!SetAction(signal_number, termination, error)) return false;
   }
   // A stop and the continue after it do not overlap another stop. No SA_RESTART: the

@@ -137,6 +137,14 @@ pid_t PtySession::Fork(int rows, int columns) {
   if (pid == 0) {
     const rlimit no_core = {0, 0};
     setrlimit(RLIMIT_CORE, &no_core);
+    // The program starts as a terminal emulator starts it, whatever the test runner
+    // ignored or blocked (a runner started in the background ignores INT and QUIT).
+    for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
+      signal(signal_number, SIG_DFL);
+    }
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
     setenv("TERM", "xterm-256color", 1);
     return 0;
   }
