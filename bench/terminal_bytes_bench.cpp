@@ -1,12 +1,21 @@
-// Bytes sent to the terminal: the showcase's first screen drawn in full, against one move
-// of its menu highlight, both through the terminal backend's diff writer in the same run.
-// The move must cost under 5% of the full draw. Exit status 1 when it does not.
+// Bytes sent to the terminal by the terminal backend's diff writer, for screens the user
+// really sees:
+//  - the distribution program from its notice to its menu (notice, four agreement pages,
+//    the acceptance word typed, the menu), against the same screens through the writer
+//    without its blank-run erases (the encoder before them) measured in this run, and
+//    against the figure recorded before the erases came;
+//  - one move of the menu highlight, against the 72 bytes it cost before;
+//  - the showcase's first screen drawn in full, against one move of its menu highlight.
 #include <cstdio>
 #include <deque>
 #include <string>
 #include <vector>
 
+#include "bench/bench_report.h"
 #include "console/console.h"
+#include "datafile/datafile.h"
+#include "flow/quenby.h"
+#include "flow/screens.h"
 #include "platform/keys.h"
 #include "platform/screen.h"
 #include "platform/terminal_writer.h"
@@ -14,10 +23,15 @@
 
 namespace {
 
+// Recorded before the writer erased blank runs: notice to menu, and one menu move.
+constexpr double kNoticeToMenuBefore = 9611;
+constexpr double kMenuMoveBefore = 72;
+
 // Presents through the real writer and counts its bytes; keys come from a script.
 class CountingDevice final : public platform::ConsoleDevice {
  public:
-  explicit CountingDevice(std::deque<int> keys) : keys_(std::move(keys)) {}
+  CountingDevice(platform::WriterOptions options, std::deque<int> keys)
+      : writer_(options), keys_(std::move(keys)) {}
 
   void Present(const platform::TextScreen& screen) override {
     std::string out;
@@ -40,8 +54,13 @@ class CountingDevice final : public platform::ConsoleDevice {
   void Resume() override {}
   void Shutdown() override {}
 
-  // Bytes sent up to and including each key read's present.
+  // Bytes presented for each key read (and for the first, everything before it).
   const std::vector<std::size_t>& BytesPerRead() const { return reads_; }
+  std::size_t BytesUpTo(std::size_t reads) const {
+    std::size_t total = 0;
+    for (std::size_t i = 0; i < reads && i < reads_.size(); ++i) total += reads_[i];
+    return total;
+  }
 
  private:
   platform::TerminalWriter writer_;
@@ -49,29 +68,102 @@ class CountingDevice final : public platform::ConsoleDevice {
   std::vector<std::size_t> reads_;
 };
 
-}  // namespace
+// A description like the demonstration set's.
+void LoadDescription() {
+  auto& header = datafile::Description;
+  header = datafile::DescriptionHeader{};
+  datafile::SetFieldText(header.ExeName, "dervdemo");
+  datafile::SetFieldText(header.Version, "1.0 demo");
+  datafile::SetFieldText(header.ProductTitle, "Dervanto Demo Set");
+  datafile::SetFieldText(header.LongDescription,
+                         "Dervanto demonstration set: three disks of sample texts");
+  datafile::SetFieldText(header.CopyrightLine, "Copyright (C) 1995 Brantor");
+  datafile::SetFieldText(header.DateCode, "95113");
+  datafile::SetFieldText(header.LangCode, "EN");
+  header.NbDisks = 3;
+  header.Flags = datafile::kFlagUnused0 | datafile::kFlagHDDCopy;
+}
 
-int main() {
-  CountingDevice device({platform::kKeyDown, platform::kKeyEsc});
+struct FlowBytes {
+  std::size_t notice_to_menu = 0;  // everything up to the menu's first wait
+  std::size_t menu_move = 0;       // the highlight's move after Down
+};
+
+// The run from the notice to the menu, the keys a user types, one Down at the menu.
+bool RunNoticeToMenu(platform::WriterOptions options, FlowBytes& bytes) {
+  using platform::KeyForCharacter;
+  std::deque<int> keys = {platform::kKeyEnter,                          // the notice
+                          platform::kKeyPgDn, platform::kKeyPgDn, platform::kKeyPgDn};
+  for (char c : std::string("accept")) keys.push_back(KeyForCharacter(c));
+  keys.push_back(platform::kKeyEnter);
+  const std::size_t menu_read = keys.size() + 1;  // reads up to the menu's first wait
+  keys.push_back(platform::kKeyDown);
+  keys.push_back(platform::kKeyEnter);  // the hard disk copy: the menu returns
+  CountingDevice device(options, std::move(keys));
+  platform::InstallDevice(&device);
+  LoadDescription();
+  console::ClearScreen();
+  quenby::StartUp();
+  quenby::NoticeScreen();
+  quenby::AgreementScreen();
+  const int choice = quenby::DestinationMenu();
+  platform::InstallDevice(nullptr);
+  if (choice != 2 || device.BytesPerRead().size() < menu_read + 1) {
+    std::fprintf(stderr, "terminal_bytes_bench: the flow did not reach the menu as scripted\n");
+    return false;
+  }
+  for (auto n : device.BytesPerRead()) std::fprintf(stderr, "%zu ", n);
+  bytes.notice_to_menu = device.BytesUpTo(menu_read);
+  bytes.menu_move = device.BytesPerRead()[menu_read];
+  return true;
+}
+
+// The showcase's first screen in full, then one move of its highlight.
+bool RunShowcase(std::size_t& full, std::size_t& move) {
+  CountingDevice device({}, {platform::kKeyDown, platform::kKeyEsc});
   platform::InstallDevice(&device);
   console::SetCursorShape(platform::kCursorHidden);
   showcase::DrawMainScreen();
   int selection = 0;
   console::MenuSelect(showcase::kMenuRow, selection, showcase::kMenuItems, showcase::kMenuCount);
   platform::InstallDevice(nullptr);
-
-  // Up to the first key read: the screen drawn in full; up to the second: the highlight's
-  // move after Down.
   const std::vector<std::size_t>& reads = device.BytesPerRead();
   if (reads.size() < 2 || reads[0] == 0) {
     std::fprintf(stderr, "terminal_bytes_bench: the menu did not wait for two keys\n");
+    return false;
+  }
+  full = reads[0];
+  move = reads[1];
+  return true;
+}
+
+}  // namespace
+
+int main() {
+  FlowBytes now, plain;
+  platform::WriterOptions without_erases;
+  without_erases.erase_blank_runs = false;
+  std::size_t full = 0, move = 0;
+  if (!RunNoticeToMenu({}, now) || !RunNoticeToMenu(without_erases, plain) ||
+      !RunShowcase(full, move)) {
     return 1;
   }
-  const std::size_t full = reads[0];
-  const std::size_t move = reads[1];
-  const double ratio = static_cast<double>(move) / static_cast<double>(full);
-  std::printf("full screen draw: %zu bytes\n", full);
-  std::printf("menu highlight move: %zu bytes\n", move);
-  std::printf("ratio move / full draw: %.4f (%.2f%%, limit 5%%)\n", ratio, ratio * 100.0);
-  return ratio < 0.05 ? 0 : 1;
+  std::printf("notice to menu: %zu bytes (without blank-run erases %zu, recorded before %.0f)\n",
+              now.notice_to_menu, plain.notice_to_menu, kNoticeToMenuBefore);
+  std::printf("menu highlight move: %zu bytes (without blank-run erases %zu, before %.0f)\n",
+              now.menu_move, plain.menu_move, kMenuMoveBefore);
+  std::printf("showcase: full draw %zu bytes, highlight move %zu bytes\n", full, move);
+
+  bench::Targets targets;
+  targets.Report("notice to menu bytes / same screens without blank-run erases",
+                 static_cast<double>(now.notice_to_menu) / static_cast<double>(plain.notice_to_menu),
+                 bench::Better::kLower, 0.65);
+  targets.Report("notice to menu bytes / recorded 9611",
+                 static_cast<double>(now.notice_to_menu) / kNoticeToMenuBefore,
+                 bench::Better::kLower, 0.65);
+  targets.Report("menu move bytes / recorded 72", static_cast<double>(now.menu_move) / kMenuMoveBefore,
+                 bench::Better::kLower, 1.0);
+  targets.Report("showcase highlight move / full draw",
+                 static_cast<double>(move) / static_cast<double>(full), bench::Better::kLower, 0.05);
+  return targets.Status();
 }

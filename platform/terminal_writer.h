@@ -38,8 +38,23 @@ void AppendAttributeChange(std::string& out, int previous, std::uint8_t attribut
 // Appends the absolute cursor move to (row, column), 1-based.
 void AppendCursorMove(std::string& out, int row, int column);
 
+// How the terminal shows characters beyond ASCII.
+enum class TerminalCharset {
+  kUtf8,        // every code page 437 glyph as its UTF-8 character
+  kDecGraphics, // only ASCII bytes: frames and lines from the DEC special graphics set,
+                // other glyphs as ASCII stand-ins
+};
+
+struct WriterOptions {
+  TerminalCharset charset = TerminalCharset::kUtf8;
+  // Runs of blanks in one colour go out as erase-line / erase-characters.
+  bool erase_blank_runs = true;
+};
+
 class TerminalWriter {
  public:
+  explicit TerminalWriter(WriterOptions options = {}) : options_(options) {}
+
   // Appends the bytes that make the terminal show `cells` and the cursor. The first
   // update, and the first after Invalidate, clears the terminal and draws every cell.
   void Update(const ScreenCells& cells, const CursorState& cursor, std::string& out);
@@ -54,6 +69,7 @@ class TerminalWriter {
   void UpdateRow(const ScreenCells& cells, int row, std::string& out);
   void PutCell(const ScreenCells& cells, int row, int column, std::string& out);
 
+  WriterOptions options_;
   ScreenCells sent_{};
   bool valid_ = false;
   int attribute_ = -1;    // the terminal's current colours, -1 unknown
