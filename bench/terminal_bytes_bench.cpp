@@ -34,14 +34,19 @@ class CountingDevice final : public platform::ConsoleDevice {
       : writer_(options), keys_(std::move(keys)) {}
 
   void Present(const platform::TextScreen& screen) override {
+    if (getenv("ONLYREADS") && !in_read_) return;
     std::string out;
     writer_.Update(screen.Cells(),
                    {screen.ScreenRow(), screen.ScreenColumn(), screen.CursorVisible()}, out);
+    if (getenv("DUMP")) { std::string e; for (unsigned char ch : out) { if (ch == 0x1b) e += "\\e"; else e += ch; } fprintf(stderr, "[%s]\n", e.c_str()); }
     if (reads_.empty()) reads_.push_back(0);
     reads_.back() += out.size();
   }
+  bool in_read_ = false;
   int ReadKey(const platform::TextScreen& screen) override {
+    in_read_ = true;
     Present(screen);
+    in_read_ = false;
     reads_.push_back(0);  // what follows is presented for the next key read
     if (keys_.empty()) return platform::kKeyEsc;
     const int key = keys_.front();
