@@ -13,6 +13,7 @@
 #include <vterm.h>
 
 #include "platform/cp437.h"
+#include "platform/terminal_mode.h"
 
 namespace platform {
 namespace {
@@ -507,6 +508,34 @@ TEST(TerminalWriter, TooSmallScreenAsksForALargerWindow) {
     if (columns >= 12) EXPECT_EQ(text, TooSmallMessage(24, columns)) << columns;
     else EXPECT_EQ(text.substr(0, 8), "Dervanto") << columns;
   }
+}
+
+TEST(TerminalMode, LocaleAndTermDecideHowToSpeak) {
+  const struct {
+    bool loaded;
+    const char* codeset;
+    const char* name;
+    TerminalCharset charset;
+  } cases[] = {
+      {true, "UTF-8", "", TerminalCharset::kUtf8},
+      {true, "utf8", "", TerminalCharset::kUtf8},
+      {true, "ANSI_X3.4-1968", "C", TerminalCharset::kDecGraphics},
+      {true, "ISO-8859-1", "de_DE.ISO-8859-1", TerminalCharset::kDecGraphics},
+      // Not loaded: the name's character set, the modifier left aside.
+      {false, "", "en_US.UTF-8", TerminalCharset::kUtf8},
+      {false, "", "de_DE.utf8@euro", TerminalCharset::kUtf8},
+      {false, "", "de_DE.ISO-8859-15@euro", TerminalCharset::kDecGraphics},
+      {false, "", "en_US", TerminalCharset::kDecGraphics},
+      {false, "", "", TerminalCharset::kDecGraphics},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(CharsetForLocale(c.loaded, c.codeset, c.name), c.charset) << c.codeset << " " << c.name;
+  }
+  EXPECT_TRUE(UnusableTerminal("dumb").has_value());
+  for (const char* term : {"xterm-256color", "linux", "screen", "vt100", ""}) {
+    EXPECT_FALSE(UnusableTerminal(term).has_value()) << term;
+  }
+  EXPECT_FALSE(UnusableTerminal(nullptr).has_value());
 }
 
 }  // namespace

@@ -137,6 +137,8 @@ pid_t PtySession::Fork(int rows, int columns) {
     const rlimit no_core = {0, 0};
     setrlimit(RLIMIT_CORE, &no_core);
     setenv("TERM", "xterm-256color", 1);
+    // libvterm here is a UTF-8 terminal: the program is told so by its locale.
+    setenv("LC_ALL", "C.UTF-8", 1);
     return 0;
   }
   pid_ = pid;
