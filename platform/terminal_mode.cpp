@@ -36,4 +36,10 @@ std::optional<std::string> UnusableTerminal(const char* term) {
   return std::nullopt;
 }
 
+bool ErasesInCurrentColour(const char* term, const char* sty) {
+  const bool gnu_screen = sty != nullptr && *sty != '\0' && term != nullptr &&
+                          std::string_view(term).substr(0, 6) == "screen";
+  return !gnu_screen;
+}
+
 }  // namespace platform

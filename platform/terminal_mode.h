@@ -23,4 +23,10 @@ TerminalCharset CharsetForLocale(bool locale_loaded, std::string_view codeset,
 // unset or empty TERM, as many containers leave it, is taken for an ANSI terminal.
 std::optional<std::string> UnusableTerminal(const char* term);
 
+// Whether the terminal erases in the current background colour, which the writer's
+// blank-run erases need. xterm and its descendants, the Linux console, tmux and PuTTY do;
+// GNU screen (which sets STY, `sty` here) does not unless told to, so there the writer
+// writes its blanks.
+bool ErasesInCurrentColour(const char* term, const char* sty);
+
 }  // namespace platform

@@ -137,7 +137,8 @@ bool TerminalDevice::Start(std::string& error) {
   active_ = true;
   suspended_ = false;
   output_lost_ = false;
-  writer_ = TerminalWriter({LocaleCharset()});
+  writer_ = TerminalWriter(
+      {LocaleCharset(), ErasesInCurrentColour(std::getenv("TERM"), std::getenv("STY"))});
   ReadSize();
   writer_.Invalidate();
   too_small_shown_ = false;

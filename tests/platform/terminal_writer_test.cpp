@@ -536,6 +536,13 @@ TEST(TerminalMode, LocaleAndTermDecideHowToSpeak) {
     EXPECT_FALSE(UnusableTerminal(term).has_value()) << term;
   }
   EXPECT_FALSE(UnusableTerminal(nullptr).has_value());
+
+  // GNU screen erases in the default colours: no erases there; tmux, also TERM=screen, does.
+  EXPECT_FALSE(ErasesInCurrentColour("screen", "1234.pts-0.host"));
+  EXPECT_FALSE(ErasesInCurrentColour("screen.xterm-256color", "1234.pts-0.host"));
+  EXPECT_TRUE(ErasesInCurrentColour("screen", nullptr));
+  EXPECT_TRUE(ErasesInCurrentColour("xterm-256color", "1234.pts-0.host"));
+  EXPECT_TRUE(ErasesInCurrentColour(nullptr, nullptr));
 }
 
 }  // namespace
