@@ -1,12 +1,23 @@
-// Bytes sent to the terminal: the showcase's first screen drawn in full, against one move
-// of its menu highlight, both through the terminal backend's diff writer in the same run.
-// The move must cost under 5% of the full draw. Exit status 1 when it does not.
+// Bytes sent to the terminal by the terminal backend's diff writer, for screens the user
+// really sees, every flush counted as the real terminal gets it:
+//  - the distribution program from its notice to its menu: what goes out after the notice
+//    is shown (four agreement pages, the acceptance word typed, the menu waiting for a
+//    key), against the same screens through the writer without its blank-run erases (the
+//    encoder before them) in this run; also shown against the figure recorded before them
+//    and against a plain encoder that redraws every cell at every flush;
+//  - one move of a menu highlight: the showcase's, against the 72 bytes recorded before,
+//    and the destination menu's, against the encoder before the erases in this run;
+//  - the showcase's first screen drawn in full, against one move of its menu highlight.
 #include <cstdio>
 #include <deque>
 #include <string>
 #include <vector>
 
+#include "bench/bench_report.h"
 #include "console/console.h"
+#include "datafile/datafile.h"
+#include "flow/quenby.h"
+#include "flow/run_screens.h"
 #include "platform/keys.h"
 #include "platform/screen.h"
 #include "platform/terminal_writer.h"
@@ -14,12 +25,22 @@
 
 namespace {
 
+// Recorded before the writer erased blank runs: notice to menu, one showcase menu move.
+constexpr double kNoticeToMenuBefore = 9611;
+constexpr double kMenuMoveBefore = 72;
+
+enum class Encoder { kWriter, kWithoutErases, kFullRedraw };
+
 // Presents through the real writer and counts its bytes; keys come from a script.
 class CountingDevice final : public platform::ConsoleDevice {
  public:
-  explicit CountingDevice(std::deque<int> keys) : keys_(std::move(keys)) {}
+  CountingDevice(Encoder encoder, std::deque<int> keys)
+      : encoder_(encoder),
+        writer_(platform::WriterOptions{.erase_blank_runs = encoder == Encoder::kWriter}),
+        keys_(std::move(keys)) {}
 
   void Present(const platform::TextScreen& screen) override {
+    if (encoder_ == Encoder::kFullRedraw) writer_.Invalidate();
     std::string out;
     writer_.Update(screen.Cells(),
                    {screen.ScreenRow(), screen.ScreenColumn(), screen.CursorVisible()}, out);
@@ -40,38 +61,121 @@ class CountingDevice final : public platform::ConsoleDevice {
   void Resume() override {}
   void Shutdown() override {}
 
-  // Bytes sent up to and including each key read's present.
+  // Bytes presented for each key read (the first: everything before it).
   const std::vector<std::size_t>& BytesPerRead() const { return reads_; }
+  std::size_t BytesOfReads(std::size_t first, std::size_t end) const {
+    std::size_t total = 0;
+    for (std::size_t i = first; i < end && i < reads_.size(); ++i) total += reads_[i];
+    return total;
+  }
 
  private:
+  Encoder encoder_;
   platform::TerminalWriter writer_;
   std::deque<int> keys_;
   std::vector<std::size_t> reads_;
 };
 
-}  // namespace
+// A description like the demonstration set's.
+void LoadDescription() {
+  auto& header = datafile::Description;
+  header = datafile::DescriptionHeader{};
+  datafile::SetFieldText(header.ExeName, "dervdemo");
+  datafile::SetFieldText(header.Version, "1.0 demo");
+  datafile::SetFieldText(header.ProductTitle, "Dervanto Demo Set");
+  datafile::SetFieldText(header.LongDescription,
+                         "Dervanto demonstration set: three disks of sample texts");
+  datafile::SetFieldText(header.CopyrightLine, "Copyright (C) 1995 Brantor");
+  datafile::SetFieldText(header.DateCode, "95113");
+  datafile::SetFieldText(header.LangCode, "EN");
+  header.NbDisks = 3;
+  header.Flags = datafile::kFlagUnused0 | datafile::kFlagHDDCopy;
+}
 
-int main() {
-  CountingDevice device({platform::kKeyDown, platform::kKeyEsc});
+struct FlowBytes {
+  std::size_t notice_to_menu = 0;  // after the notice is shown, up to the menu's first wait
+  std::size_t menu_move = 0;       // the highlight's move after Down
+};
+
+// The run from the notice to the menu with the keys a user types, one Down at the menu.
+bool RunNoticeToMenu(Encoder encoder, FlowBytes& bytes) {
+  std::deque<int> keys = {platform::kKeyEnter,  // the notice
+                          platform::kKeyPgDn, platform::kKeyPgDn, platform::kKeyPgDn};
+  for (char c : std::string("accept")) keys.push_back(platform::KeyForCharacter(c));
+  keys.push_back(platform::kKeyEnter);
+  const std::size_t menu_read = keys.size();  // the read at which the menu first waits
+  keys.push_back(platform::kKeyDown);
+  keys.push_back(platform::kKeyEnter);  // the hard disk copy: the menu returns
+  CountingDevice device(encoder, std::move(keys));
+  platform::InstallDevice(&device);
+  LoadDescription();
+  console::ClearScreen();
+  quenby::StartUp();
+  quenby::NoticeScreen();
+  quenby::AgreementScreen();
+  const int choice = quenby::DestinationMenu();
+  platform::InstallDevice(nullptr);
+  if (choice != 2 || device.BytesPerRead().size() < menu_read + 2) {
+    std::fprintf(stderr, "terminal_bytes_bench: the flow did not reach the menu as scripted\n");
+    return false;
+  }
+  bytes.notice_to_menu = device.BytesOfReads(1, menu_read + 1);
+  bytes.menu_move = device.BytesPerRead()[menu_read + 1];
+  return true;
+}
+
+// The showcase's first screen in full, then one move of its highlight.
+bool RunShowcase(std::size_t& full, std::size_t& move) {
+  CountingDevice device(Encoder::kWriter, {platform::kKeyDown, platform::kKeyEsc});
   platform::InstallDevice(&device);
   console::SetCursorShape(platform::kCursorHidden);
   showcase::DrawMainScreen();
   int selection = 0;
   console::MenuSelect(showcase::kMenuRow, selection, showcase::kMenuItems, showcase::kMenuCount);
   platform::InstallDevice(nullptr);
-
-  // Up to the first key read: the screen drawn in full; up to the second: the highlight's
-  // move after Down.
   const std::vector<std::size_t>& reads = device.BytesPerRead();
   if (reads.size() < 2 || reads[0] == 0) {
     std::fprintf(stderr, "terminal_bytes_bench: the menu did not wait for two keys\n");
+    return false;
+  }
+  full = reads[0];
+  move = reads[1];
+  return true;
+}
+
+double Ratio(double value, double base) { return value / base; }
+
+}  // namespace
+
+int main() {
+  FlowBytes now, before, full_redraw;
+  std::size_t showcase_full = 0, showcase_move = 0;
+  if (!RunNoticeToMenu(Encoder::kWriter, now) ||
+      !RunNoticeToMenu(Encoder::kWithoutErases, before) ||
+      !RunNoticeToMenu(Encoder::kFullRedraw, full_redraw) ||
+      !RunShowcase(showcase_full, showcase_move)) {
     return 1;
   }
-  const std::size_t full = reads[0];
-  const std::size_t move = reads[1];
-  const double ratio = static_cast<double>(move) / static_cast<double>(full);
-  std::printf("full screen draw: %zu bytes\n", full);
-  std::printf("menu highlight move: %zu bytes\n", move);
-  std::printf("ratio move / full draw: %.4f (%.2f%%, limit 5%%)\n", ratio, ratio * 100.0);
-  return ratio < 0.05 ? 0 : 1;
+  std::printf("notice to menu: %zu bytes; without blank-run erases %zu; recorded before %.0f; "
+              "full redraw at every flush %zu\n",
+              now.notice_to_menu, before.notice_to_menu, kNoticeToMenuBefore,
+              full_redraw.notice_to_menu);
+  std::printf("notice to menu / recorded before: %.3f; / full redraw: %.3f\n",
+              Ratio(now.notice_to_menu, kNoticeToMenuBefore),
+              Ratio(now.notice_to_menu, full_redraw.notice_to_menu));
+  std::printf("destination menu move: %zu bytes (without blank-run erases %zu)\n", now.menu_move,
+              before.menu_move);
+  std::printf("showcase: full draw %zu bytes, highlight move %zu bytes (recorded before %.0f)\n",
+              showcase_full, showcase_move, kMenuMoveBefore);
+
+  bench::Targets targets;
+  targets.Report("notice to menu bytes / the same screens without blank-run erases",
+                 Ratio(now.notice_to_menu, before.notice_to_menu), bench::Better::kLower, 0.65);
+  targets.Report("showcase menu move bytes / 72 recorded before",
+                 Ratio(showcase_move, kMenuMoveBefore), bench::Better::kLower, 1.0);
+  targets.Report("destination menu move bytes / without blank-run erases",
+                 Ratio(now.menu_move, before.menu_move), bench::Better::kLower, 1.0);
+  targets.Report("showcase highlight move / full draw", Ratio(showcase_move, showcase_full),
+                 bench::Better::kLower, 0.05);
+  return targets.Status();
 }

@@ -43,6 +43,39 @@ constexpr std::array<std::string_view, 256> kGlyphs = {
     "°", "∙", "·", "√", "ⁿ", "²", "■", " ",  // F8
 };
 
+// Below 0x20 and from 0x7F: an ASCII stand-in, or (after '@') a character of the DEC
+// special graphics set. DEC: ` diamond, a checkerboard, f degree, g plus-minus, j k l m
+// corners, n cross, q horizontal line, t u v w tees, x vertical line, y z less/greater or
+// equal, { pi, } pound, ~ centred dot.
+constexpr std::string_view kLow = " oo*`**~#oo**dd*><|!PS-|^v><L-^v";  // 00-1F
+constexpr std::string_view kHigh =
+    "^"                                  // 7F
+    "CueaaaaceeeiiiAAEaAooouuyOUc}YPf"   // 80-9F
+    "aiounNao?--?" "?!<>"                // A0-AF
+    "@a@a@a@x@u@u@u@k@k@u@x@k@j@j@j@k"   // B0-BF
+    "@m@v@w@t@q@n@t@t@m@l@v@w@t@q@n@v"   // C0-CF
+    "@v@w@w@m@m@l@l@n@n@j@l#####"        // D0-DF
+    "aBGpSsutFOOd8fen=@g@z@y||/~@f@~@~vn2# ";  // E0-FF
+
+constexpr std::array<AsciiGlyph, 256> BuildAsciiGlyphs() {
+  std::array<AsciiGlyph, 256> table{};
+  for (int byte = 0x20; byte < 0x7F; ++byte) table[byte] = {static_cast<char>(byte), false};
+  for (int byte = 0; byte < 0x20; ++byte) table[byte] = {kLow[byte], false};
+  table[0x04] = {'`', true};  // diamond
+  table[0x07] = {'~', true};  // bullet: the centred dot
+  int byte = 0x7F;
+  for (std::size_t i = 0; i < kHigh.size(); ++i, ++byte) {
+    const bool graphics = kHigh[i] == '@';
+    if (graphics) ++i;
+    table[byte] = {kHigh[i], graphics};
+  }
+  table[0xE3] = {'{', true};  // pi
+  table[0x9C] = {'}', true};  // pound sign
+  return table;
+}
+
+constexpr std::array<AsciiGlyph, 256> kAsciiGlyphs = BuildAsciiGlyphs();
+
 // Decodes the single UTF-8 character of a table entry.
 constexpr char32_t CodePointOf(std::string_view utf8) {
   const auto b = [&](std::size_t i) { return static_cast<char32_t>(static_cast<unsigned char>(utf8[i])); };
@@ -57,6 +90,8 @@ constexpr char32_t CodePointOf(std::string_view utf8) {
 }  // namespace
 
 std::string_view Cp437Glyph(std::uint8_t byte) { return kGlyphs[byte]; }
+
+AsciiGlyph Cp437AsciiGlyph(std::uint8_t byte) { return kAsciiGlyphs[byte]; }
 
 std::optional<std::uint8_t> Cp437FromCodePoint(char32_t code_point) {
   // From 1: 0x00 also shows as a space, but a space is 0x20.

@@ -2,9 +2,13 @@
 // service would have delivered the same key. Pure and table-driven: the terminal backend
 // keeps the bytes read so far and calls DecodeKey on them.
 //
-// Covered: the escape sequences of xterm (CSI and SS3 forms, modifier parameters
-// ignored), vt100 application mode, rxvt, the Linux console, PuTTY and tmux for Home, End,
-// Insert, Delete, PgUp, PgDn, the arrows and F1 to F12; Enter (CR or LF), Backspace (DEL
+// Covered: the escape sequences of xterm (CSI and SS3 forms), vt100 application mode,
+// rxvt, the Linux console, PuTTY and tmux for Home, End, Insert, Delete, PgUp, PgDn, the
+// arrows and F1 to F12, also with Shift, Ctrl and Alt held: xterm's modifier parameter
+// (CSI 1;2R, CSI 13;5~), rxvt's $ ^ @ finals and shifted function key numbers, and an ESC
+// before a sequence for Alt. Modified keys get the scan codes of the PC's enhanced
+// keyboard (Shift+F1 0x54, Ctrl+Left 0x73, Alt+Up 0x98, ...), character 0, so that
+// only the plain key counts as that key (Shift+F3 is not F3); Enter (CR or LF), Backspace (DEL
 // or BS), Tab, back-tab, Esc alone (once no more bytes follow it), printable ASCII with
 // its US-layout scan code, Ctrl+letters as the PC gives them (the letter's scan code and
 // the control character). Ctrl+C is the failed read (-1).

@@ -1,7 +1,9 @@
-// The diff writer: only cells that changed, absolute moves, colour changes only when the
-// attribute changes.
+// The diff writer: only cells that changed, absolute moves between rows, colour changes
+// only when the attribute changes, blank runs erased, and the character set the terminal
+// takes (UTF-8, or ASCII with the DEC special graphics set).
 #include "platform/terminal_writer.h"
 
+#include <array>
 #include <vector>
 
 #include "platform/cp437.h"
@@ -62,20 +64,19 @@ void AppendCursorMove(std::string& out, int row, int column) {
   out += 'H';
 }
 
+void TerminalWriter::SetTerminalSize(int rows, int columns) {
+  terminal_rows_ = rows;
+  terminal_columns_ = columns;
+}
+
 void TerminalWriter::Update(const ScreenCells& cells, const CursorState& cursor,
                             std::string& out) {
-  if (!valid_) {
-    // Clear in the terminal's default colours: a terminal larger than the image shows
-    // nothing but the image at its top-left.
-    out += "\x1b[0m\x1b[2J";
-    attribute_ = kCursorUnknown;
-    cursor_row_ = kCursorUnknown;
-    cursor_column_ = kCursorUnknown;
-    cursor_visible_ = -1;
-  }
+  redraw_all_ = false;
+  if (!valid_) Clear(cells, out);
   for (int row = 0; row < kScreenRows; ++row) UpdateRow(cells, row, out);
   sent_ = cells;
   valid_ = true;
+  redraw_all_ = false;
 
   if (cursor.visible) {
     const int row = cursor.row - 1, column = cursor.column - 1;
@@ -92,34 +93,185 @@ void TerminalWriter::Update(const ScreenCells& cells, const CursorState& cursor,
   }
 }
 
-void TerminalWriter::UpdateRow(const ScreenCells& cells, int row, std::string& out) {
-  const auto changed = [&](int column) {
+void TerminalWriter::Clear(const ScreenCells& cells, std::string& out) {
+  attribute_ = kCursorUnknown;
+  cursor_row_ = kCursorUnknown;
+  cursor_column_ = kCursorUnknown;
+  cursor_visible_ = -1;
+  charset_ = -1;
+  // The most common colour of the blanks: clearing in it leaves those cells done.
+  std::array<int, 256> blanks{};
+  int dominant = -1;
+  for (int row = 0; row < kScreenRows; ++row) {
+    for (int column = 0; column < kScreenColumns; ++column) {
+      const std::size_t at = CellOffset(row, column);
+      if (!Blank(cells[at]) || Blinks(cells[at + 1])) continue;
+      if (dominant < 0 || ++blanks[cells[at + 1]] > blanks[dominant]) dominant = cells[at + 1];
+    }
+  }
+  const bool exact_size =
+      terminal_rows_ == kScreenRows && terminal_columns_ == kScreenColumns;
+  if (!options_.erase_blank_runs || !exact_size || dominant < 0) {
+    // In the terminal's default colours: a terminal larger than the image shows nothing
+    // but the image at its top-left.
+    out += "\x1b[0m\x1b[2J";
+    redraw_all_ = true;
+    return;
+  }
+  AppendAttributeChange(out, -1, static_cast<std::uint8_t>(dominant));
+  attribute_ = dominant;
+  out += "\x1b[2J";
+  for (std::size_t at = 0; at < sent_.size(); at += 2) {
+    sent_[at] = ' ';
+    sent_[at + 1] = static_cast<std::uint8_t>(dominant);
+  }
+}
+
+bool TerminalWriter::Changed(const ScreenCells& cells, int row, int column) const {
+  const std::size_t at = CellOffset(row, column);
+  if (redraw_all_ || cells[at + 1] != sent_[at + 1]) return true;
+  // 0x00 and the space both show as a blank.
+  return cells[at] != sent_[at] && !(Blank(cells[at]) && Blank(sent_[at]));
+}
+
+bool TerminalWriter::Blank(std::uint8_t byte) const {
+  if (options_.charset == TerminalCharset::kDecGraphics) {
+    const AsciiGlyph glyph = Cp437AsciiGlyph(byte);
+    return glyph.byte == ' ' && !glyph.graphics;
+  }
+  return byte == ' ' || byte == 0x00;
+}
+
+int TerminalWriter::BlankRunEnd(const ScreenCells& cells, int row, int column) const {
+  const std::uint8_t attribute = cells[CellOffset(row, column) + 1];
+  // An erased cell does not blink on every terminal: blinking blanks are written.
+  if (Blinks(attribute)) return column;
+  int end = column;
+  while (end < kScreenColumns) {
+    const std::size_t at = CellOffset(row, end);
+    if (!Blank(cells[at]) || cells[at + 1] != attribute) break;
+    ++end;
+  }
+  return end;
+}
+
+void TerminalWriter::AppendGlyph(std::string& out, std::uint8_t byte, int& charset) const {
+  if (options_.charset == TerminalCharset::kUtf8) {
+    out += Cp437Glyph(byte);
+    return;
+  }
+  const AsciiGlyph glyph = Cp437AsciiGlyph(byte);
+  if (glyph.graphics) {
+    if (charset != 1) out += "\x1b(0";
+    charset = 1;
+  } else if (glyph.byte >= 0x5F && charset != 0) {
+    // Below 0x5F the graphics set has the ASCII characters: no switch for those.
+    out += "\x1b(B";
+    charset = 0;
+  }
+  out += glyph.byte;
+}
+
+std::string TerminalWriter::MoveRight(const ScreenCells& cells, int row, int from, int to,
+                                      int attribute, int& charset) const {
+  std::string best;
+  AppendCursorMove(best, row + 1, to + 1);
+  std::string forward = "\x1b[";
+  if (to - from > 1) AppendNumber(forward, to - from);
+  forward += 'C';
+  if (forward.size() < best.size()) best = forward;
+  // Writing the cells in between again, when they are in the terminal's colours.
+  int gap_charset = charset;
+  std::string gap;
+  for (int column = from; column < to; ++column) {
     const std::size_t at = CellOffset(row, column);
-    return !valid_ || cells[at] != sent_[at] || cells[at + 1] != sent_[at + 1];
-  };
-  for (int column = 0; column < kScreenColumns; ++column) {
-    if (!changed(column)) continue;
-    if (cursor_row_ != row || cursor_column_ != column) {
-      // Bridge a short gap of unchanged cells on this row by writing them again when that
-      // is cheaper than a cursor move and needs no colour change.
-      bool bridged = false;
-      if (cursor_row_ == row && cursor_column_ >= 0 && cursor_column_ < column) {
-        std::string gap;
-        bool same_colours = true;
-        for (int c = cursor_column_; c < column && same_colours; ++c) {
-          const std::size_t at = CellOffset(row, c);
-          same_colours = cells[at + 1] == attribute_;
-          gap += Cp437Glyph(cells[at]);
-        }
-        std::string move;
-        AppendCursorMove(move, row + 1, column + 1);
-        if (same_colours && gap.size() <= move.size()) {
-          out += gap;
-          bridged = true;
-        }
+    if (cells[at + 1] != attribute) return best;
+    AppendGlyph(gap, cells[at], gap_charset);
+    if (gap.size() > best.size()) return best;
+  }
+  if (gap.size() <= best.size()) {
+    charset = gap_charset;
+    return gap;
+  }
+  return best;
+}
+
+void TerminalWriter::MoveTo(const ScreenCells& cells, int row, int column, std::string& out) {
+  if (cursor_row_ == row && cursor_column_ == column) return;
+  if (cursor_row_ == row && cursor_column_ >= 0 && cursor_column_ < column) {
+    if (options_.erase_blank_runs) {
+      out += MoveRight(cells, row, cursor_column_, column, attribute_, charset_);
+    } else {
+      // Only rewriting a short gap in the same colours, else an absolute move.
+      int charset = charset_;
+      std::string gap;
+      bool same_colours = true;
+      for (int c = cursor_column_; c < column && same_colours; ++c) {
+        const std::size_t at = CellOffset(row, c);
+        same_colours = cells[at + 1] == attribute_;
+        AppendGlyph(gap, cells[at], charset);
       }
-      if (!bridged) AppendCursorMove(out, row + 1, column + 1);
-      cursor_row_ = row;
+      std::string move;
+      AppendCursorMove(move, row + 1, column + 1);
+      if (same_colours && gap.size() <= move.size()) {
+        out += gap;
+        charset_ = charset;
+      } else {
+        out += move;
+      }
+    }
+  } else {
+    AppendCursorMove(out, row + 1, column + 1);
+  }
+  cursor_row_ = row;
+  cursor_column_ = column;
+}
+
+bool TerminalWriter::EraseBlankRun(const ScreenCells& cells, int row, int column, int end,
+                                   std::string& out) {
+  const std::uint8_t attribute = cells[CellOffset(row, column) + 1];
+  // Only the run's part up to its last changed cell needs to go out.
+  int changed_end = end;
+  while (changed_end > column + 1 && !Changed(cells, row, changed_end - 1)) --changed_end;
+  // What follows on this row: the erase leaves the cursor at the run's start, writing the
+  // blanks leaves it after them.
+  int next = end;
+  while (next < kScreenColumns && !Changed(cells, row, next)) ++next;
+  std::string erase = "\x1b[";
+  std::size_t erase_cost = 0;
+  if (next == kScreenColumns && end == kScreenColumns &&
+      terminal_columns_ == kScreenColumns) {
+    erase += 'K';
+    erase_cost = erase.size();
+  } else {
+    if (changed_end - column > 1) AppendNumber(erase, changed_end - column);
+    erase += 'X';
+    erase_cost = erase.size();
+  }
+  std::size_t write_cost = static_cast<std::size_t>(changed_end - column);
+  if (next < kScreenColumns) {
+    int charset = charset_;
+    erase_cost += MoveRight(cells, row, column, next, attribute, charset).size();
+    charset = charset_;
+    write_cost += MoveRight(cells, row, changed_end, next, attribute, charset).size();
+  }
+  if (erase_cost >= write_cost) return false;
+  AppendAttributeChange(out, attribute_, attribute);
+  attribute_ = attribute;
+  out += erase;
+  return true;
+}
+
+void TerminalWriter::UpdateRow(const ScreenCells& cells, int row, std::string& out) {
+  for (int column = 0; column < kScreenColumns; ++column) {
+    if (!Changed(cells, row, column)) continue;
+    MoveTo(cells, row, column, out);
+    if (options_.erase_blank_runs) {
+      const int end = BlankRunEnd(cells, row, column);
+      if (end - column > 1 && EraseBlankRun(cells, row, column, end, out)) {
+        column = end - 1;  // the cursor stays at the run's start
+        continue;
+      }
     }
     PutCell(cells, row, column, out);
   }
@@ -129,7 +281,7 @@ void TerminalWriter::PutCell(const ScreenCells& cells, int row, int column, std:
   const std::size_t at = CellOffset(row, column);
   AppendAttributeChange(out, attribute_, cells[at + 1]);
   attribute_ = cells[at + 1];
-  out += Cp437Glyph(cells[at]);
+  AppendGlyph(out, cells[at], charset_);
   // Without line wrap the cursor stays on the last column of the terminal, which may be
   // column 80 or further right: its position is then not known for sure.
   cursor_row_ = row;
@@ -143,7 +295,7 @@ std::string TooSmallMessage(int rows, int columns) {
 }
 
 void AppendTooSmallScreen(std::string& out, int rows, int columns) {
-  out += "\x1b[0m\x1b[2J\x1b[?25l";
+  out += "\x1b[0m\x1b(B\x1b[2J\x1b[?25l";
   const std::string text = TooSmallMessage(rows, columns);
   const std::size_t width = columns > 0 ? static_cast<std::size_t>(columns) : 1;
 

@@ -2,6 +2,7 @@
 // alternate screen, drawn by the diff writer and read through the key decoder.
 #include "platform/terminal.h"
 
+#include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -11,6 +12,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <clocale>
 #include <deque>
 
 #include "platform/backend.h"
@@ -18,6 +20,7 @@
 #include "platform/keys.h"
 #include "platform/screen.h"
 #include "platform/posix/terminal_signals.h"
+#include "platform/terminal_mode.h"
 #include "platform/terminal_writer.h"
 
 namespace platform {
@@ -91,6 +94,23 @@ void RestoreAtExit() {
   if (g_terminal != nullptr) g_terminal->Shutdown();
 }
 
+// The locale's character set picks the writer's: UTF-8 or ASCII with DEC graphics. The
+// program itself stays in the C locale: only the terminal's character set is wanted.
+TerminalCharset LocaleCharset() {
+  const char* loaded = std::setlocale(LC_CTYPE, "");
+  const std::string codeset = loaded != nullptr ? nl_langinfo(CODESET) : "";
+  std::setlocale(LC_CTYPE, "C");
+  std::string_view name;
+  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = std::getenv(variable);
+    if (value != nullptr && *value != '\0') {
+      name = value;
+      break;
+    }
+  }
+  return CharsetForLocale(loaded != nullptr, codeset, name);
+}
+
 termios RawModes(const termios& saved) {
   termios raw = saved;
   // As cfmakeraw: no echo, no line editing, no signals from keys (Ctrl+C is a byte), no
@@ -115,6 +135,10 @@ bool TerminalDevice::Start(std::string& error) {
     error = "standard output is not a terminal";
     return false;
   }
+  if (const std::optional<std::string> reason = UnusableTerminal(std::getenv("TERM"))) {
+    error = *reason;
+    return false;
+  }
   if (tcgetattr(kInputFd, &saved_) != 0) {
     error = std::string("cannot read the terminal's modes: ") + std::strerror(errno);
     return false;
@@ -130,6 +154,8 @@ bool TerminalDevice::Start(std::string& error) {
   active_ = true;
   suspended_ = false;
   output_lost_ = false;
+  writer_ = TerminalWriter(
+      {LocaleCharset(), ErasesInCurrentColour(std::getenv("TERM"), std::getenv("STY"))});
   ReadSize();
   writer_.Invalidate();
   too_small_shown_ = false;
@@ -147,6 +173,7 @@ void TerminalDevice::ReadSize() {
     rows_ = kScreenRows;
     columns_ = kScreenColumns;
   }
+  writer_.SetTerminalSize(rows_, columns_);
 }
 
 void TerminalDevice::HandleResize() {
@@ -188,7 +215,7 @@ void TerminalDevice::Present(const TextScreen& screen) {
     writer_.Update(screen.Cells(),
                    {screen.ScreenRow(), screen.ScreenColumn(), screen.CursorVisible()}, out);
   }
-  Write(out);
+  if (!out.empty()) Write(out);  // nothing changed: no write at all
 }
 
 TerminalDevice::Wait TerminalDevice::WaitForInput(int timeout_ms) {

@@ -7,6 +7,7 @@
 #include "flow/run_screens.h"
 #include "flow_test_helpers.h"
 #include "screens/texts.h"
+#include "platform/key_decoder.h"
 
 namespace {
 
@@ -64,6 +65,9 @@ TEST(FlowMenu, StateTable) {
   using platform::kKeyF3;
   using platform::kKeyUp;
   const int n = Key('n');
+  // What the terminal's bytes for Shift+F3 and Ctrl+F3 become: keys the menu ignores.
+  const int shift_f3 = platform::DecodeKey("\x1b[1;2R", true).key;
+  const int ctrl_f3 = platform::DecodeKey("\x1b[13;5~", true).key;
   const Case cases[] = {
       {"ENTER on the diskettes", true, {kKeyEnter}, 1, 0},
       {"ENTER on the hard disk", true, {kKeyDown, kKeyEnter}, 2, 0},
@@ -73,6 +77,7 @@ TEST(FlowMenu, StateTable) {
       {"Esc asks, Esc on the question keeps the menu", true,
        {kKeyDown, kKeyEsc, kKeyEsc, kKeyEnter}, 2, 1},
       {"F3 asks", true, {kKeyF3, n, kKeyEnter, kKeyEnter}, 1, 1},
+      {"Shift+F3 and Ctrl+F3 do nothing", true, {shift_f3, ctrl_f3, kKeyDown, kKeyEnter}, 2, 0},
       {"without hard disk copy: two items", false, {kKeyDown, kKeyDown, kKeyEnter}, 1, 0},
       {"without hard disk copy: eXit is the second item", false,
        {kKeyDown, kKeyEnter, kKeyEsc, kKeyUp, kKeyEnter}, 1, 1},

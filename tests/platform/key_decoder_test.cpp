@@ -40,7 +40,7 @@ struct Case {
 
 TEST(KeyDecoder, TerminalFamiliesGiveThePcKeys) {
   const std::vector<Case> cases = {
-      // xterm, normal cursor mode and its CSI forms; modifiers are ignored.
+      // xterm, normal cursor mode and its CSI forms.
       {"xterm", "\x1b[A", kKeyUp},
       {"xterm", "\x1b[B", kKeyDown},
       {"xterm", "\x1b[C", kKeyRight},
@@ -58,10 +58,6 @@ TEST(KeyDecoder, TerminalFamiliesGiveThePcKeys) {
       {"xterm", "\x1b[21~", kF10},
       {"xterm", "\x1b[23~", kF11},
       {"xterm", "\x1b[24~", kF12},
-      {"xterm ctrl", "\x1b[1;5A", kKeyUp},
-      {"xterm shift", "\x1b[1;2R", kF3},
-      {"xterm ctrl", "\x1b[5;5~", kKeyPgUp},
-      {"xterm shift", "\x1b[13;2~", kF3},
       {"xterm back-tab", "\x1b[Z", MakeKey(scan::kTab, 0)},
       // vt100 application mode: SS3 cursor keys, PF1-PF4, keypad Enter.
       {"vt100", "\x1bOA", kKeyUp},
@@ -74,7 +70,6 @@ TEST(KeyDecoder, TerminalFamiliesGiveThePcKeys) {
       {"vt100", "\x1bOS", kF4},
       {"vt100", "\x1bOM", kKeyEnter},
       {"vt100 keypad", "\x1bOq", KeyForCharacter('1')},
-      {"old xterm", "\x1bO5A", kKeyUp},
       // rxvt: numbered function keys, Home/End as 7~/8~, Shift and Ctrl finals.
       {"rxvt", "\x1b[11~", kF1},
       {"rxvt", "\x1b[12~", kF2},
@@ -82,9 +77,6 @@ TEST(KeyDecoder, TerminalFamiliesGiveThePcKeys) {
       {"rxvt", "\x1b[14~", kF4},
       {"rxvt", "\x1b[7~", kKeyHome},
       {"rxvt", "\x1b[8~", kKeyEnd},
-      {"rxvt shift", "\x1b[5$", kKeyPgUp},
-      {"rxvt ctrl", "\x1b[6^", kKeyPgDn},
-      {"rxvt ctrl shift", "\x1b[13@", kF3},
       // The Linux console: F1-F5 as CSI [ A..E, Home/End as 1~/4~.
       {"linux", "\x1b[[A", kF1},
       {"linux", "\x1b[[B", kF2},
@@ -124,9 +116,87 @@ TEST(KeyDecoder, TerminalFamiliesGiveThePcKeys) {
   }
 }
 
+// Modified function and cursor keys are the enhanced keyboard's own keys, never the
+// plain ones: Shift+F3 must not ask to exit.
+TEST(KeyDecoder, ModifiedKeysGetTheEnhancedKeyboardScanCodes) {
+  const auto k = [](std::uint8_t scan_code) { return MakeKey(scan_code, 0); };
+  const std::vector<Case> cases = {
+      // xterm: CSI 1;m P-S for F1-F4, CSI n;m ~ for the others; 2 Shift, 3 Alt, 5 Ctrl.
+      {"xterm shift", "\x1b[1;2P", k(0x54)},
+      {"xterm shift", "\x1b[1;2R", k(0x56)},
+      {"xterm ctrl", "\x1b[1;5R", k(0x60)},
+      {"xterm alt", "\x1b[1;3R", k(0x6A)},
+      {"xterm ctrl+shift: Ctrl wins", "\x1b[1;6R", k(0x60)},
+      {"xterm ctrl+alt: Alt wins", "\x1b[1;7S", k(0x6B)},
+      {"xterm meta counts as alt", "\x1b[1;9Q", k(0x69)},
+      {"xterm shift", "\x1b[1;2S", k(0x57)},
+      {"xterm shift", "\x1b[13;2~", k(0x56)},
+      {"xterm shift", "\x1b[15;2~", k(0x58)},
+      {"xterm shift", "\x1b[21;2~", k(0x5D)},
+      {"xterm ctrl", "\x1b[17;5~", k(0x63)},
+      {"xterm ctrl", "\x1b[21;5~", k(0x67)},
+      {"xterm alt", "\x1b[15;3~", k(0x6C)},
+      {"xterm alt", "\x1b[21;3~", k(0x71)},
+      {"xterm F11/F12", "\x1b[23;2~", k(0x87)},
+      {"xterm F11/F12", "\x1b[24;2~", k(0x88)},
+      {"xterm F11/F12", "\x1b[23;5~", k(0x89)},
+      {"xterm F11/F12", "\x1b[24;5~", k(0x8A)},
+      {"xterm F11/F12", "\x1b[23;3~", k(0x8B)},
+      {"xterm F11/F12", "\x1b[24;3~", k(0x8C)},
+      // Cursor and editing keys: Ctrl and Alt have codes of their own, Shift does not.
+      {"xterm ctrl", "\x1b[1;5D", k(0x73)},
+      {"xterm ctrl", "\x1b[1;5C", k(0x74)},
+      {"xterm ctrl", "\x1b[1;5H", k(0x77)},
+      {"xterm ctrl", "\x1b[1;5F", k(0x75)},
+      {"xterm ctrl", "\x1b[1;5A", k(0x8D)},
+      {"xterm ctrl", "\x1b[1;5B", k(0x91)},
+      {"xterm ctrl", "\x1b[5;5~", k(0x84)},
+      {"xterm ctrl", "\x1b[6;5~", k(0x76)},
+      {"xterm ctrl", "\x1b[3;5~", k(0x93)},
+      {"xterm alt", "\x1b[1;3A", k(0x98)},
+      {"xterm alt", "\x1b[1;3B", k(0xA0)},
+      {"xterm alt", "\x1b[1;3D", k(0x9B)},
+      {"xterm alt", "\x1b[1;3C", k(0x9D)},
+      {"xterm shift", "\x1b[1;2A", kKeyUp},
+      {"xterm shift", "\x1b[6;2~", kKeyPgDn},
+      {"old xterm", "\x1bO5A", k(0x8D)},
+      {"old xterm", "\x1bO2R", k(0x56)},
+      // rxvt: $ Shift, ^ Ctrl, @ Ctrl+Shift; its Shift+F1-F10 are 23-34 (23, 24 = F11, F12).
+      {"rxvt shift", "\x1b[25~", k(0x56)},
+      {"rxvt shift", "\x1b[26~", k(0x57)},
+      {"rxvt shift", "\x1b[28~", k(0x58)},
+      {"rxvt shift", "\x1b[34~", k(0x5D)},
+      {"rxvt shift", "\x1b[23$", k(0x87)},
+      {"rxvt shift", "\x1b[24$", k(0x88)},
+      {"rxvt shift", "\x1b[5$", kKeyPgUp},
+      {"rxvt shift", "\x1b[a", kKeyUp},
+      {"rxvt ctrl", "\x1b[13^", k(0x60)},
+      {"rxvt ctrl", "\x1b[24^", k(0x8A)},
+      {"rxvt ctrl", "\x1b[6^", k(0x76)},
+      {"rxvt ctrl", "\x1bOd", k(0x73)},
+      {"rxvt ctrl", "\x1bOc", k(0x74)},
+      {"rxvt ctrl shift", "\x1b[13@", k(0x60)},
+      {"rxvt ctrl shift", "\x1b[25^", k(0x60)},
+      {"rxvt ctrl shift", "\x1b[23@", k(0x89)},
+      {"rxvt alt", "\x1b\x1b[13~", k(0x6A)},
+      {"rxvt alt", "\x1b\x1b[D", k(0x9B)},
+      {"alt ss3", "\x1b\x1bOR", k(0x6A)},
+      // The Linux console: Shift+F1-F8 are 25-34 too, shifted keys all the same.
+      {"linux shift", "\x1b[29~", k(0x59)},
+      {"linux shift", "\x1b[31~", k(0x5A)},
+  };
+  for (const Case& c : cases) {
+    const DecodedKey decoded = DecodeKey(c.bytes, false);
+    EXPECT_EQ(decoded.status, DecodeStatus::kKey) << c.family << " " << testing::PrintToString(c.bytes);
+    EXPECT_EQ(decoded.key, c.key) << c.family << " " << testing::PrintToString(c.bytes);
+    EXPECT_EQ(decoded.length, c.bytes.size()) << c.family << " " << testing::PrintToString(c.bytes);
+    EXPECT_NE(ScanOf(decoded.key), scan::kF3) << c.family << " " << testing::PrintToString(c.bytes);
+  }
+}
+
 TEST(KeyDecoder, UnfinishedSequencesWaitForMoreBytes) {
   for (const std::string bytes : {"\x1b", "\x1b[", "\x1b[1", "\x1b[1;5", "\x1bO", "\x1b[[",
-                                   "\x1b[5", "\xc3", "\xe2\x82"}) {
+                                   "\x1b[5", "\xc3", "\xe2\x82", "\x1b\x1b", "\x1b\x1b[1"}) {
     EXPECT_EQ(DecodeKey(bytes, false).status, DecodeStatus::kNeedMore)
         << testing::PrintToString(bytes);
   }
@@ -159,6 +229,8 @@ TEST(KeyDecoder, StreamsSplitIntoKeysAndDropWhatIsUnknown) {
       {"\x1b[[Z\r", {kKeyEnter}},
       // A sequence broken off by a new one: the new one counts.
       {"\x1b[1\x1b[A", {kKeyUp}},
+      // Private parameters and surplus numbers are no key.
+      {"\x1b[?5~\x1b[1;2;3R\x1b[1:2R\r", {kKeyEnter}},
       // Bytes that are no key, malformed UTF-8, overlong forms.
       {std::string("\0\x1c\x1d", 3), {}},
       {"\x80\xbf" "a", {MakeKey(scan::kA, 'a')}},

@@ -1,108 +1,106 @@
-// The diff writer, checked by running its bytes through a small model of a terminal
-// (cursor moves, colours, clear, UTF-8 text, no line wrap) and by exact bytes where the
-// cost matters.
+// The diff writer, checked by running its bytes through a terminal emulator (libvterm) in
+// UTF-8 and in ASCII mode, and by exact bytes where the cost matters.
 #include "platform/terminal_writer.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
 
+#include <vterm.h>
+
 #include "platform/cp437.h"
+#include "platform/terminal_mode.h"
 
 namespace platform {
 namespace {
 
-// Just enough of a terminal for what the writer emits; anything else fails the test.
+// A real terminal emulator (libvterm) as the model: it shows what an xterm-like terminal
+// would make of the bytes, with its own handling of erases (in the current background
+// colour), character sets and cursor moves.
 class ModelTerminal {
  public:
   struct Cell {
     std::string glyph = " ";
-    int fg = -1, bg = -1;  // SGR numbers, -1 default
+    int fg = -1, bg = -1;  // SGR numbers (30-37, 90-97; 40-47), -1 default
     bool blink = false;
   };
 
-  explicit ModelTerminal(int columns = kScreenColumns) : columns_(columns), cells_(kScreenRows * columns) {}
-
-  void Feed(std::string_view bytes) {
-    std::size_t i = 0;
-    while (i < bytes.size()) {
-      const auto b = static_cast<unsigned char>(bytes[i]);
-      if (b == 0x1b) {
-        ASSERT_LT(i + 1, bytes.size());
-        ASSERT_EQ(bytes[i + 1], '[') << "only CSI sequences expected";
-        std::size_t end = i + 2;
-        while (end < bytes.size() && !(bytes[end] >= 0x40 && bytes[end] <= 0x7e)) ++end;
-        ASSERT_LT(end, bytes.size()) << "unfinished sequence";
-        Csi(bytes.substr(i + 2, end - i - 2), bytes[end]);
-        i = end + 1;
-        continue;
-      }
-      ASSERT_GE(b, 0x20) << "control byte " << int(b) << " in the output";
-      std::size_t length = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-      Cell& cell = cells_[row_ * columns_ + column_];
-      cell.glyph = std::string(bytes.substr(i, length));
-      cell.fg = fg_;
-      cell.bg = bg_;
-      cell.blink = blink_;
-      if (column_ < columns_ - 1) ++column_;  // no line wrap: the cursor stays at the edge
-      i += length;
-    }
+  explicit ModelTerminal(int columns = kScreenColumns, bool utf8 = true)
+      : columns_(columns), vterm_(vterm_new(kScreenRows, columns)) {
+    vterm_set_utf8(vterm_, utf8 ? 1 : 0);
+    screen_ = vterm_obtain_screen(vterm_);
+    vterm_screen_set_callbacks(screen_, &kCallbacks, this);
+    vterm_screen_reset(screen_, 1);
   }
+  ~ModelTerminal() { vterm_free(vterm_); }
+  ModelTerminal(const ModelTerminal&) = delete;
+  ModelTerminal& operator=(const ModelTerminal&) = delete;
 
-  const Cell& At(int row, int column) const { return cells_[(row - 1) * columns_ + column - 1]; }
+  void Feed(std::string_view bytes) { vterm_input_write(vterm_, bytes.data(), bytes.size()); }
+
+  Cell At(int row, int column) const {
+    VTermScreenCell cell{};
+    Cell result;
+    if (!vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell)) return result;
+    if (cell.chars[0] != 0) result.glyph = Utf8(cell.chars[0]);
+    result.fg = Sgr(cell.fg, VTERM_COLOR_IS_DEFAULT_FG(&cell.fg), 30, 90);
+    result.bg = Sgr(cell.bg, VTERM_COLOR_IS_DEFAULT_BG(&cell.bg), 40, 100);
+    result.blink = cell.attrs.blink != 0;
+    return result;
+  }
   bool cursor_visible = true;
-  int CursorRow() const { return row_ + 1; }
-  int CursorColumn() const { return column_ + 1; }
+  int CursorRow() const { return Cursor().row + 1; }
+  int CursorColumn() const { return Cursor().col + 1; }
+  int Columns() const { return columns_; }
 
  private:
-  std::vector<int> Numbers(std::string_view parameters) {
-    std::vector<int> numbers{0};
-    for (char c : parameters) {
-      if (c == ';') numbers.push_back(0);
-      else numbers.back() = numbers.back() * 10 + (c - '0');
+  static int SetTermProp(VTermProp prop, VTermValue* value, void* user) {
+    if (prop == VTERM_PROP_CURSORVISIBLE) {
+      static_cast<ModelTerminal*>(user)->cursor_visible = value->boolean != 0;
     }
-    return numbers;
+    return 1;
   }
+  static constexpr VTermScreenCallbacks kCallbacks = {
+      nullptr, nullptr, nullptr, &SetTermProp, nullptr, nullptr, nullptr, nullptr,
+  };
 
-  void Csi(std::string_view parameters, char final) {
-    if (!parameters.empty() && parameters[0] == '?') {
-      ASSERT_EQ(parameters, "?25");
-      cursor_visible = final == 'h';
-      return;
+  static int Sgr(const VTermColor& color, bool is_default, int base, int bright) {
+    if (is_default || !VTERM_COLOR_IS_INDEXED(&color)) return -1;
+    const int index = color.indexed.idx;
+    return index < 8 ? base + index : bright + index - 8;
+  }
+  static std::string Utf8(std::uint32_t c) {
+    std::string out;
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (c >> 18));
+      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
     }
-    const std::vector<int> n = Numbers(parameters);
-    switch (final) {
-      case 'H':
-        row_ = std::max(n[0], 1) - 1;
-        column_ = (n.size() > 1 ? std::max(n[1], 1) : 1) - 1;
-        break;
-      case 'J':
-        ASSERT_EQ(n[0], 2);
-        for (Cell& cell : cells_) cell = Cell{" ", fg_, bg_, false};
-        break;
-      case 'm':
-        for (int code : n) {
-          if (code == 0) fg_ = bg_ = -1, blink_ = false;
-          else if (code == 5) blink_ = true;
-          else if (code == 25) blink_ = false;
-          else if ((code >= 30 && code <= 37) || (code >= 90 && code <= 97)) fg_ = code;
-          else if (code >= 40 && code <= 47) bg_ = code;
-          else FAIL() << "SGR " << code;
-        }
-        break;
-      default:
-        FAIL() << "sequence ending in " << final;
-    }
+    return out;
+  }
+  VTermPos Cursor() const {
+    VTermPos position{0, 0};
+    vterm_state_get_cursorpos(vterm_obtain_state(vterm_), &position);
+    return position;
   }
 
   int columns_;
-  std::vector<Cell> cells_;
-  int row_ = 0, column_ = 0;
-  int fg_ = -1, bg_ = -1;
-  bool blink_ = false;
+  VTerm* vterm_;
+  VTermScreen* screen_ = nullptr;
 };
 
 char32_t CodePoint(std::string_view utf8) {
@@ -131,17 +129,42 @@ ScreenCells Filled(std::uint8_t ch, std::uint8_t attr) {
   return cells;
 }
 
-// Every cell of the model shows the image's glyph in the image's colours.
-void ExpectShows(const ModelTerminal& terminal, const ScreenCells& cells) {
+// What a terminal in ASCII mode shows for the byte: the DEC special graphics character
+// as the emulator draws it (libvterm's less/greater or equal are the slanted forms), or
+// the ASCII stand-in.
+std::string ShownInAscii(std::uint8_t byte) {
+  static const std::map<char, std::string> kDecGraphics = {
+      {'j', "┘"}, {'k', "┐"}, {'l', "┌"}, {'m', "└"}, {'n', "┼"}, {'q', "─"}, {'t', "├"},
+      {'u', "┤"}, {'v', "┴"}, {'w', "┬"}, {'x', "│"}, {'a', "▒"}, {'`', "◆"}, {'f', "°"},
+      {'g', "±"}, {'y', "⩽"}, {'z', "⩾"}, {'{', "π"}, {'}', "£"}, {'~', "·"},
+  };
+  const AsciiGlyph glyph = Cp437AsciiGlyph(byte);
+  if (!glyph.graphics) return std::string(1, glyph.byte);
+  const auto found = kDecGraphics.find(glyph.byte);
+  return found == kDecGraphics.end() ? "?" : found->second;
+}
+
+// Every cell of the model shows the image's glyph in the image's colours; columns beyond
+// the image stay blank in the terminal's default colours.
+void ExpectShows(const ModelTerminal& terminal, const ScreenCells& cells,
+                 TerminalCharset charset = TerminalCharset::kUtf8) {
   for (int r = 1; r <= kScreenRows; ++r) {
     for (int c = 1; c <= kScreenColumns; ++c) {
       const std::size_t at = ((r - 1) * kScreenColumns + c - 1) * 2;
       const ModelTerminal::Cell& cell = terminal.At(r, c);
       const std::uint8_t attr = cells[at + 1];
-      ASSERT_EQ(cell.glyph, Cp437Glyph(cells[at])) << "row " << r << " column " << c;
+      const std::string glyph = charset == TerminalCharset::kUtf8
+                                    ? std::string(Cp437Glyph(cells[at]))
+                                    : ShownInAscii(cells[at]);
+      ASSERT_EQ(cell.glyph, glyph) << "row " << r << " column " << c;
       ASSERT_EQ(cell.fg, kFgCodes[attr & 0x0F]) << "row " << r << " column " << c;
       ASSERT_EQ(cell.bg, kBgCodes[(attr >> 4) & 7]) << "row " << r << " column " << c;
       ASSERT_EQ(cell.blink, (attr & 0x80) != 0) << "row " << r << " column " << c;
+    }
+    for (int c = kScreenColumns + 1; c <= terminal.Columns(); ++c) {
+      const ModelTerminal::Cell cell = terminal.At(r, c);
+      ASSERT_EQ(cell.glyph, " ") << "row " << r << " column " << c << " is outside the image";
+      ASSERT_EQ(cell.bg, -1) << "row " << r << " column " << c << " is outside the image";
     }
   }
 }
@@ -168,12 +191,125 @@ TEST(TerminalWriter, FullDrawShowsEveryCellInItsColours) {
   const ScreenCells cells = FramedScreen();
   std::string out;
   writer.Update(cells, {1, 1, false}, out);
-  EXPECT_EQ(out.rfind("\x1b[0m\x1b[2J", 0), 0u) << "a first draw starts from a cleared terminal";
+  // Cleared in the most common colour of its blanks, which are then done.
+  EXPECT_EQ(out.rfind("\x1b[0;32;40m\x1b[2J", 0), 0u);
+  EXPECT_LT(out.size(), 1000u);
   terminal.Feed(out);
   ExpectShows(terminal, cells);
   EXPECT_FALSE(terminal.cursor_visible);
   EXPECT_EQ(terminal.At(10, 36).glyph, "►");
   EXPECT_EQ(terminal.At(10, 43).glyph, "◄");
+
+  // A terminal larger than the image keeps its default colours around the image.
+  TerminalWriter wide_writer;
+  wide_writer.SetTerminalSize(30, 100);
+  ModelTerminal wide(100);
+  out.clear();
+  wide_writer.Update(cells, {1, 1, false}, out);
+  EXPECT_EQ(out.rfind("\x1b[0m\x1b[2J", 0), 0u);
+  wide.Feed(out);
+  ExpectShows(wide, cells);
+}
+
+// Blank runs in one colour are erased (ECH, or EL up to the edge of a terminal exactly as
+// wide as the image) when that is shorter than writing them; the erase uses the colours
+// of the run.
+TEST(TerminalWriter, BlankRunsAreErasedWhenThatIsShorter) {
+  const struct {
+    const char* what;
+    int terminal_columns;
+    int row, first, last;  // the span that changes
+    std::uint8_t ch, attr;
+    std::string bytes;
+  } cases[] = {
+      {"inside a row", 80, 5, 10, 49, ' ', 0x17, "\x1b[5;10H\x1b[44m\x1b[40X"},
+      {"to the edge", 80, 5, 41, 80, ' ', 0x17, "\x1b[5;41H\x1b[44m\x1b[K"},
+      {"to the edge of a wider terminal", 100, 5, 41, 80, ' ', 0x17,
+       "\x1b[5;41H\x1b[44m\x1b[40X"},
+      {"0x00 is a blank too", 80, 5, 10, 49, 0x00, 0x17, "\x1b[5;10H\x1b[44m\x1b[40X"},
+      {"too short to erase", 80, 5, 10, 12, ' ', 0x17, "\x1b[5;10H\x1b[44m   "},
+      {"blinking blanks are written", 80, 5, 10, 14, ' ', 0x87, "\x1b[5;10H\x1b[5m     "},
+  };
+  for (const auto& c : cases) {
+    TerminalWriter writer;
+    writer.SetTerminalSize(kScreenRows, c.terminal_columns);
+    ModelTerminal terminal(c.terminal_columns);
+    ScreenCells cells = Filled('x', 0x07);
+    std::string out;
+    writer.Update(cells, {1, 1, false}, out);
+    terminal.Feed(out);
+    for (int column = c.first; column <= c.last; ++column) SetCell(cells, c.row, column, c.ch, c.attr);
+    out.clear();
+    writer.Update(cells, {1, 1, false}, out);
+    EXPECT_EQ(out, c.bytes) << c.what;
+    terminal.Feed(out);
+    ExpectShows(terminal, cells);
+  }
+
+  // Only the changed part of a run goes out, and the cells after an erase need a move;
+  // a run that ends the row is erased to the end of the line.
+  TerminalWriter writer;
+  ScreenCells cells = Filled(' ', 0x17);
+  std::string out;
+  writer.Update(cells, {1, 1, false}, out);
+  SetCell(cells, 3, 20, 'A', 0x17);
+  for (int column = 30; column <= 60; ++column) SetCell(cells, 3, column, 'B', 0x17);
+  SetCell(cells, 3, 70, 'C', 0x17);
+  out.clear();
+  writer.Update(cells, {1, 1, false}, out);
+  ModelTerminal terminal;
+  std::string first;
+  TerminalWriter fresh;
+  fresh.Update(Filled(' ', 0x17), {1, 1, false}, first);
+  terminal.Feed(first);
+  terminal.Feed(out);
+  ExpectShows(terminal, cells);
+  ScreenCells cleared = cells;
+  for (int column = 20; column <= 70; ++column) SetCell(cleared, 3, column, ' ', 0x17);
+  out.clear();
+  writer.Update(cleared, {1, 1, false}, out);
+  EXPECT_EQ(out, "\x1b[3;20H\x1b[K");
+  terminal.Feed(out);
+  ExpectShows(terminal, cleared);
+}
+
+// Without UTF-8 only ASCII bytes go out: frames and lines in the DEC special graphics
+// set (double lines as single ones), selected only when needed, and the stand-ins.
+TEST(TerminalWriter, AsciiTerminalGetsFramesFromTheGraphicsSet) {
+  TerminalWriter writer({TerminalCharset::kDecGraphics});
+  ModelTerminal terminal(kScreenColumns, /*utf8=*/false);
+  ScreenCells cells = FramedScreen();
+  const std::string text = "ABC def \x82t\xe9 \x18\x19 \xb0";
+  for (std::size_t i = 0; i < text.size(); ++i)
+    SetCell(cells, 5, 10 + static_cast<int>(i), static_cast<std::uint8_t>(text[i]), 0x02);
+  std::string out;
+  writer.Update(cells, {1, 1, false}, out);
+  for (unsigned char b : out) ASSERT_LT(b, 0x80) << "byte " << int(b);
+  terminal.Feed(out);
+  ExpectShows(terminal, cells, TerminalCharset::kDecGraphics);
+  EXPECT_EQ(terminal.At(1, 2).glyph, "┌");
+  EXPECT_EQ(terminal.At(1, 40).glyph, "─");
+  EXPECT_EQ(terminal.At(1, 79).glyph, "┐");
+  EXPECT_EQ(terminal.At(12, 2).glyph, "│");
+  EXPECT_EQ(terminal.At(25, 79).glyph, "┘");
+  EXPECT_EQ(terminal.At(10, 36).glyph, ">");
+  EXPECT_EQ(terminal.At(5, 18).glyph, "e");  // é
+  EXPECT_EQ(terminal.At(5, 22).glyph, "^");  // the arrow up
+  // Upper-case text after a frame needs no switch back, lower-case text does.
+  EXPECT_NE(out.find("\x1b(0lqq"), std::string::npos);
+  EXPECT_NE(out.find("ABC \x1b(Bdef"), std::string::npos) << testing::PrintToString(out);
+  // Leaving hands the shell an ASCII terminal again.
+  terminal.Feed(kTerminalLeave);
+  terminal.Feed("\x1b[1;1Hq");
+  EXPECT_EQ(terminal.At(1, 1).glyph, "q");
+
+  for (int byte = 0; byte < 256; ++byte) {
+    const AsciiGlyph glyph = Cp437AsciiGlyph(static_cast<std::uint8_t>(byte));
+    EXPECT_TRUE(glyph.byte >= 0x20 && glyph.byte < 0x7F) << "byte " << byte;
+    if (glyph.graphics) {
+      EXPECT_NE(ShownInAscii(static_cast<std::uint8_t>(byte)), "?") << byte;
+    }
+  }
 }
 
 TEST(TerminalWriter, ChangesCostOnlyTheChangedCells) {
@@ -295,29 +431,56 @@ TEST(TerminalWriter, InvalidateDrawsEverythingAgain) {
 }
 
 TEST(TerminalWriter, RandomChangesKeepTheTerminalEqualToTheImage) {
-  // Any sequence of changes, on a terminal wider than the image too: the model always
-  // shows the last image (cursor tracking at the last column, bridged gaps, colours).
-  for (int columns : {kScreenColumns, 100}) {
-    std::mt19937 random(1234 + columns);
-    TerminalWriter writer;
-    ModelTerminal terminal(columns);
+  // Any sequence of changes, in both character sets, with and without the erases, on a
+  // terminal wider than the image too: the model always shows the last image (cursor
+  // tracking at the last column, bridged gaps, erased runs, colours, character sets).
+  const struct {
+    TerminalCharset charset;
+    bool erase;
+    int columns;
+  } configurations[] = {
+      {TerminalCharset::kUtf8, true, kScreenColumns},
+      {TerminalCharset::kUtf8, true, 100},
+      {TerminalCharset::kDecGraphics, true, kScreenColumns},
+      {TerminalCharset::kDecGraphics, true, 100},
+      {TerminalCharset::kUtf8, false, kScreenColumns},
+  };
+  for (const auto& configuration : configurations) {
+    const bool utf8 = configuration.charset == TerminalCharset::kUtf8;
+    SCOPED_TRACE(std::string(utf8 ? "UTF-8" : "ASCII") + (configuration.erase ? ", erases" : "") +
+                 ", " + std::to_string(configuration.columns) + " columns");
+    std::mt19937 random(1234 + configuration.columns);
+    TerminalWriter writer({configuration.charset, configuration.erase});
+    writer.SetTerminalSize(kScreenRows, configuration.columns);
+    ModelTerminal terminal(configuration.columns, utf8);
     ScreenCells cells = FramedScreen();
     std::string out;
     writer.Update(cells, {1, 1, false}, out);
     terminal.Feed(out);
     const std::uint8_t attributes[] = {0x02, 0x07, 0x1E, 0x70, 0x4F, 0x87};
+    const std::uint8_t blanks[] = {' ', ' ', 0x00, 0xFF};
     for (int round = 0; round < 300; ++round) {
       const int changes = 1 + static_cast<int>(random() % 40);
       for (int i = 0; i < changes; ++i) {
         const int row = 1 + static_cast<int>(random() % kScreenRows);
         const int column = 1 + static_cast<int>(random() % kScreenColumns);
-        SetCell(cells, row, column, static_cast<std::uint8_t>(random() % 256),
-                attributes[random() % std::size(attributes)]);
+        const std::uint8_t attribute = attributes[random() % std::size(attributes)];
+        if (random() % 4 == 0) {
+          // A cleared span, as windows and fields are cleared.
+          const int end = std::min(kScreenColumns, column + static_cast<int>(random() % 60));
+          const std::uint8_t blank = blanks[random() % std::size(blanks)];
+          for (int c = column; c <= end; ++c) SetCell(cells, row, c, blank, attribute);
+        } else {
+          SetCell(cells, row, column, static_cast<std::uint8_t>(random() % 256), attribute);
+        }
       }
       out.clear();
       writer.Update(cells, {1, 1, false}, out);
+      if (!utf8) {
+        for (unsigned char b : out) ASSERT_LT(b, 0x80) << "byte " << int(b);
+      }
       terminal.Feed(out);
-      ExpectShows(terminal, cells);
+      ExpectShows(terminal, cells, configuration.charset);
       if (testing::Test::HasFatalFailure()) return;
     }
   }
@@ -345,6 +508,41 @@ TEST(TerminalWriter, TooSmallScreenAsksForALargerWindow) {
     if (columns >= 12) EXPECT_EQ(text, TooSmallMessage(24, columns)) << columns;
     else EXPECT_EQ(text.substr(0, 8), "Dervanto") << columns;
   }
+}
+
+TEST(TerminalMode, LocaleAndTermDecideHowToSpeak) {
+  const struct {
+    bool loaded;
+    const char* codeset;
+    const char* name;
+    TerminalCharset charset;
+  } cases[] = {
+      {true, "UTF-8", "", TerminalCharset::kUtf8},
+      {true, "utf8", "", TerminalCharset::kUtf8},
+      {true, "ANSI_X3.4-1968", "C", TerminalCharset::kDecGraphics},
+      {true, "ISO-8859-1", "de_DE.ISO-8859-1", TerminalCharset::kDecGraphics},
+      // Not loaded: the name's character set, the modifier left aside.
+      {false, "", "en_US.UTF-8", TerminalCharset::kUtf8},
+      {false, "", "de_DE.utf8@euro", TerminalCharset::kUtf8},
+      {false, "", "de_DE.ISO-8859-15@euro", TerminalCharset::kDecGraphics},
+      {false, "", "en_US", TerminalCharset::kDecGraphics},
+      {false, "", "", TerminalCharset::kDecGraphics},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(CharsetForLocale(c.loaded, c.codeset, c.name), c.charset) << c.codeset << " " << c.name;
+  }
+  EXPECT_TRUE(UnusableTerminal("dumb").has_value());
+  for (const char* term : {"xterm-256color", "linux", "screen", "vt100", ""}) {
+    EXPECT_FALSE(UnusableTerminal(term).has_value()) << term;
+  }
+  EXPECT_FALSE(UnusableTerminal(nullptr).has_value());
+
+  // GNU screen erases in the default colours: no erases there; tmux, also TERM=screen, does.
+  EXPECT_FALSE(ErasesInCurrentColour("screen", "1234.pts-0.host"));
+  EXPECT_FALSE(ErasesInCurrentColour("screen.xterm-256color", "1234.pts-0.host"));
+  EXPECT_TRUE(ErasesInCurrentColour("screen", nullptr));
+  EXPECT_TRUE(ErasesInCurrentColour("xterm-256color", "1234.pts-0.host"));
+  EXPECT_TRUE(ErasesInCurrentColour(nullptr, nullptr));
 }
 
 }  // namespace

@@ -146,6 +146,8 @@ pid_t PtySession::Fork(int rows, int columns) {
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
     setenv("TERM", "xterm-256color", 1);
+    // libvterm here is a UTF-8 terminal: the program is told so by its locale.
+    setenv("LC_ALL", "C.UTF-8", 1);
     return 0;
   }
   pid_ = pid;
