@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   g++ cmake make pkg-config
-  libarchive-dev zlib1g-dev libtomlplusplus-dev
+  libarchive-dev zlib1g-dev libtomlplusplus-dev libdeflate-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libvterm-dev mtools dosfstools libarchive-tools libacl1-dev
   clang libclang-rt-14-dev
