@@ -10,6 +10,7 @@
 #include "datafile/records.h"
 #include "tools/pack/description.h"
 #include "tools/pack/diskette_fit.h"
+#include "tools/pack/install_file_check.h"
 #include "tools/pack/parallel_packing.h"
 #include "tools/pack/temp_path.h"
 #include "tools/sfx/payload_writer.h"
@@ -90,6 +91,7 @@ bool CheckRuntime(const std::string& runtime, std::string& error) {
 bool BuildProgram(const BuildOptions& options, std::string& error) {
   Description description;
   if (!ReadDescription(options.description, description, error)) return false;
+  if (!CheckInstallFile(description, error)) return false;
 
   bool any_files = false;
   for (std::size_t i = 0; i < description.disks.size(); ++i) {
