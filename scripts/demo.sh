@@ -1,11 +1,9 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds, makes the demo distribution and runs it in this terminal.
+# Installs what the demo needs, builds the four programs (no tests, benchmarks or fuzz
+# targets), makes the demo distribution and runs it in this terminal.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
-cmake -S . -B build >/dev/null
-cmake --build build -j "$(nproc)"
-if [ -x scripts/run-demo.sh ]; then
-  exec bash scripts/run-demo.sh
-fi
-exec build/bin/quenby-showcase
+bash scripts/install-deps.sh --demo
+cmake -S . -B build -DDERVANTO_TESTS=OFF -DDERVANTO_BENCH=OFF >/dev/null
+cmake --build build -j "$(nproc)" --target quenby quenby-pack quenby-sfx FORMAT.COM
+exec bash scripts/run-demo.sh

@@ -7,10 +7,14 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 build=${DERVANTO_BUILD_DIR:-$root/build}
 
-if [ ! -x "$build/bin/quenby-pack" ] || [ ! -x "$build/bin/quenby" ]; then
-  cmake -S . -B "$build" >/dev/null
-  cmake --build "$build" -j "$(nproc)"
-fi
+programs=(quenby quenby-pack quenby-sfx FORMAT.COM)
+for program in "${programs[@]}"; do
+  if [ ! -x "$build/bin/$program" ]; then
+    cmake -S . -B "$build" >/dev/null
+    cmake --build "$build" -j "$(nproc)" --target "${programs[@]}"
+    break
+  fi
+done
 
 demo=$build/demo
 mkdir -p "$demo/drive-c"
