@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the demonstration distribution from examples/demo and runs it in this terminal,
-# in a sandbox under build/demo: drive C: is build/demo/drive-c, drive A: the diskette
-# image build/demo/A.img (an empty file is a new, unformatted diskette).
+# in a sandbox under BUILD/demo: drive C: is BUILD/demo/drive-c, drive A: the diskette
+# image BUILD/demo/A.img (an empty file is a new, unformatted diskette). BUILD is
+# $DERVANTO_BUILD_DIR (scripts/demo.sh gives build-demo), else build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
