@@ -244,8 +244,8 @@ bool OrderForCompression(std::vector<Item>& items, std::string& error) {
     content.resize(file.size);
     const std::size_t got = content.empty() ? 0 : std::fread(content.data(), 1, content.size(), in.get());
     if (got != content.size()) {
-      error = file.path.string() + ": cannot read: " +
-              (std::ferror(in.get()) ? Reason() : std::string("the file changed while it was packed"));
+      error = file.path.string() + (std::ferror(in.get()) ? ": cannot read: " + Reason()
+                                                          : ": the file changed while it was packed");
       return false;
     }
     sketches.push_back(SketchOf(content));
