@@ -163,18 +163,23 @@ int Run(const fs::path& work, bench::Targets& targets) {
   targets.Report("payload archive size against tar --sort=name | gzip -6", ratio,
                  bench::Better::kLower, kSizeTarget);
 
-  // Packing speed: the same disks with one worker and with every hardware thread.
+  // Packing speed: the same disks with one worker, then more, up to one per hardware
+  // thread (capped); every build must give the same bytes.
   std::ofstream(work / "bench.toml") << Description(corpus, kSpeedDisks);
   std::string one, many;
-  const int workers = pack::PackingWorkers(0, kSpeedDisks);
   const double serial = BuildSeconds(work, 1, one);
-  const double parallel = BuildSeconds(work, 0, many);
-  if (serial < 0 || parallel < 0) return 1;
-  std::printf("packing %d disks on %u hardware threads: 1 worker %.3f s, %d workers %.3f s, "
-              "speed-up %.2f; output %s\n",
-              kSpeedDisks, std::thread::hardware_concurrency(), serial, workers, parallel, serial / parallel,
-              one == many ? "identical" : "DIFFERENT");
-  return one == many ? 0 : 1;
+  if (serial < 0) return 1;
+  std::printf("packing %d disks on %u hardware threads: 1 worker %.3f s\n", kSpeedDisks,
+              std::thread::hardware_concurrency(), serial);
+  bool identical = true;
+  for (const int workers : {2, 4, pack::PackingWorkers(0, kSpeedDisks)}) {
+    const double parallel = BuildSeconds(work, workers, many);
+    if (parallel < 0) return 1;
+    identical = identical && one == many;
+    std::printf("  %d workers %.3f s, speed-up %.2f, output %s\n", workers, parallel,
+                serial / parallel, one == many ? "identical" : "DIFFERENT");
+  }
+  return identical ? 0 : 1;
 }
 
 }  // namespace
