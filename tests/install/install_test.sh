@@ -17,8 +17,7 @@ for program in quenby quenby-pack quenby-sfx FORMAT.COM; do
 done
 "$bin/quenby-pack" --help | grep -q '^Usage: quenby-pack' || fail "quenby-pack --help"
 "$bin/quenby-sfx" --help | grep -q '^Usage: quenby-sfx' || fail "quenby-sfx --help"
-# FORMAT.COM has DOS switches only: without a drive it shows its usage.
-{ "$bin/FORMAT.COM" 2>&1 || true; } | grep -q '^Usage: FORMAT.COM' || fail "FORMAT.COM usage"
+"$bin/FORMAT.COM" --help | grep -q '^Usage: FORMAT.COM' || fail "FORMAT.COM --help"
 # The runtime without a terminal says why and ends with status 1.
 status=0
 out=$("$bin/quenby" </dev/null 2>&1) || status=$?
