@@ -60,6 +60,8 @@ struct MessageMeasure {
   int lines = 0, width = 0, left = 0, right = 0;
 };
 MessageMeasure MeasureMessage(std::string_view title, std::string_view text);
+// The column where a text of `length` characters starts when it is centred on the screen.
+int CenteredColumn(int length);
 
 // ----- message windows and dialogs -----
 

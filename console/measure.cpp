@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "console/console.h"
+#include "platform/screen.h"
 
 namespace console {
 
@@ -30,5 +31,7 @@ MessageMeasure MeasureMessage(std::string_view title, std::string_view text) {
   m.right = std::clamp((80 + m.width) / 2 + 3, 0, 79);
   return m;
 }
+
+int CenteredColumn(int length) { return (platform::kScreenColumns - length) / 2; }
 
 }  // namespace console

@@ -29,7 +29,7 @@ void WriteAt(int row, int column, std::string_view text) {
 }
 
 void WriteCentered(int row, std::string_view text) {
-  WriteAt(row, (platform::kScreenColumns - static_cast<int>(text.size())) / 2, text);
+  WriteAt(row, CenteredColumn(static_cast<int>(text.size())), text);
 }
 
 }  // namespace internal

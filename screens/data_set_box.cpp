@@ -3,6 +3,7 @@
 #include "datafile/datafile.h"
 #include "screens/fields.h"
 #include "screens/screens.h"
+#include "screens/texts.h"
 
 namespace quenby {
 
@@ -13,10 +14,10 @@ void DataSetBox(int top_row) {
     if (c == '\0') break;
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }
-  console::MessageWindow(1, top_row, "", "\n%s\nVersion %-16s%28sLanguage: %2s",
+  console::MessageWindow(1, top_row, "", kDataSetBoxText,
                          Field(header.LongDescription).c_str(), Field(header.Version).c_str(),
                          "", Field(header.LangCode).c_str());
-  console::PutCentered(top_row + 1, "%s.EXE: %d diskette(s)", Field(header.ExeName).c_str(),
+  console::PutCentered(top_row + 1, kDataSetBoxTitle, Field(header.ExeName).c_str(),
                        static_cast<int>(header.NbDisks));
 }
 

@@ -6,6 +6,11 @@
 
 namespace quenby {
 
+// The double border of every full screen: rows 1 to 25, columns 2 to 79.
+inline constexpr int kFrameLeft = 2;
+inline constexpr int kFrameWidth = 78;
+inline constexpr int kFrameRight = kFrameLeft + kFrameWidth - 1;
+
 // The key-help texts each full screen sets before KeyHelpLine draws them.
 extern const char* KeyHelp[3];
 

@@ -43,6 +43,11 @@ inline constexpr const char* kHelpChangeSelection = "\x18\x19: change selection"
 inline constexpr const char* kHelpValidate = "ENTER: validate";
 inline constexpr const char* kHelpExit = "F3: exit";
 
+// The data set box: its three lines (LongDescription; Version, 28 blanks, LangCode), and
+// the line centred over its first one (ExeName and the disk count).
+inline constexpr const char* kDataSetBoxText = "\n%s\nVersion %-16s%28sLanguage: %2s";
+inline constexpr const char* kDataSetBoxTitle = "%s.EXE: %d diskette(s)";
+
 inline constexpr const char* kExitQuestion = "Do you want to exit now?";
 inline constexpr const char* kRemovingWindow = "\nRemoving temporary files. Please wait...\n";
 inline constexpr const char* kInstallQuestion = "Do you want to install %s now?";

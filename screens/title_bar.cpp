@@ -17,7 +17,7 @@ constexpr int kTextBufferSize = console::kTextLimit + 1;
 
 void DrawFrame() {
   console::ClearScreen();
-  console::DrawBox(2, 1, 2, 25, 78);
+  console::DrawBox(2, 1, kFrameLeft, 25, kFrameWidth);
 }
 
 }  // namespace

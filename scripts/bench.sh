@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-cmake -S . -B build >/dev/null
+cmake -S . -B build -DDERVANTO_TESTS=ON -DDERVANTO_BENCH=ON >/dev/null
 cmake --build build -j "$(nproc)"
 echo "cores: $(nproc)"
 failed=()

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds, makes the demo distribution and runs it in this terminal.
+# Installs what the demo needs, builds the four programs alone (no tests, benchmarks or
+# fuzz targets) in build-demo/, apart from the test build in build/, makes the demo
+# distribution and runs it in this terminal.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
-cmake -S . -B build >/dev/null
-cmake --build build -j "$(nproc)"
-if [ -x scripts/run-demo.sh ]; then
-  exec bash scripts/run-demo.sh
-fi
-exec build/bin/quenby-showcase
+bash scripts/install-deps.sh --demo
+build=build-demo
+cmake -S . -B "$build" -DDERVANTO_TESTS=OFF -DDERVANTO_BENCH=OFF >/dev/null
+cmake --build "$build" -j "$(nproc)" --target quenby quenby-pack quenby-sfx FORMAT.COM
+DERVANTO_BUILD_DIR="$PWD/$build" exec bash scripts/run-demo.sh

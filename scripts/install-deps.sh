@@ -1,15 +1,32 @@
 #!/usr/bin/env bash
-# Installs everything Dervanto needs to build, test and benchmark, from Debian's packages.
-# Works as root or through sudo; safe to run again (apt-get skips what is there).
+# Installs what Dervanto needs from Debian's packages: --demo for the four programs alone
+# (what scripts/demo.sh builds), --all (the default) for the tests, benchmarks and fuzz
+# targets too. Works as root or through sudo; safe to run again (apt-get skips what is
+# there).
 set -euo pipefail
 
-packages=(
+# The compiler, CMake, and the libraries of the programs (the stub links libarchive, libacl
+# and zlib statically; the builder compresses with libdeflate).
+demo_packages=(
   g++ cmake make pkg-config
-  libarchive-dev zlib1g-dev libtomlplusplus-dev
+  libarchive-dev zlib1g-dev libtomlplusplus-dev libdeflate-dev libacl1-dev
+)
+# The tests (GoogleTest, libvterm for the pseudo-terminal, mtools and dosfstools to check
+# diskette images, bsdtar), the benchmarks and the fuzz targets (clang's sanitizers).
+test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
-  libvterm-dev mtools dosfstools libarchive-tools libacl1-dev
+  libvterm-dev mtools dosfstools libarchive-tools
   clang libclang-rt-14-dev
 )
+
+case "${1:---all}" in
+  --demo) packages=("${demo_packages[@]}") ;;
+  --all) packages=("${demo_packages[@]}" "${test_packages[@]}") ;;
+  *)
+    echo "usage: install-deps.sh [--demo | --all]" >&2
+    exit 2
+    ;;
+esac
 
 if [ "$(id -u)" -eq 0 ]; then
   as_root=()

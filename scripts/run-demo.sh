@@ -1,16 +1,21 @@
 #!/usr/bin/env bash
 # Builds the demonstration distribution from examples/demo and runs it in this terminal,
-# in a sandbox under build/demo: drive C: is build/demo/drive-c, drive A: the diskette
-# image build/demo/A.img (an empty file is a new, unformatted diskette).
+# in a sandbox under BUILD/demo: drive C: is BUILD/demo/drive-c, drive A: the diskette
+# image BUILD/demo/A.img (an empty file is a new, unformatted diskette). BUILD is
+# $DERVANTO_BUILD_DIR (scripts/demo.sh gives build-demo), else build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 build=${DERVANTO_BUILD_DIR:-$root/build}
 
-if [ ! -x "$build/bin/quenby-pack" ] || [ ! -x "$build/bin/quenby" ]; then
-  cmake -S . -B "$build" >/dev/null
-  cmake --build "$build" -j "$(nproc)"
-fi
+programs=(quenby quenby-pack quenby-sfx FORMAT.COM)
+for program in "${programs[@]}"; do
+  if [ ! -x "$build/bin/$program" ]; then
+    cmake -S . -B "$build" >/dev/null
+    cmake --build "$build" -j "$(nproc)" --target "${programs[@]}"
+    break
+  fi
+done
 
 demo=$build/demo
 mkdir -p "$demo/drive-c"

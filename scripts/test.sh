@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 jobs=$(nproc)
-cmake -S . -B build -DDERVANTO_WERROR=ON >/dev/null
+cmake -S . -B build -DDERVANTO_WERROR=ON -DDERVANTO_TESTS=ON -DDERVANTO_BENCH=ON >/dev/null
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs" --timeout 300
 if [ -x scripts/fuzz.sh ]; then

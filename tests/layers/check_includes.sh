@@ -21,7 +21,7 @@ declare -A allowed=(
   [flow]="diskettes harddisk screens datafile format paths report console platform"
   [tools/sfx]="platform"
   [tools/format]="platform"
-  [tools/pack]="tools/sfx format platform"
+  [tools/pack]="tools/sfx format screens paths console platform"
   [tools/showcase]="console platform"
 )
 

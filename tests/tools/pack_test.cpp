@@ -154,7 +154,8 @@ TEST_F(PackTest, BadDescriptionsNameTheFileLineAndKey) {
   dir_.WriteFile("ready.bin", "x");
   const std::string disk = "[[Disk]]\nFileName = \"DISK1.EXE\"\n";  // lines 8, 9
   std::string sixteen;
-  for (int k = 0; k < 16; ++k) sixteen += disk + "Files = \"files\"\n";
+  for (int k = 1; k <= 16; ++k)
+    sixteen += "[[Disk]]\nFileName = \"DISK" + std::to_string(k) + ".EXE\"\nFiles = \"files\"\n";
   struct Bad {
     const char* name;
     std::string text;

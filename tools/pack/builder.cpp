@@ -10,6 +10,8 @@
 #include "datafile/records.h"
 #include "tools/pack/description.h"
 #include "tools/pack/diskette_fit.h"
+#include "tools/pack/install_file_check.h"
+#include "tools/pack/parallel_packing.h"
 #include "tools/pack/temp_path.h"
 #include "tools/sfx/payload_writer.h"
 
@@ -89,6 +91,7 @@ bool CheckRuntime(const std::string& runtime, std::string& error) {
 bool BuildProgram(const BuildOptions& options, std::string& error) {
   Description description;
   if (!ReadDescription(options.description, description, error)) return false;
+  if (!CheckInstallFile(description, error)) return false;
 
   bool any_files = false;
   for (std::size_t i = 0; i < description.disks.size(); ++i) {
@@ -113,31 +116,32 @@ bool BuildProgram(const BuildOptions& options, std::string& error) {
     return false;
   }
 
-  // Payloads: built ones go into a temporary directory beside the output.
+  // Payloads: built ones go into a temporary directory beside the output, made by
+  // several workers at once; the program is then put together in disk order.
   TempPath parts;
   std::vector<std::string> payloads;
+  std::vector<PackJob> jobs;
+  for (std::size_t i = 0; i < description.disks.size(); ++i) {
+    const DiskDescription& disk = description.disks[i];
+    if (disk.files.empty()) {
+      payloads.push_back(disk.payload);
+      continue;
+    }
+    if (parts.path().empty() && !parts.MakeDirectory(output.parent_path(), output.filename().string() + ".parts", error)) return false;
+    payloads.push_back((parts.path() / ("disk" + std::to_string(i + 1))).string());
+    jobs.push_back({static_cast<int>(i) + 1, disk.files, payloads.back()});
+  }
+  if (!PackAll(options.stub, jobs, PackingWorkers(options.jobs, jobs.size()), error)) return false;
   std::uint64_t payload_total = 0;
   for (std::size_t i = 0; i < description.disks.size(); ++i) {
-    DiskDescription& disk = description.disks[i];
-    std::string payload = disk.payload;
-    if (!disk.files.empty()) {
-      if (parts.path().empty() && !parts.MakeDirectory(output.parent_path(), output.filename().string() + ".parts", error)) return false;
-      payload = (parts.path() / ("disk" + std::to_string(i + 1))).string();
-      std::string reason;
-      if (!sfx::WritePayload(options.stub, disk.files, payload, reason)) {
-        error = "Disk " + std::to_string(i + 1) + ": " + disk.files + ": " + reason;
-        return false;
-      }
-    }
     std::uint64_t size = 0;
-    if (!FileSize(payload, size, error)) return false;
+    if (!FileSize(payloads[i], size, error)) return false;
     if (size > UINT32_MAX) {
-      error = payload + ": a payload holds at most 4 GiB";
+      error = payloads[i] + ": a payload holds at most 4 GiB";
       return false;
     }
-    datafile::SetPayloadSize(disk.record, static_cast<std::uint32_t>(size));
+    datafile::SetPayloadSize(description.disks[i].record, static_cast<std::uint32_t>(size));
     payload_total += size;
-    payloads.push_back(payload);
   }
   const std::uint64_t data_length = datafile::DataLengthFor(static_cast<int>(payloads.size()), payload_total);
   if (data_length > UINT32_MAX) {

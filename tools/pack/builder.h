@@ -11,6 +11,7 @@ struct BuildOptions {
   std::string output;       // the program to write
   std::string runtime;      // the quenby runtime copied in front of the data file
   std::string stub;         // the quenby-sfx stub that payloads are built from
+  int jobs = 0;             // payloads packed at once: 0 for one per hardware thread (capped)
 };
 
 // Checks the whole description first, then writes the output beside its final name and

@@ -20,6 +20,7 @@
 
 #include "platform/cp437.h"
 #include "platform/fat12.h"
+#include "tools/pack/screen_fit.h"
 #include "tools/pack/toml_guard.h"
 
 namespace pack {
@@ -27,6 +28,9 @@ namespace pack {
 namespace fs = std::filesystem;
 
 namespace {
+
+// The path field of the hard disk copy screen.
+constexpr std::size_t kPathFieldLength = 56;
 
 // A text key and the field of the record it fills.
 template <typename Record>
@@ -156,6 +160,7 @@ bool ReadDisk(const toml::table& table, int number, const fs::path& base, DiskDe
   for (auto&& [key, node] : table) {
     const std::string name(key.str());
     const std::string key_name = prefix + name;
+    disk.key_lines[name] = static_cast<int>(node.source().begin.line);
     if (const auto* text = FindKey(kDiskTexts, name)) {
       if (!StoreText(disk.record, *text, node, key_name, errors, name == "Label" ? &label : nullptr))
         return false;
@@ -178,6 +183,26 @@ bool ReadDisk(const toml::table& table, int number, const fs::path& base, DiskDe
   } else if (!platform::fat12::IsValidShortName(file_name)) {
     return errors.At(*node, prefix + "FileName",
                      "\"" + std::string(file_name) + "\" is not a valid 8.3 file name");
+  } else if (IsDeviceName(file_name)) {
+    return errors.At(*node, prefix + "FileName",
+                     "\"" + std::string(file_name) +
+                         "\" names a DOS device: the payload could not be written under it; "
+                         "choose another name");
+  }
+  const std::string_view sub_dir = datafile::FieldText(disk.record.DstSubDir);
+  if (sub_dir == "." || sub_dir == "..") {
+    return errors.At(*table.get("DstSubDir"), prefix + "DstSubDir",
+                     "\"" + std::string(sub_dir) +
+                         "\" is not a sub-directory of the destination; give a directory name, or "
+                         "leave it empty for the destination itself");
+  }
+  if (sub_dir.find_first_of("\\/:") != std::string_view::npos) {
+    const std::size_t cut = sub_dir.find_last_of("\\/:");
+    return errors.At(*table.get("DstSubDir"), prefix + "DstSubDir",
+                     "\"" + std::string(sub_dir) +
+                         "\" holds a separator or a drive: only its last component \"" +
+                         std::string(sub_dir.substr(cut + 1)) +
+                         "\" would be used; give a single directory name");
   }
   if (std::string reason; !IsValidLabel(label, reason))
     return errors.At(*table.get("Label"), prefix + "Label", reason);
@@ -198,7 +223,80 @@ bool ReadDisk(const toml::table& table, int number, const fs::path& base, DiskDe
   return true;
 }
 
+bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
+    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+// Every payload is written to the work directory under its FileName: a second disk of
+// the same name (DOS names ignore case) would replace the first one's.
+bool CheckUniqueFileName(const std::vector<DiskDescription>& earlier, const DiskDescription& disk,
+                         Errors& errors) {
+  const std::string_view name = datafile::FieldText(disk.record.FileName);
+  for (std::size_t i = 0; i < earlier.size(); ++i) {
+    if (!SameNameIgnoringCase(name, datafile::FieldText(earlier[i].record.FileName))) continue;
+    return errors.At(disk.LineOf("FileName"), "Disk " + std::to_string(earlier.size() + 1) + " FileName",
+                     "\"" + std::string(name) + "\" is also the FileName of disk " + std::to_string(i + 1) +
+                         " (line " + std::to_string(earlier[i].LineOf("FileName")) +
+                         "): its payload would replace that disk's in the work directory; give "
+                         "each disk its own name");
+  }
+  return true;
+}
+
+// The default path is copied into the 56-character path field of the hard disk copy,
+// whose checks take its first character as the drive letter and refuse A: and B:.
+bool CheckDefaultPath(const Description& description, Errors& errors) {
+  const std::string_view path = datafile::FieldText(description.header.DftDstPath);
+  if (path.empty()) return true;
+  const int line = description.LineOf("DftDstPath");
+  if (path.size() > kPathFieldLength) {
+    return errors.At(line, "DftDstPath",
+                     "the path is " + std::to_string(path.size()) + " characters long; the path field "
+                     "holds at most " + std::to_string(kPathFieldLength));
+  }
+  const char drive = path[0];
+  const bool letter = (drive >= 'A' && drive <= 'Z') || (drive >= 'a' && drive <= 'z');
+  if (path.size() < 2 || !letter || path[1] != ':') {
+    return errors.At(line, "DftDstPath",
+                     "\"" + std::string(path) + "\" does not start with a drive letter and a colon "
+                     "(such as C:\\SOFT)");
+  }
+  if (drive == 'A' || drive == 'a' || drive == 'B' || drive == 'b') {
+    return errors.At(line, "DftDstPath",
+                     "\"" + std::string(path) + "\" is on a floppy drive, which the hard disk copy "
+                     "refuses; give a hard disk drive (C: to Z:)");
+  }
+  return true;
+}
+
 }  // namespace
+
+int Description::LineOf(const std::string& key) const {
+  const auto found = key_lines.find(key);
+  return found == key_lines.end() ? 1 : found->second;
+}
+
+int DiskDescription::LineOf(const std::string& key) const {
+  const auto found = key_lines.find(key);
+  return found == key_lines.end() ? line : found->second;
+}
+
+bool IsDeviceName(std::string_view file_name) {
+  const std::string_view base = file_name.substr(0, file_name.find('.'));
+  static constexpr std::string_view kDevices[] = {"NUL",  "CON",  "PRN",  "AUX",  "CLOCK$",
+                                                  "COM1", "COM2", "COM3", "COM4", "LPT1",
+                                                  "LPT2", "LPT3"};
+  for (const std::string_view device : kDevices)
+    if (SameNameIgnoringCase(base, device)) return true;
+  return false;
+}
 
 bool ToCodePage(std::string_view utf8, std::string& bytes, std::string& reason) {
   bytes.clear();
@@ -272,6 +370,7 @@ bool ParseDescription(std::string_view document, const std::string& path, Descri
   out.header.Flags = datafile::kFlagUnused0;
   for (auto&& [key, node] : table) {
     const std::string name(key.str());
+    out.key_lines[name] = static_cast<int>(node.source().begin.line);
     if (const auto* text = FindKey(kHeaderTexts, name)) {
       if (!StoreText(out.header, *text, node, name, errors)) return false;
     } else if (name == "HDDCopy") {
@@ -292,6 +391,7 @@ bool ParseDescription(std::string_view document, const std::string& path, Descri
         }
         DiskDescription disk;
         if (!ReadDisk(*element.as_table(), number, base, disk, errors)) return false;
+        if (!CheckUniqueFileName(out.disks, disk, errors)) return false;
         out.disks.push_back(std::move(disk));
       }
     } else {
@@ -301,6 +401,11 @@ bool ParseDescription(std::string_view document, const std::string& path, Descri
   if (!table.get("ExeName"))
     return errors.At(1, "ExeName", "missing: the name of the distribution program");
   out.header.NbDisks = static_cast<std::uint8_t>(out.disks.size());
+  if (!CheckDefaultPath(out, errors)) return false;
+  const std::string_view first_sub_dir =
+      out.disks.empty() ? std::string_view() : datafile::FieldText(out.disks[0].record.DstSubDir);
+  if (const auto problem = CheckScreenFit(out.header, first_sub_dir))
+    return errors.At(out.LineOf(problem->key), problem->key, problem->reason);
   return true;
 }
 

@@ -2,6 +2,7 @@
 // data file can hold, before anything is built.
 #pragma once
 
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,12 +16,16 @@ struct DiskDescription {
   std::string files;              // a directory to pack (absolute), or
   std::string payload;            // a ready-made extractor program (absolute)
   int line = 0;                   // where its [[Disk]] table starts
+  std::map<std::string, int> key_lines;  // the line of each key given
+  int LineOf(const std::string& key) const;  // that line, or the table's
 };
 
 struct Description {
   std::string path;  // the description file, as given
   datafile::DescriptionHeader header{};
   std::vector<DiskDescription> disks;
+  std::map<std::string, int> key_lines;  // the line of each header key given
+  int LineOf(const std::string& key) const;  // that line, or 1
 };
 
 // Reads the description at `path` (or the text `document`, named `path` in messages).
@@ -33,6 +38,10 @@ bool ParseDescription(std::string_view document, const std::string& path, Descri
 // A text of the description converted to the code page the program shows: every character
 // must have a printable code page 437 form. False with the reason.
 bool ToCodePage(std::string_view utf8, std::string& bytes, std::string& reason);
+
+// Whether `file_name` (name and extension) names a DOS device: NUL, CON, PRN, AUX, CLOCK$,
+// COM1 to COM4, LPT1 to LPT3, in any case and with any extension.
+bool IsDeviceName(std::string_view file_name);
 
 // What a volume label may hold: at most 11 characters, none that DOS forbids in a label.
 bool IsValidLabel(std::string_view label, std::string& reason);

@@ -1,10 +1,18 @@
 // Making payloads: the stub, a tar.gz of a directory (pax restricted: plain ustar unless a
-// name needs more), and the trailer. Entries are sorted and carry no owner and no
-// compression time stamp, so the same tree always gives the same bytes.
+// name needs more), and the trailer. Entries carry no owner and no compression time stamp
+// and come in an order made from the tree alone, so the same tree always gives the same
+// bytes.
+//
+// A disk of diskette size is packed whole in memory and compressed as one gzip member by
+// libdeflate at its strongest level, with its files ordered so that similar ones sit
+// within deflate's 32 KB window of each other; any gzip reader (the stub's) reads it. A
+// larger disk is streamed through libarchive's gzip filter in name order, so that memory
+// stays bounded whatever its size.
 #include "tools/sfx/payload_writer.h"
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <libdeflate.h>
 #include <locale.h>
 
 #include <algorithm>
@@ -17,6 +25,7 @@
 #include <random>
 #include <string_view>
 
+#include "tools/sfx/entry_order.h"
 #include "tools/sfx/payload_listing.h"
 #include "tools/sfx/payload_trailer.h"
 
@@ -26,6 +35,11 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::size_t kCopyBlock = 1 << 20;
+// Up to this much tar (a 1.44 Mb diskette's files take at most 1.5 MB) a payload is made
+// in memory and compressed whole; above it, streamed.
+constexpr std::uint64_t kWholeArchiveLimit = 4 << 20;
+constexpr int kStrongestLevel = 12;
+constexpr std::uint64_t kTarBlock = 512;
 
 struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
@@ -116,6 +130,7 @@ struct Item {
   std::string name;  // relative, "/" separated
   fs::path path;
   bool directory = false;
+  std::uint64_t size = 0;
 };
 
 // Every file and directory below `root`, sorted by name; false with one line per
@@ -146,7 +161,13 @@ bool CollectTree(const fs::path& root, std::vector<Item>& items, std::string& er
       if (status.type() == fs::file_type::directory) it.disable_recursion_pending();
       continue;
     }
-    items.push_back({name, path, status.type() == fs::file_type::directory});
+    const bool directory = status.type() == fs::file_type::directory;
+    const std::uint64_t size = directory ? 0 : it->file_size(ec);
+    if (ec) {
+      error = path.string() + ": " + ec.message();
+      return false;
+    }
+    items.push_back({name, path, directory, size});
   }
   if (ec) {
     error = root.string() + ": cannot read the directory: " + ec.message();
@@ -170,16 +191,68 @@ struct Sink {
   int error_number = 0;
 };
 
+bool SinkWrite(Sink& sink, const void* buffer, std::size_t size) {
+  if (std::fwrite(buffer, 1, size, sink.file) != size) {
+    sink.error_number = errno;
+    return false;
+  }
+  sink.length += size;
+  sink.crc = Crc32(sink.crc, std::span(static_cast<const std::uint8_t*>(buffer), size));
+  return true;
+}
+
 la_ssize_t WriteToSink(struct archive* a, void* data, const void* buffer, size_t size) {
   auto* sink = static_cast<Sink*>(data);
-  if (std::fwrite(buffer, 1, size, sink->file) != size) {
-    sink->error_number = errno;
-    archive_set_error(a, errno, "%s", std::strerror(errno));
+  if (!SinkWrite(*sink, buffer, size)) {
+    archive_set_error(a, sink->error_number, "%s", std::strerror(sink->error_number));
     return -1;
   }
-  sink->length += size;
-  sink->crc = Crc32(sink->crc, std::span(static_cast<const std::uint8_t*>(buffer), size));
   return static_cast<la_ssize_t>(size);
+}
+
+la_ssize_t WriteToMemory(struct archive*, void* data, const void* buffer, size_t size) {
+  auto* bytes = static_cast<std::vector<std::uint8_t>*>(data);
+  const auto* first = static_cast<const std::uint8_t*>(buffer);
+  bytes->insert(bytes->end(), first, first + size);
+  return static_cast<la_ssize_t>(size);
+}
+
+// What the tar of `items` takes at least: a header block per entry, the data rounded up
+// to whole blocks, and the two closing blocks. Long names add pax headers on top.
+std::uint64_t TarSize(const std::vector<Item>& items) {
+  std::uint64_t total = 2 * kTarBlock;
+  for (const Item& item : items)
+    total += kTarBlock + (item.size + kTarBlock - 1) / kTarBlock * kTarBlock;
+  return total;
+}
+
+// Directories first, in name order, so that each comes before what it holds; then the
+// files, the first by name and each next one the most alike to the one before it.
+bool OrderForCompression(std::vector<Item>& items, std::string& error) {
+  std::vector<Item> ordered;
+  std::vector<Item> files;
+  for (Item& item : items) (item.directory ? ordered : files).push_back(std::move(item));
+  std::vector<ContentSketch> sketches;
+  sketches.reserve(files.size());
+  std::string content;
+  for (const Item& file : files) {
+    FilePtr in(std::fopen(file.path.c_str(), "rb"));
+    if (!in) {
+      error = file.path.string() + ": cannot open: " + Reason();
+      return false;
+    }
+    content.resize(file.size);
+    const std::size_t got = content.empty() ? 0 : std::fread(content.data(), 1, content.size(), in.get());
+    if (got != content.size()) {
+      error = file.path.string() + (std::ferror(in.get()) ? ": cannot read: " + Reason()
+                                                          : ": the file changed while it was packed");
+      return false;
+    }
+    sketches.push_back(SketchOf(content));
+  }
+  for (const std::size_t i : ResemblanceOrder(sketches)) ordered.push_back(std::move(files[i]));
+  items = std::move(ordered);
+  return true;
 }
 
 std::string ArchiveReason(struct archive* a) {
@@ -307,42 +380,86 @@ bool CopyStub(const std::string& stub_path, const std::string& output, std::FILE
   return true;
 }
 
-bool WriteAll(const std::string& stub_path, const std::vector<Item>& items,
-              const std::string& output, std::FILE* out, std::string& error) {
-  std::vector<char> block(kCopyBlock);
-  Trailer trailer;
-  if (!CopyStub(stub_path, output, out, block, trailer.archive_offset, error)) return false;
-
-  std::unique_ptr<struct archive, ArchiveWriterDeleter> a(archive_write_new());
-  Sink sink;
-  sink.file = out;
-  sink.crc = Crc32(0, {});
-  if (!a || archive_write_set_format_pax_restricted(a.get()) != ARCHIVE_OK ||
-      archive_write_add_filter_gzip(a.get()) != ARCHIVE_OK ||
-      archive_write_set_filter_option(a.get(), "gzip", "timestamp", nullptr) != ARCHIVE_OK ||
-      archive_write_set_bytes_in_last_block(a.get(), 1) != ARCHIVE_OK ||
-      archive_write_open(a.get(), &sink, nullptr, WriteToSink, nullptr) != ARCHIVE_OK) {
+// Opens `a` as a pax-restricted tar, gzip-filtered when `gzip`, writing to `write`.
+bool OpenTar(struct archive* a, bool gzip, archive_write_callback* write, void* data,
+             const std::string& output, std::string& error) {
+  if (!a || archive_write_set_format_pax_restricted(a) != ARCHIVE_OK ||
+      (gzip && (archive_write_add_filter_gzip(a) != ARCHIVE_OK ||
+                archive_write_set_filter_option(a, "gzip", "timestamp", nullptr) != ARCHIVE_OK)) ||
+      archive_write_set_bytes_in_last_block(a, 1) != ARCHIVE_OK ||
+      archive_write_open(a, data, nullptr, write, nullptr) != ARCHIVE_OK) {
     error = output + ": cannot start the archive: " +
-            (a ? ArchiveReason(a.get()) : std::string("out of memory"));
+            (a ? ArchiveReason(a) : std::string("out of memory"));
     return false;
   }
-  bool ok = true;
-  for (const Item& item : items) {
-    if (!AddItem(a.get(), item, block, error)) {
-      ok = false;
-      break;
-    }
+  return true;
+}
+
+bool AddAllAndClose(struct archive* a, const std::vector<Item>& items, const std::string& output,
+                    std::vector<char>& block, std::string& error) {
+  for (const Item& item : items)
+    if (!AddItem(a, item, block, error)) return false;
+  if (archive_write_close(a) != ARCHIVE_OK) {
+    error = output + ": cannot finish the archive: " + ArchiveReason(a);
+    return false;
   }
-  if (ok && archive_write_close(a.get()) != ARCHIVE_OK) {
-    error = output + ": cannot finish the archive: " + ArchiveReason(a.get());
-    ok = false;
+  return true;
+}
+
+// The tar in memory, then one gzip member from libdeflate's strongest level.
+bool WriteWhole(const std::vector<Item>& items, const std::string& output, Sink& sink,
+                std::vector<char>& block, std::string& error) {
+  std::vector<std::uint8_t> tar;
+  tar.reserve(TarSize(items));
+  {
+    std::unique_ptr<struct archive, ArchiveWriterDeleter> a(archive_write_new());
+    if (!OpenTar(a.get(), false, WriteToMemory, &tar, output, error) ||
+        !AddAllAndClose(a.get(), items, output, block, error))
+      return false;
   }
+  std::unique_ptr<libdeflate_compressor, void (*)(libdeflate_compressor*)> compressor(
+      libdeflate_alloc_compressor(kStrongestLevel), libdeflate_free_compressor);
+  if (!compressor) {
+    error = output + ": cannot start the compression: out of memory";
+    return false;
+  }
+  std::vector<std::uint8_t> gzip(libdeflate_gzip_compress_bound(compressor.get(), tar.size()));
+  const std::size_t length =
+      libdeflate_gzip_compress(compressor.get(), tar.data(), tar.size(), gzip.data(), gzip.size());
+  if (length == 0) {
+    error = output + ": the compression failed";
+    return false;
+  }
+  if (!SinkWrite(sink, gzip.data(), length)) {
+    error = output + ": cannot write: " + std::strerror(sink.error_number);
+    return false;
+  }
+  return true;
+}
+
+bool WriteStreamed(const std::vector<Item>& items, const std::string& output, Sink& sink,
+                   std::vector<char>& block, std::string& error) {
+  std::unique_ptr<struct archive, ArchiveWriterDeleter> a(archive_write_new());
+  const bool ok = OpenTar(a.get(), true, WriteToSink, &sink, output, error) &&
+                  AddAllAndClose(a.get(), items, output, block, error);
   if (sink.error_number != 0) {
     // The failure was ours, not the source file's: say so.
     error = output + ": cannot write: " + std::strerror(sink.error_number);
     return false;
   }
-  if (!ok) return false;
+  return ok;
+}
+
+bool WriteAll(const std::string& stub_path, const std::vector<Item>& items, bool whole,
+              const std::string& output, std::FILE* out, std::string& error) {
+  std::vector<char> block(kCopyBlock);
+  Trailer trailer;
+  if (!CopyStub(stub_path, output, out, block, trailer.archive_offset, error)) return false;
+
+  Sink sink;
+  sink.file = out;
+  sink.crc = Crc32(0, {});
+  if (!(whole ? WriteWhole : WriteStreamed)(items, output, sink, block, error)) return false;
   if (sink.length > UINT32_MAX) {
     error = output + ": the archive is larger than 4 GiB, more than a payload can hold";
     return false;
@@ -368,12 +485,14 @@ bool WritePayload(const std::string& stub_path, const std::string& directory,
   }
   std::vector<Item> items;
   if (!CollectTree(directory, items, error)) return false;
+  const bool whole = TarSize(items) <= kWholeArchiveLimit;
+  if (whole && !OrderForCompression(items, error)) return false;
 
   fs::path temporary;
   FilePtr out = CreateTemporary(output, temporary, error);
   if (!out) return false;
   const Utf8ThreadLocale utf8;
-  bool ok = WriteAll(stub_path, items, output, out.get(), error);
+  bool ok = WriteAll(stub_path, items, whole, output, out.get(), error);
   if (std::fclose(out.release()) != 0 && ok) {
     error = output + ": cannot write: " + Reason();
     ok = false;

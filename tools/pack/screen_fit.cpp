@@ -1,0 +1,115 @@
+#include "tools/pack/screen_fit.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <functional>
+
+#include "console/console.h"
+#include "screens/screens.h"
+#include "screens/texts.h"
+
+namespace pack {
+namespace {
+
+// A screen text composed as the console composes it (at most its text limit).
+std::string Compose(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string Compose(const char* format, ...) {
+  char buffer[console::kTextLimit + 1];
+  va_list args;
+  va_start(args, format);
+  const int length = std::vsnprintf(buffer, sizeof buffer, format, args);
+  va_end(args);
+  return length < 0 ? std::string() : std::string(buffer);
+}
+
+bool InsideFrame(int left, int right) {
+  return left > quenby::kFrameLeft && right < quenby::kFrameRight;
+}
+
+// A message window (or dialog, which is sized the same way) of this title and text.
+bool WindowFits(std::string_view title, const std::string& text) {
+  const console::MessageMeasure m = console::MeasureMessage(title, text);
+  return InsideFrame(m.left, m.right);
+}
+
+// The longest prefix of `text` with which `fits` holds (0 when none does).
+std::size_t LongestFitting(std::string_view text, const std::function<bool(std::string_view)>& fits) {
+  for (std::size_t n = text.size(); n > 0; --n)
+    if (fits(text.substr(0, n))) return n;
+  return 0;
+}
+
+std::optional<ScreenFitProblem> Check(std::string_view key, std::string_view text,
+                                      const std::string& what,
+                                      const std::function<bool(std::string_view)>& fits) {
+  if (fits(text)) return std::nullopt;
+  return ScreenFitProblem{
+      std::string(key), what + " would not fit inside the screen frame (its lines would wrap); "
+                        "at most " + std::to_string(LongestFitting(text, fits)) +
+                        " characters fit here"};
+}
+
+template <std::size_t N>
+std::string Text(const char (&field)[N]) {
+  return std::string(datafile::FieldText(field));
+}
+std::string Str(std::string_view s) { return std::string(s); }
+
+}  // namespace
+
+std::optional<ScreenFitProblem> CheckScreenFit(const datafile::DescriptionHeader& header,
+                                               std::string_view first_sub_dir) {
+  const std::string description = Text(header.LongDescription);
+  const std::string version = Text(header.Version);
+  const std::string language = Text(header.LangCode);
+  const std::string exe_name = Text(header.ExeName);
+  const std::string readme = Text(header.ReadmeFile);
+  const std::string sub_dir(first_sub_dir);
+  const int disks = header.NbDisks;
+
+  // The data set box and the line centred over its first row, which must stay inside
+  // the box.
+  auto box_fits = [&](std::string_view d, std::string_view v, std::string_view n) {
+    const std::string text = Compose(quenby::kDataSetBoxText, Str(d).c_str(), Str(v).c_str(), "",
+                                     language.c_str());
+    const console::MessageMeasure m = console::MeasureMessage("", text);
+    if (!InsideFrame(m.left, m.right)) return false;
+    const int width = static_cast<int>(Compose(quenby::kDataSetBoxTitle, Str(n).c_str(), disks).size());
+    const int first = console::CenteredColumn(width);
+    return first > m.left && first + width - 1 < m.right;
+  };
+  // The box is as wide as its longer line: each line is measured with the other one
+  // left empty, so that the message names the text that is too long.
+  const std::string box = "the data set box";
+  if (auto p = Check("LongDescription", description, box,
+                     [&](std::string_view d) { return box_fits(d, "", ""); }))
+    return p;
+  if (auto p = Check("Version", version, box, [&](std::string_view v) { return box_fits("", v, ""); }))
+    return p;
+  if (auto p = Check("ExeName", exe_name, "the line \"" + exe_name + ".EXE: " + std::to_string(disks) +
+                                              " diskette(s)\" over the data set box",
+                     [&](std::string_view n) { return box_fits(description, version, n); }))
+    return p;
+
+  if (auto p = Check("ExeName", exe_name, "the notice screen's text", [&](std::string_view n) {
+        return WindowFits("", Compose(quenby::kNoticeText, Str(n).c_str(), Str(n).c_str()));
+      }))
+    return p;
+
+  if (readme.empty()) return std::nullopt;
+  if (auto p = Check("ReadmeFile", readme, "the message that points to it on disk #1",
+                     [&](std::string_view r) {
+                       return WindowFits(quenby::kProgramTitle, Compose(quenby::kReadmeOnDisk, Str(r).c_str()));
+                     }))
+    return p;
+  if ((header.Flags & datafile::kFlagHDDCopy) == 0) return std::nullopt;
+  const std::string where = sub_dir.empty() ? std::string("the destination")
+                                            : "disk 1's DstSubDir \"" + sub_dir + "\"";
+  return Check("ReadmeFile", readme, "the message that points to it in " + where,
+               [&](std::string_view r) {
+                 return WindowFits(quenby::kProgramTitle,
+                                   Compose(quenby::kReadmeInDirectory, Str(r).c_str(), sub_dir.c_str()));
+               });
+}
+
+}  // namespace pack

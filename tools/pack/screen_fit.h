@@ -1,0 +1,26 @@
+// Whether the description's texts, which fit their fields, also fit the screens and
+// messages that show them: each window must stay inside the double border of the full
+// screens (columns 3 to 78), which also keeps its lines from wrapping and its text from
+// scrolling. Measured with the console's own measuring of message windows and the
+// program's own texts.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "datafile/records.h"
+
+namespace pack {
+
+struct ScreenFitProblem {
+  std::string key;     // the description key to change
+  std::string reason;  // what breaks, and the longest text that fits
+};
+
+// The first text of `header` that breaks a screen; `first_sub_dir` is disk 1's DstSubDir
+// (shown by the closing message of a hard disk copy).
+std::optional<ScreenFitProblem> CheckScreenFit(const datafile::DescriptionHeader& header,
+                                               std::string_view first_sub_dir);
+
+}  // namespace pack
