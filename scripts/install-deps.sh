@@ -7,7 +7,7 @@ packages=(
   g++ cmake make pkg-config
   libarchive-dev zlib1g-dev libtomlplusplus-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  libvterm-dev mtools dosfstools libarchive-tools libacl1-dev
+  libvterm-dev mtools dosfstools libarchive-tools libacl1-dev nlohmann-json3-dev
   clang libclang-rt-14-dev
 )
 
