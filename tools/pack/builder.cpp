@@ -10,6 +10,7 @@
 #include "datafile/records.h"
 #include "tools/pack/description.h"
 #include "tools/pack/diskette_fit.h"
+#include "tools/pack/output_path.h"
 #include "tools/pack/temp_path.h"
 #include "tools/sfx/payload_writer.h"
 
@@ -108,10 +109,16 @@ bool BuildProgram(const BuildOptions& options, std::string& error) {
     return false;
   }
   const fs::path output = fs::absolute(options.output, ec);
-  if (ec || output.filename().empty() || fs::is_directory(output, ec)) {
+  if (ec || output.filename().empty()) {
     error = options.output + ": not a file name for the program to write";
     return false;
   }
+  // The output replaces a file only when it is none of the build's inputs.
+  std::vector<std::string> inputs = {options.description, options.runtime, options.stub};
+  std::vector<std::string> trees;
+  for (const DiskDescription& disk : description.disks)
+    (disk.files.empty() ? inputs : trees).push_back(disk.files.empty() ? disk.payload : disk.files);
+  if (!CheckOutputFile(options.output, inputs, trees, error)) return false;
 
   // Payloads: built ones go into a temporary directory beside the output.
   TempPath parts;
@@ -125,7 +132,11 @@ bool BuildProgram(const BuildOptions& options, std::string& error) {
       payload = (parts.path() / ("disk" + std::to_string(i + 1))).string();
       std::string reason;
       if (!sfx::WritePayload(options.stub, disk.files, payload, reason)) {
-        error = "Disk " + std::to_string(i + 1) + ": " + disk.files + ": " + reason;
+        // The reason names the file; the payload being made is not the user's to know.
+        for (std::size_t at; (at = reason.find(payload)) != std::string::npos;)
+          reason.replace(at, payload.size(), "the payload");
+        error = options.description + ":" + std::to_string(disk.line) + ": Disk " + std::to_string(i + 1) +
+                ": " + reason;
         return false;
       }
     }
