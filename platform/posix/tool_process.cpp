@@ -73,16 +73,25 @@ ToolChildRun RunToolChild(const std::vector<std::string>& args, const Environmen
   std::vector<char*> argv = Pointers(argument_texts);
   std::vector<char*> envp = Pointers(environment_texts);
 
+  // The watched signals and SIGCHLD stay blocked from before the start to the end of the
+  // wait, and are taken with sigtimedwait: a termination that comes at any moment is
+  // passed on to the child, none slips between a check and the wait.
+  sigset_t watched, previous;
+  sigemptyset(&watched);
+  for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGCHLD}) sigaddset(&watched, s);
+  ::sigprocmask(SIG_BLOCK, &watched, &previous);
+
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
-  // The child starts with the default actions for the signals this process records.
+  // The child starts with the default actions and the signal mask this process had.
   sigset_t defaults;
   sigemptyset(&defaults);
   for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) sigaddset(&defaults, s);
   posix_spawnattr_setsigdefault(&attributes, &defaults);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+  posix_spawnattr_setsigmask(&attributes, &previous);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
   int result = posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, input.c_str(), O_RDONLY, 0);
   if (result == 0)
     result = posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
@@ -92,6 +101,7 @@ ToolChildRun RunToolChild(const std::vector<std::string>& args, const Environmen
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   if (result != 0) {
+    ::sigprocmask(SIG_SETMASK, &previous, nullptr);
     ::close(capture);
     errno = result;
     return run;
@@ -99,18 +109,26 @@ ToolChildRun RunToolChild(const std::vector<std::string>& args, const Environmen
 
   int status = 0;
   bool passed_on = false;
-  while (::waitpid(child, &status, 0) < 0) {
-    if (errno != EINTR) {
+  for (;;) {
+    const pid_t done = ::waitpid(child, &status, WNOHANG);
+    if (done == child) break;
+    if (done < 0 && errno != EINTR) {
       const int saved = errno;
+      ::sigprocmask(SIG_SETMASK, &previous, nullptr);
       ::close(capture);
       errno = saved;
       return run;
     }
+    // Woken by the child's end, a termination, or now and then to look again.
+    const timespec pause{0, 100 * 1000 * 1000};
+    const int signal_number = ::sigtimedwait(&watched, nullptr, &pause);
+    if (signal_number > 0 && signal_number != SIGCHLD) Record(signal_number);
     if (recorded_signal != 0 && !passed_on) {
       ::kill(child, recorded_signal);
       passed_on = true;
     }
   }
+  ::sigprocmask(SIG_SETMASK, &previous, nullptr);
   ReadBack(capture, run.errors);
   ::close(capture);
   if (WIFEXITED(status)) run.status = WEXITSTATUS(status);

@@ -2,8 +2,14 @@
 // an input, verify, inspect --json, extract and images on sound and damaged distributions.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 #include <filesystem>
 #include <fstream>
@@ -18,6 +24,8 @@
 #include "tests/support/temp_dir.h"
 #include "tools/pack/distribution.h"
 #include "tools/sfx/payload_writer.h"
+
+extern char** environ;
 
 namespace {
 
@@ -240,6 +248,32 @@ TEST_F(PackCommandsTest, ExtractRefusesBadDestinationsAndStopsAtADamagedPayload)
   EXPECT_EQ(run.err.find(".quenby-pack-"), std::string::npos) << "names the work directory: " << run.err;
   EXPECT_TRUE(fs::exists(out + "/DISK1/README.TXT"));
   EXPECT_FALSE(fs::exists(out + "/DISK2/FILE2.DAT"));
+}
+
+TEST_F(PackCommandsTest, ATerminationEndsThePayloadAndRemovesTheWorkDirectory) {
+  const std::string marker = dir_ / "started";
+  dir_.WriteFile("src/slow.sh", "#!/bin/sh\n: > \"$PACK_TEST_MARKER\"\nexec sleep 30\n", 0755);
+  const std::string slow = dir_.WriteFile("src/slow.toml", "ExeName = \"s\"\n[[Disk]]\nFileName = \"S.EXE\"\nPayload = \"slow.sh\"\n");
+  ASSERT_NO_FATAL_FAILURE(Build(slow, program_));
+  const std::string work = dir_.MakeDir("tmp");
+  testsupport::EnvScope tmpdir("TMPDIR", work);
+  testsupport::EnvScope mark("PACK_TEST_MARKER", marker);
+  const std::string pack = Pack(), out = dir_ / "out";
+  std::vector<char*> argv = {const_cast<char*>(pack.c_str()), const_cast<char*>("extract"),
+                             const_cast<char*>(program_.c_str()), const_cast<char*>("-o"),
+                             const_cast<char*>(out.c_str()), nullptr};
+  pid_t child = -1;
+  ASSERT_EQ(posix_spawn(&child, pack.c_str(), nullptr, nullptr, argv.data(), environ), 0);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!fs::exists(marker) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(fs::exists(marker)) << "the payload did not start";
+  EXPECT_FALSE(fs::is_empty(work)) << "the payload runs from the work directory";
+  ::kill(child, SIGTERM);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGTERM) << status;
+  EXPECT_TRUE(fs::is_empty(work)) << "the work directory was left behind";
 }
 
 TEST_F(PackCommandsTest, ImagesAreFormattedLabelledDiskettesHoldingEachDisk) {

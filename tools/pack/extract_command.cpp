@@ -63,6 +63,7 @@ int Extract(const ExtractOptions& options, std::ostream& err) {
   const int total = static_cast<int>(d.disks.size());
   for (const DiskView& disk : d.disks) {
     if (options.disk != 0 && disk.number != options.disk) continue;
+    if (platform::TerminationSignal() != 0) return 128 + platform::TerminationSignal();
     const std::string sub = LastComponent(datafile::FieldText(disk.record.DstSubDir));
     const std::string shown = sub.empty() ? options.output : (fs::path(options.output) / sub).string();
     err << "quenby-pack: disk " << disk.number << "/" << total << ": extracting into " << shown << std::endl;

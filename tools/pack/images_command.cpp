@@ -88,6 +88,7 @@ int MakeImages(const ImagesOptions& options, std::ostream& err) {
 
   const int total = static_cast<int>(d.disks.size());
   for (const DiskView& disk : d.disks) {
+    if (platform::TerminationSignal() != 0) return 128 + platform::TerminationSignal();
     const fs::path image = fs::path(options.output) / ImageName(disk.number);
     const std::string label(datafile::FieldText(disk.record.Label));
     const bool bootable = datafile::Bootable(disk.record);

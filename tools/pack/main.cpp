@@ -20,10 +20,22 @@ std::string Beside(const char* program) {
   return (std::filesystem::path(platform::ProgramPath()).parent_path() / program).string();
 }
 
-}  // namespace
+int Build(const pack::CommandLine& line) {
+  pack::BuildOptions options;
+  options.description = line.input;
+  options.output = line.output;
+  options.runtime = line.runtime.empty() ? Beside("quenby") : line.runtime;
+  options.stub = line.stub.empty() ? Beside("quenby-sfx") : line.stub;
+  std::string error;
+  if (!pack::BuildProgram(options, error)) {
+    std::cerr << "quenby-pack: " << error << '\n';
+    return 1;
+  }
+  std::cout << "quenby-pack: wrote " << options.output << '\n';
+  return 0;
+}
 
-int main(int argc, char** argv) {
-  const pack::CommandLine line = pack::ParseCommandLine(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
+int Run(const pack::CommandLine& line) {
   switch (line.command) {
     case pack::Command::kUsageError:
       std::cerr << "quenby-pack: " << line.error << "\n\n" << pack::UsageText(line.topic);
@@ -39,30 +51,28 @@ int main(int argc, char** argv) {
                        : pack::Inspect(line.input, std::cout, std::cerr);
     case pack::Command::kVerify:
       return pack::Verify(line.input, std::cerr);
-    case pack::Command::kExtract: {
-      platform::WatchTerminations();
+    case pack::Command::kExtract:
       return pack::Extract({line.input, line.output, line.disk}, std::cerr);
-    }
-    case pack::Command::kImages: {
-      platform::WatchTerminations();
-      pack::ImagesOptions options{line.input, line.output, line.system_files,
-                                  line.format.empty() ? Beside("FORMAT.COM") : line.format};
-      return pack::MakeImages(options, std::cerr);
-    }
+    case pack::Command::kImages:
+      return pack::MakeImages({line.input, line.output, line.system_files,
+                               line.format.empty() ? Beside("FORMAT.COM") : line.format},
+                              std::cerr);
     case pack::Command::kBuild:
-      break;
+      return Build(line);
   }
+  return 1;
+}
 
-  pack::BuildOptions options;
-  options.description = line.input;
-  options.output = line.output;
-  options.runtime = line.runtime.empty() ? Beside("quenby") : line.runtime;
-  options.stub = line.stub.empty() ? Beside("quenby-sfx") : line.stub;
-  std::string error;
-  if (!pack::BuildProgram(options, error)) {
-    std::cerr << "quenby-pack: " << error << '\n';
-    return 1;
-  }
-  std::cout << "quenby-pack: wrote " << options.output << '\n';
-  return 0;
+}  // namespace
+
+int main(int argc, char** argv) {
+  const pack::CommandLine line =
+      pack::ParseCommandLine(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
+  // The commands that read a built program copy its payloads into a temporary directory:
+  // a termination is recorded, the command ends its current step and removes what it
+  // made, and the status tells of the signal.
+  if (line.command != pack::Command::kBuild) platform::WatchTerminations();
+  const int status = Run(line);
+  if (const int signal_number = platform::TerminationSignal(); signal_number != 0) return 128 + signal_number;
+  return status;
 }
