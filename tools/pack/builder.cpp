@@ -132,11 +132,15 @@ bool BuildProgram(const BuildOptions& options, std::string& error) {
       payload = (parts.path() / ("disk" + std::to_string(i + 1))).string();
       std::string reason;
       if (!sfx::WritePayload(options.stub, disk.files, payload, reason)) {
-        // The reason names the file; the payload being made is not the user's to know.
-        for (std::size_t at; (at = reason.find(payload)) != std::string::npos;)
-          reason.replace(at, payload.size(), "the payload");
-        error = options.description + ":" + std::to_string(disk.line) + ": Disk " + std::to_string(i + 1) +
-                ": " + reason;
+        // A reason about the payload being made is about the output's folder (full, not
+        // writable); any other names the disk's file. The temporary name is not the user's.
+        const std::string disk_name = "Disk " + std::to_string(i + 1);
+        if (const std::size_t at = reason.find(payload + ": "); at != std::string::npos) {
+          error = output.parent_path().string() + ": the payload of " + disk_name +
+                  " cannot be written there: " + reason.substr(at + payload.size() + 2);
+        } else {
+          error = options.description + ":" + std::to_string(disk.line) + ": " + disk_name + ": " + reason;
+        }
         return false;
       }
     }

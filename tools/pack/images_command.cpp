@@ -107,7 +107,8 @@ int MakeImages(const ImagesOptions& options, std::ostream& err) {
     const std::vector<std::string> format_args = {
         format_command, "A:", "/F:1.44", "/U", "", bootable ? "/S" : "", "/V:\"" + label + "\""};
     int status = runner.RunHelper(format_args, "\nn\n", settings, message);
-    message = Renamed(message, slot, image.string());
+    // The format command's dialogue comes first; its last line says why it stopped.
+    message = Renamed(message.substr(message.find_last_of('\n') + 1), slot, image.string());
     if (platform::TerminationSignal() != 0) return fail("interrupted", 128 + platform::TerminationSignal());
     if (status != 0) {
       return fail(PayloadName(d, disk) + ": the diskette image cannot be formatted" +
