@@ -23,6 +23,8 @@
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 #include "tools/pack/distribution.h"
+#include "tools/pack/short_name_rules.h"
+#include "tools/pack/utf8_check.h"
 #include "tools/sfx/payload_writer.h"
 
 extern char** environ;
@@ -140,6 +142,58 @@ TEST(PackCommandLineOptions, UsageErrorsVersionAndOptionForms) {
       EXPECT_NE(run.err.find("Usage: quenby-pack"), std::string::npos);
     }
   }
+}
+
+TEST(PackNameRules, SayWhichRuleANameBreaks) {
+  const struct {
+    const char* name;
+    const char* rule;  // empty for a valid name
+  } cases[] = {
+      {"README.TXT", ""},
+      {"readme", ""},
+      {"LONGNAME1.TXT", "the name before the dot has 9 characters, at most 8 fit"},
+      {"A.HTML", "the extension has 4 characters, at most 3 fit"},
+      {".PROFILE", "the name before the dot is empty"},
+      {"A.", "the extension is empty"},
+      {"A.B.C", "only one dot is allowed"},
+      {"MY FILE", "the character ' ' is not allowed"},
+      {"A+B.TXT", "the character '+' is not allowed"},
+      {"CAF\xC3\xA9.TXT", "only ASCII characters are allowed"},
+      {"TAB\tX", "the control character 0x09 is not allowed"},
+      {"", "the name is empty"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(pack::ShortNameRuleBroken(c.name).rfind(c.rule, 0), 0u) << pack::ShortNameRuleBroken(c.name);
+    EXPECT_EQ(pack::ShortNameRuleBroken(c.name).empty(), *c.rule == '\0');
+  }
+}
+
+TEST(PackEncoding, FindsTheFirstByteThatIsNotUtf8) {
+  const struct {
+    std::string text;
+    bool utf8;
+    int line;
+    std::size_t offset;
+  } cases[] = {
+      {"a = \"caf\xC3\xA9 \xF0\x9F\x98\x80\"\n", true, 0, 0},
+      {"a\nb\n\xE9\n", false, 3, 4},              // Latin-1
+      {"\xC0\xAF", false, 1, 0},                     // overlong "/"
+      {"x\xED\xA0\x80", false, 1, 1},               // a surrogate
+      {"ok\xE2\x82", false, 1, 2},                   // cut short
+      {"\xF4\x90\x80\x80", false, 1, 0},           // past U+10FFFF
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.text));
+    int line = 0;
+    std::size_t offset = 0;
+    ASSERT_EQ(pack::IsUtf8(c.text, line, offset), c.utf8);
+    if (!c.utf8) {
+      EXPECT_EQ(line, c.line);
+      EXPECT_EQ(offset, c.offset);
+    }
+  }
+  EXPECT_EQ(pack::WithoutByteOrderMark("\xEF\xBB\xBF" "a = 1"), "a = 1");
 }
 
 TEST_F(PackCommandsTest, OutputThatIsAnInputIsRefusedAndLosesNothing) {
