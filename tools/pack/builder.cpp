@@ -135,9 +135,11 @@ bool BuildProgram(const BuildOptions& options, std::string& error) {
         // A reason about the payload being made is about the output's folder (full, not
         // writable); any other names the disk's file. The temporary name is not the user's.
         const std::string disk_name = "Disk " + std::to_string(i + 1);
-        if (const std::size_t at = reason.find(payload + ": "); at != std::string::npos) {
+        const std::size_t at = reason.find(payload);
+        const std::size_t words = at == std::string::npos ? at : reason.find(": ", at);
+        if (words != std::string::npos) {
           error = output.parent_path().string() + ": the payload of " + disk_name +
-                  " cannot be written there: " + reason.substr(at + payload.size() + 2);
+                  " cannot be written there: " + reason.substr(words + 2);
         } else {
           error = options.description + ":" + std::to_string(disk.line) + ": " + disk_name + ": " + reason;
         }
