@@ -9,7 +9,7 @@ set -euo pipefail
 # and zlib statically; the builder compresses with libdeflate).
 demo_packages=(
   g++ cmake make pkg-config
-  libarchive-dev zlib1g-dev libtomlplusplus-dev libdeflate-dev libacl1-dev
+  libarchive-dev zlib1g-dev libtomlplusplus-dev libdeflate-dev libacl1-dev nlohmann-json3-dev
 )
 # The tests (GoogleTest, libvterm for the pseudo-terminal, mtools and dosfstools to check
 # diskette images, bsdtar), the benchmarks and the fuzz targets (clang's sanitizers).

@@ -143,7 +143,7 @@ TEST_F(PackTest, GoodDescriptionLandsAtTheExactOffsets) {
   EXPECT_EQ(inspect.status, 0) << inspect.output;
   for (const char* shown : {"ExeName          \"abcd1234\"", "Flags            0x03 (HDDCopy)",
                             "DiskId           0x11 (disk 1, Bootable)",
-                            "Title            \"Disk \\x82t\\x82\"", "README.TXT  8", "SUB/SETUP.BAT  10",
+                            "Title            \"Disk \u00e9t\u00e9\"", "     8  README.TXT", "    10  SUB/SETUP.BAT",
                             "not a packed payload", "All checks passed."})
     EXPECT_NE(inspect.output.find(shown), std::string::npos) << shown << "\n" << inspect.output;
 }
@@ -266,13 +266,13 @@ TEST_F(PackTest, DiskContentsMustFitADiskette) {
       {"symbolic link", [&](const std::string& d) { fs::create_symlink("/etc/passwd", d + "/LINK.TXT"); },
        false, false, false, "LINK.TXT: is a symbolic link"},
       {"long name", [&](const std::string& d) { big(d + "/README.MARKDOWN", 1); }, false, false, false,
-       "README.MARKDOWN: \"README.MARKDOWN\" is not a valid 8.3 file name"},
+       "/README.MARKDOWN: not a valid 8.3 file name: the extension has 8 characters, at most 3 fit"},
       {"long name in a sub-directory",
        [&](const std::string& d) {
          fs::create_directories(d + "/SUB");
          big(d + "/SUB/a file.txt", 1);
        },
-       false, false, false, "SUB/a file.txt: \"a file.txt\" is not a valid 8.3 file name"},
+       false, false, false, "/SUB/a file.txt: not a valid 8.3 file name: the character ' ' is not allowed"},
       {"names the same on a diskette",
        [&](const std::string& d) {
          big(d + "/A.TXT", 1);
@@ -378,10 +378,10 @@ TEST(PackCommandLine, UsageErrorsAndHelp) {
       {"--help", 0, "Usage: quenby-pack DESCRIPTION.toml -o OUTPUT"},
       {"", 2, "no description given"},
       {"dist.toml", 2, "no output given"},
-      {"dist.toml -o", 2, "-o needs a file name"},
+      {"dist.toml -o", 2, "-o needs a value"},
       {"dist.toml -o x --frobnicate", 2, "unknown option --frobnicate"},
-      {"inspect", 2, "inspect takes one FILE"},
-      {"inspect /nonexistent/file", 1, "/nonexistent/file: cannot be opened"},
+      {"inspect", 2, "inspect: no FILE given"},
+      {"inspect /nonexistent/file", 1, "/nonexistent/file: does not exist"},
       {"/nonexistent/dist.toml -o /nonexistent/out", 1, "/nonexistent/dist.toml: cannot be opened"},
   };
   for (const auto& c : cases) {

@@ -11,6 +11,7 @@
 #include "tools/pack/description.h"
 #include "tools/pack/diskette_fit.h"
 #include "tools/pack/install_file_check.h"
+#include "tools/pack/output_path.h"
 #include "tools/pack/parallel_packing.h"
 #include "tools/pack/temp_path.h"
 #include "tools/sfx/payload_writer.h"
@@ -111,10 +112,16 @@ bool BuildProgram(const BuildOptions& options, std::string& error) {
     return false;
   }
   const fs::path output = fs::absolute(options.output, ec);
-  if (ec || output.filename().empty() || fs::is_directory(output, ec)) {
+  if (ec || output.filename().empty()) {
     error = options.output + ": not a file name for the program to write";
     return false;
   }
+  // The output replaces a file only when it is none of the build's inputs.
+  std::vector<std::string> inputs = {options.description, options.runtime, options.stub};
+  std::vector<std::string> trees;
+  for (const DiskDescription& disk : description.disks)
+    (disk.files.empty() ? inputs : trees).push_back(disk.files.empty() ? disk.payload : disk.files);
+  if (!CheckOutputFile(options.output, inputs, trees, error)) return false;
 
   // Payloads: built ones go into a temporary directory beside the output, made by
   // several workers at once; the program is then put together in disk order.
@@ -131,7 +138,25 @@ bool BuildProgram(const BuildOptions& options, std::string& error) {
     payloads.push_back((parts.path() / ("disk" + std::to_string(i + 1))).string());
     jobs.push_back({static_cast<int>(i) + 1, disk.files, payloads.back()});
   }
-  if (!PackAll(options.stub, jobs, PackingWorkers(options.jobs, jobs.size()), error)) return false;
+  if (PackFailure failure; !PackAll(options.stub, jobs, PackingWorkers(options.jobs, jobs.size()),
+                                     error, &failure)) {
+    // A reason about the payload being made is about the output's folder (full, not
+    // writable); any other names the disk's file. The temporary name is not the user's.
+    const PackJob& job = jobs[failure.job];
+    const std::string& reason = failure.reason;
+    const std::string disk_name = "Disk " + std::to_string(job.disk);
+    const std::size_t at = reason.find(job.payload);
+    const std::size_t words = at == std::string::npos ? at : reason.find(": ", at);
+    if (words != std::string::npos) {
+      error = output.parent_path().string() + ": the payload of " + disk_name +
+              " cannot be written there: " + reason.substr(words + 2);
+    } else {
+      error = options.description + ":" +
+              std::to_string(description.disks[static_cast<std::size_t>(job.disk) - 1].line) +
+              ": " + disk_name + ": " + reason;
+    }
+    return false;
+  }
   std::uint64_t payload_total = 0;
   for (std::size_t i = 0; i < description.disks.size(); ++i) {
     std::uint64_t size = 0;

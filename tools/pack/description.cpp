@@ -21,7 +21,9 @@
 #include "platform/cp437.h"
 #include "platform/fat12.h"
 #include "tools/pack/screen_fit.h"
+#include "tools/pack/short_name_rules.h"
 #include "tools/pack/toml_guard.h"
+#include "tools/pack/utf8_check.h"
 
 namespace pack {
 
@@ -180,9 +182,9 @@ bool ReadDisk(const toml::table& table, int number, const fs::path& base, DiskDe
   const std::string_view file_name = datafile::FieldText(disk.record.FileName);
   if (const auto* node = table.get("FileName"); !node) {
     return errors.At(disk.line, prefix + "FileName", "missing: the name the payload is written under");
-  } else if (!platform::fat12::IsValidShortName(file_name)) {
+  } else if (const std::string rule = ShortNameRuleBroken(file_name); !rule.empty()) {
     return errors.At(*node, prefix + "FileName",
-                     "\"" + std::string(file_name) + "\" is not a valid 8.3 file name");
+                     "\"" + std::string(file_name) + "\" is not a valid 8.3 file name: " + rule);
   } else if (IsDeviceName(file_name)) {
     return errors.At(*node, prefix + "FileName",
                      "\"" + std::string(file_name) +
@@ -356,6 +358,17 @@ bool ParseDescription(std::string_view document, const std::string& path, Descri
   out = Description{};
   out.path = path;
   Errors errors(path, error);
+  // Editors on some systems start a UTF-8 file with a byte-order mark.
+  document = WithoutByteOrderMark(document);
+  int bad_line = 0;
+  std::size_t bad_offset = 0;
+  if (!IsUtf8(document, bad_line, bad_offset)) {
+    char byte[8];
+    std::snprintf(byte, sizeof byte, "0x%02X", static_cast<unsigned char>(document[bad_offset]));
+    return errors.At(bad_line, "encoding",
+                     std::string("the description is not UTF-8 text (byte ") + byte +
+                         "); save it as UTF-8");
+  }
   int unsafe_line = 0;
   if (std::string reason; !TomlSafeToParse(document, unsafe_line, reason))
     return errors.At(unsafe_line, "syntax", reason);

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/fat12.h"
+#include "tools/pack/short_name_rules.h"
 
 namespace pack {
 
@@ -33,13 +34,13 @@ bool Walk(const fs::path& root, const fs::path& dir, std::uint64_t& clusters,
   std::error_code ec;
   fs::directory_iterator it(dir, ec), end;
   if (ec) {
-    error = dir.string() + ": " + ec.message();
+    error = dir.string() + ": the folder cannot be read: " + ec.message();
     return false;
   }
   std::set<std::string> names;
   for (; it != end; it.increment(ec)) {
     const fs::path path = it->path();
-    const std::string shown = path.lexically_relative(root).string();
+    const std::string shown = path.string();
     const std::string name = path.filename().string();
     const fs::file_status status = it->symlink_status(ec);
     if (ec) {
@@ -50,8 +51,8 @@ bool Walk(const fs::path& root, const fs::path& dir, std::uint64_t& clusters,
       error = shown + ": is a symbolic link; a diskette cannot hold one";
       return false;
     }
-    if (!platform::fat12::IsValidShortName(name)) {
-      error = shown + ": \"" + name + "\" is not a valid 8.3 file name";
+    if (const std::string rule = ShortNameRuleBroken(name); !rule.empty()) {
+      error = shown + ": not a valid 8.3 file name: " + rule;
       return false;
     }
     if (!names.insert(Upper(name)).second) {
@@ -78,7 +79,7 @@ bool Walk(const fs::path& root, const fs::path& dir, std::uint64_t& clusters,
     }
   }
   if (ec) {
-    error = dir.string() + ": " + ec.message();
+    error = dir.string() + ": the folder cannot be read: " + ec.message();
     return false;
   }
   return true;
@@ -133,7 +134,7 @@ bool CheckDisketteFit(int number, const std::string& directory, bool bootable, b
   const std::string disk = "Disk " + std::to_string(number) + ": ";
   DisketteUse files;
   if (!MeasureDiskFiles(directory, files, error)) {
-    error = disk + directory + "/" + error;
+    error = disk + error;
     return false;
   }
   std::uint64_t clusters = files.clusters;

@@ -1,84 +1,49 @@
 #include "tools/pack/examine.h"
 
 #include <cstdio>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <vector>
+#include <string_view>
 
-#include "datafile/parse.h"
+#include <nlohmann/json.hpp>
+
 #include "datafile/records.h"
-#include "platform/fat12.h"
-#include "tools/pack/description.h"
-#include "tools/pack/temp_path.h"
-#include "tools/sfx/payload_format.h"
-#include "tools/sfx/payload_writer.h"
+#include "platform/cp437.h"
+#include "tools/pack/distribution.h"
 
 namespace pack {
 
-namespace fs = std::filesystem;
-
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+// A field's text as the screen shows it, in UTF-8.
+template <std::size_t N>
+std::string Utf8(const char (&field)[N]) {
+  std::string out;
+  for (char ch : datafile::FieldText(field)) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c < 0x80) out += ch;
+    else out += platform::Cp437Glyph(c);
+  }
+  return out;
+}
 
-// A field's text in double quotes, bytes outside printable ASCII as \xNN; a field without
-// a terminator is shown whole.
+// The text in double quotes; quotes, backslashes and control bytes escaped.
 template <std::size_t N>
 std::string Quoted(const char (&field)[N]) {
   std::string out = "\"";
-  for (char ch : datafile::FieldText(field)) {
+  for (char ch : Utf8(field)) {
     const auto c = static_cast<unsigned char>(ch);
     if (c == '"' || c == '\\') {
       out += '\\';
       out += ch;
-    } else if (c >= 0x20 && c < 0x7F) {
-      out += ch;
-    } else {
+    } else if (c < 0x20 || c == 0x7F) {
       char hex[8];
       std::snprintf(hex, sizeof hex, "\\x%02X", c);
       out += hex;
+    } else {
+      out += ch;
     }
   }
   return out + "\"";
 }
-
-template <std::size_t N>
-bool Terminated(const char (&field)[N]) {
-  return datafile::FieldText(field).size() < N;
-}
-
-class Report {
- public:
-  explicit Report(std::ostream& out) : out_(out) {}
-  template <std::size_t N>
-  void Text(const char* name, const char (&field)[N], const std::string& where) {
-    out_ << "  " << Pad(name) << Quoted(field) << '\n';
-    if (!Terminated(field))
-      Problem(where + name + ": no terminator inside its " + std::to_string(N) + "-byte field");
-  }
-  void Value(const char* name, const std::string& value) { out_ << "  " << Pad(name) << value << '\n'; }
-  void Line(const std::string& line) { out_ << line << '\n'; }
-  void Problem(const std::string& what) { problems_.push_back(what); }
-  int Finish() {
-    if (problems_.empty()) {
-      out_ << "All checks passed.\n";
-      return 0;
-    }
-    for (const auto& p : problems_) out_ << "PROBLEM: " << p << '\n';
-    return 1;
-  }
-
- private:
-  static std::string Pad(const char* name) {
-    std::string s(name);
-    s.resize(std::max<std::size_t>(s.size() + 1, 17), ' ');
-    return s;
-  }
-  std::ostream& out_;
-  std::vector<std::string> problems_;
-};
 
 std::string Hex(std::uint64_t value, int digits = 2) {
   char text[24];
@@ -86,144 +51,190 @@ std::string Hex(std::uint64_t value, int digits = 2) {
   return text;
 }
 
-// Lists a payload built by quenby-sfx; a ready-made extractor of another kind is only
-// named, since the program never looks inside a payload.
-void ListFiles(const Bytes& bytes, std::uint64_t at, std::uint32_t size, int disk,
-               const fs::path& scratch, Report& report) {
-  if (size < sfx::kTrailerSize ||
-      std::memcmp(&bytes[at + size - sfx::kTrailerSize], sfx::kTrailerMagic, sizeof sfx::kTrailerMagic) != 0) {
-    report.Line("  Files            (not a packed payload; not listed)");
-    return;
-  }
-  const fs::path path = scratch / ("disk" + std::to_string(disk));
-  {
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(&bytes[at]), size);
-    if (!out) {
-      report.Problem("disk " + std::to_string(disk) + ": " + path.string() + ": cannot be written");
-      return;
-    }
-  }
-  std::vector<sfx::PackedEntry> entries;
-  std::string error;
-  if (!sfx::ListPayload(path.string(), entries, error)) {
-    report.Problem("disk " + std::to_string(disk) + ": damaged payload: " + error);
-    return;
-  }
-  report.Line("  Files            " + std::to_string(entries.size()) + " entries");
-  for (const auto& e : entries)
-    report.Line("    " + e.path + (e.directory ? "/" : "  " + std::to_string(e.size)));
+std::string RightAligned(std::uint64_t value, std::size_t width) {
+  std::string text = std::to_string(value);
+  return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
 }
 
-void ShowHeader(const datafile::DescriptionHeader& h, Report& r) {
+class Lines {
+ public:
+  explicit Lines(std::ostream& out) : out_(out) {}
+  void Value(const char* name, const std::string& value) {
+    std::string key(name);
+    key.resize(std::max<std::size_t>(key.size() + 1, 17), ' ');
+    out_ << "  " << key << value << '\n';
+  }
+  void Line(const std::string& line) { out_ << line << '\n'; }
+
+ private:
+  std::ostream& out_;
+};
+
+void ShowHeader(const datafile::DescriptionHeader& h, Lines& r) {
   r.Line("Header");
-  r.Text("ExeName", h.ExeName, "");
-  r.Text("Version", h.Version, "");
-  r.Text("ProductTitle", h.ProductTitle, "");
-  r.Text("LongDescription", h.LongDescription, "");
-  r.Text("CopyrightLine", h.CopyrightLine, "");
-  r.Text("LabelNote", h.LabelNote, "");
-  r.Text("DateCode", h.DateCode, "");
-  r.Text("LangCode", h.LangCode, "");
+  r.Value("ExeName", Quoted(h.ExeName));
+  r.Value("Version", Quoted(h.Version));
+  r.Value("ProductTitle", Quoted(h.ProductTitle));
+  r.Value("LongDescription", Quoted(h.LongDescription));
+  r.Value("CopyrightLine", Quoted(h.CopyrightLine));
+  r.Value("LabelNote", Quoted(h.LabelNote));
+  r.Value("DateCode", Quoted(h.DateCode));
+  r.Value("LangCode", Quoted(h.LangCode));
   r.Value("NbDisks", std::to_string(h.NbDisks));
   r.Value("Flags", Hex(h.Flags) + (datafile::HDDCopy(h) ? " (HDDCopy)" : ""));
-  r.Text("InstallFile", h.InstallFile, "");
-  r.Text("ReadmeFile", h.ReadmeFile, "");
-  r.Text("DftDstPath", h.DftDstPath, "");
+  r.Value("InstallFile", Quoted(h.InstallFile));
+  r.Value("ReadmeFile", Quoted(h.ReadmeFile));
+  r.Value("DftDstPath", Quoted(h.DftDstPath));
+}
+
+void ShowFiles(const DiskView& disk, Lines& r) {
+  switch (disk.kind) {
+    case PayloadKind::kOther:
+      r.Line("  Files            (not a packed payload; not listed)");
+      return;
+    case PayloadKind::kOutside:
+      return;
+    case PayloadKind::kPacked:
+      break;
+  }
+  if (!disk.archive_sound) return;
+  std::uint64_t total = 0, widest = 0;
+  for (const auto& e : disk.entries) {
+    total += e.size;
+    widest = std::max(widest, e.size);
+  }
+  const std::size_t width = std::to_string(std::max(widest, total)).size();
+  r.Line("  Files            " + std::to_string(disk.entries.size()) + " entries, " +
+         std::to_string(total) + " bytes, archive CRC-32 " + Hex(disk.archive_crc32, 8));
+  for (const auto& e : disk.entries)
+    r.Line("    " + (e.directory ? std::string(width, ' ') : RightAligned(e.size, width)) + "  " + e.path +
+           (e.directory ? "/" : ""));
+}
+
+template <std::size_t N>
+void Put(nlohmann::ordered_json& object, const char* name, const char (&field)[N]) {
+  object[name] = Utf8(field);
+}
+
+nlohmann::ordered_json HeaderJson(const datafile::DescriptionHeader& h) {
+  nlohmann::ordered_json j;
+  Put(j, "ExeName", h.ExeName);
+  Put(j, "Version", h.Version);
+  Put(j, "ProductTitle", h.ProductTitle);
+  Put(j, "LongDescription", h.LongDescription);
+  Put(j, "CopyrightLine", h.CopyrightLine);
+  Put(j, "LabelNote", h.LabelNote);
+  Put(j, "DateCode", h.DateCode);
+  Put(j, "LangCode", h.LangCode);
+  j["NbDisks"] = h.NbDisks;
+  j["Flags"] = h.Flags;
+  j["HDDCopy"] = datafile::HDDCopy(h);
+  Put(j, "InstallFile", h.InstallFile);
+  Put(j, "ReadmeFile", h.ReadmeFile);
+  Put(j, "DftDstPath", h.DftDstPath);
+  return j;
+}
+
+nlohmann::ordered_json DiskJson(const DiskView& disk) {
+  const datafile::DiskRecord& r = disk.record;
+  nlohmann::ordered_json j;
+  j["number"] = disk.number;
+  j["record_offset"] = disk.record_offset;
+  Put(j, "FileName", r.FileName);
+  j["DiskId"] = r.DiskId;
+  j["Bootable"] = datafile::Bootable(r);
+  j["PayloadSize"] = disk.payload_size;
+  j["payload_offset"] = disk.payload_offset;
+  Put(j, "DstSubDir", r.DstSubDir);
+  Put(j, "Label", r.Label);
+  Put(j, "Title", r.Title);
+  Put(j, "SubTitle", r.SubTitle);
+  Put(j, "DiskRef", r.DiskRef);
+  nlohmann::ordered_json payload;
+  switch (disk.kind) {
+    case PayloadKind::kPacked: payload["kind"] = "packed"; break;
+    case PayloadKind::kOther: payload["kind"] = "other"; break;
+    case PayloadKind::kOutside: payload["kind"] = "outside"; break;
+  }
+  if (disk.kind == PayloadKind::kPacked) {
+    payload["archive_crc32"] = disk.archive_crc32;
+    payload["sound"] = disk.archive_sound;
+    nlohmann::ordered_json files = nlohmann::ordered_json::array();
+    for (const auto& e : disk.entries)
+      files.push_back({{"path", e.path}, {"directory", e.directory}, {"size", e.size}});
+    payload["files"] = std::move(files);
+  }
+  j["payload"] = std::move(payload);
+  return j;
 }
 
 }  // namespace
 
 int Inspect(const std::string& file, std::ostream& out, std::ostream& err) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    err << file << ": cannot be opened: " << std::strerror(errno) << '\n';
+  Distribution d;
+  std::string error;
+  if (!LoadDistribution(file, d, error)) {
+    err << error << '\n';
     return 1;
   }
-  const Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) {
-    err << file << ": cannot be read\n";
+  Lines r(out);
+  r.Line(file + ": " + std::to_string(d.bytes.size()) + " bytes, data file at offset " +
+         std::to_string(d.start) + ", DataLength " + std::to_string(d.data_length));
+  ShowHeader(d.header, r);
+  for (const DiskView& disk : d.disks) {
+    const datafile::DiskRecord& record = disk.record;
+    r.Line("Disk " + std::to_string(disk.number) + " (record at offset " + Hex(disk.record_offset) + ")");
+    r.Value("FileName", Quoted(record.FileName));
+    r.Value("DiskId", Hex(record.DiskId) + " (disk " + std::to_string(datafile::DiskNumber(record)) +
+                          (datafile::Bootable(record) ? ", Bootable)" : ")"));
+    r.Value("PayloadSize", std::to_string(disk.payload_size) + " (at data file offset " +
+                               std::to_string(disk.payload_offset) + ")");
+    r.Value("DstSubDir", Quoted(record.DstSubDir));
+    r.Value("Label", Quoted(record.Label));
+    r.Value("Title", Quoted(record.Title));
+    r.Value("SubTitle", Quoted(record.SubTitle));
+    r.Value("DiskRef", Quoted(record.DiskRef));
+    ShowFiles(disk, r);
+  }
+  if (d.problems.empty()) {
+    r.Line("All checks passed.");
+    return 0;
+  }
+  for (const auto& p : d.problems) r.Line("PROBLEM: " + p);
+  return 1;
+}
+
+int InspectJson(const std::string& file, std::ostream& out, std::ostream& err) {
+  Distribution d;
+  std::string error;
+  if (!LoadDistribution(file, d, error)) {
+    err << error << '\n';
     return 1;
   }
+  nlohmann::ordered_json j;
+  j["file"] = file;
+  j["size"] = d.bytes.size();
+  j["data_offset"] = d.start;
+  j["DataLength"] = d.data_length;
+  j["header"] = HeaderJson(d.header);
+  j["disks"] = nlohmann::ordered_json::array();
+  for (const DiskView& disk : d.disks) j["disks"].push_back(DiskJson(disk));
+  j["problems"] = d.problems;
+  j["ok"] = d.problems.empty();
+  // Names in an archive may be any bytes: those that are not UTF-8 become U+FFFD.
+  out << j.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n';
+  return d.problems.empty() ? 0 : 1;
+}
 
-  Report report(out);
-  const datafile::ParsedDataFile parsed = datafile::ParseDataFile(bytes);
-  switch (parsed.failure) {
-    case datafile::kInvalidSignature:
-      err << file << ": no data file: the last 8 bytes are not an \"EX01\" trailer\n";
-      return 1;
-    case datafile::kCrossMatch:
-      err << file << ": the data file is not valid: DataLength " << parsed.data_length
-          << " does not lead to the leading signature or is too small for the header and its records\n";
-      return 1;
-    default:
-      break;
+int Verify(const std::string& file, std::ostream& err) {
+  Distribution d;
+  std::string error;
+  if (!LoadDistribution(file, d, error)) {
+    err << error << '\n';
+    return 1;
   }
-
-  const std::uint64_t start = static_cast<std::uint64_t>(parsed.start);
-  report.Line(file + ": " + std::to_string(bytes.size()) + " bytes, data file at offset " +
-              std::to_string(start) + ", DataLength " + std::to_string(parsed.data_length));
-  // The fields as stored, before the reader forces terminators into them.
-  datafile::DescriptionHeader header;
-  std::memcpy(&header, &bytes[start + datafile::kSignatureSize], sizeof header);
-  ShowHeader(header, report);
-  if (header.NbDisks > datafile::kMaxDisks)
-    report.Problem("NbDisks is " + std::to_string(header.NbDisks) + ", at most " +
-                   std::to_string(datafile::kMaxDisks));
-
-  const int shown = std::min<int>(header.NbDisks, static_cast<int>(parsed.records.size()));
-  std::uint64_t payload_at = start + datafile::kFirstRecordOffset +
-                             datafile::kDiskRecordSize * std::uint64_t{header.NbDisks};
-  const std::uint64_t trailer_at = bytes.size() - datafile::kTrailerSize;
-  std::uint64_t payload_total = 0;
-  // Payloads are listed from copies in a scratch directory, removed at the end.
-  std::error_code ec;
-  TempPath scratch;
-  bool made_scratch = false;
-  std::string scratch_error;
-  for (int k = 1; k <= shown; ++k) {
-    datafile::DiskRecord record;
-    const std::uint64_t record_at = start + datafile::kFirstRecordOffset + datafile::kDiskRecordSize * (k - 1);
-    std::memcpy(&record, &bytes[record_at], sizeof record);
-    const std::string where = "disk " + std::to_string(k) + " ";
-    const std::uint32_t size = datafile::PayloadSize(record);
-    report.Line("Disk " + std::to_string(k) + " (record at offset " + Hex(record_at - start) + ")");
-    report.Text("FileName", record.FileName, where);
-    report.Value("DiskId", Hex(record.DiskId) + " (disk " + std::to_string(datafile::DiskNumber(record)) +
-                               (datafile::Bootable(record) ? ", Bootable)" : ")"));
-    report.Value("PayloadSize", std::to_string(size) + " (at data file offset " +
-                                    std::to_string(payload_at - start) + ")");
-    report.Text("DstSubDir", record.DstSubDir, where);
-    report.Text("Label", record.Label, where);
-    report.Text("Title", record.Title, where);
-    report.Text("SubTitle", record.SubTitle, where);
-    report.Text("DiskRef", record.DiskRef, where);
-    if (datafile::DiskNumber(record) != k)
-      report.Problem(where + "DiskId: disk number " + std::to_string(datafile::DiskNumber(record)) +
-                     " out of order; the program stops here");
-    if (!platform::fat12::IsValidShortName(datafile::FieldText(record.FileName)))
-      report.Problem(where + "FileName: not a valid 8.3 file name");
-    if (std::string reason; Terminated(record.Label) && !IsValidLabel(datafile::FieldText(record.Label), reason))
-      report.Problem(where + "Label: " + reason);
-    payload_total += size;
-    if (payload_at + size > trailer_at) {
-      report.Problem(where + "PayloadSize: the payload runs past the end of the data file");
-    } else {
-      if (!made_scratch && scratch_error.empty())
-        made_scratch = scratch.MakeDirectory(fs::temp_directory_path(ec), "quenby-inspect", scratch_error);
-      if (made_scratch) ListFiles(bytes, payload_at, size, k, scratch.path(), report);
-      else report.Problem(where + "payload not listed: " + scratch_error);
-    }
-    payload_at += size;
-  }
-
-  if (shown == header.NbDisks) {
-    const std::uint64_t expected = datafile::DataLengthFor(header.NbDisks, payload_total);
-    if (expected != parsed.data_length)
-      report.Problem("DataLength is " + std::to_string(parsed.data_length) + ", the records and payloads make " +
-                     std::to_string(expected));
-  }
-  return report.Finish();
+  for (const auto& p : d.problems) err << file << ": " << p << '\n';
+  return d.problems.empty() ? 0 : 1;
 }
 
 }  // namespace pack

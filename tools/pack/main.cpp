@@ -1,83 +1,31 @@
-// quenby-pack: builds a distribution program from its description, or inspects one.
+// quenby-pack: builds a distribution program from its description, and inspects, verifies,
+// extracts or images a built one.
 #include <filesystem>
 #include <iostream>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "platform/dos.h"
+#include "platform/tool_process.h"
 #include "tools/pack/builder.h"
+#include "tools/pack/command_line.h"
 #include "tools/pack/examine.h"
+#include "tools/pack/unattended.h"
 
 namespace {
 
 constexpr int kUsageError = 2;
 
-const char kUsage[] =
-    "Usage: quenby-pack DESCRIPTION.toml -o OUTPUT [--runtime PATH] [--stub PATH]\n"
-    "       quenby-pack inspect FILE\n"
-    "\n"
-    "Builds OUTPUT: a copy of the quenby runtime followed by the data file that the\n"
-    "description defines, one payload per disk (a [[Disk]] with Files is packed with the\n"
-    "quenby-sfx stub; one with Payload carries that program as it is).\n"
-    "\n"
-    "  -o OUTPUT        the program to write (replaced only once it is complete)\n"
-    "  --runtime PATH   the runtime to copy (default: quenby beside quenby-pack)\n"
-    "  --stub PATH      the payload stub (default: quenby-sfx beside quenby-pack)\n"
-    "  inspect FILE     print the header and disk records of a built program and check\n"
-    "                   the data file; exit 0 when everything checks, 1 otherwise\n"
-    "  -h, --help       show this text\n";
-
-int Usage(const std::string& message) {
-  std::cerr << "quenby-pack: " << message << "\n\n" << kUsage;
-  return kUsageError;
+std::string Beside(const char* program) {
+  return (std::filesystem::path(platform::ProgramPath()).parent_path() / program).string();
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  std::vector<std::string_view> args(argv + 1, argv + argc);
-  for (std::string_view a : args) {
-    if (a == "-h" || a == "--help") {
-      std::cout << kUsage;
-      return 0;
-    }
-  }
-  if (args.empty()) return Usage("no description given");
-
-  if (args[0] == "inspect") {
-    if (args.size() != 2) return Usage("inspect takes one FILE");
-    return pack::Inspect(std::string(args[1]), std::cout, std::cerr);
-  }
-
-  const std::filesystem::path own_dir = std::filesystem::path(platform::ProgramPath()).parent_path();
+int Build(const pack::CommandLine& line) {
   pack::BuildOptions options;
-  options.runtime = (own_dir / "quenby").string();
-  options.stub = (own_dir / "quenby-sfx").string();
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string_view a = args[i];
-    auto value = [&](std::string& into) {
-      if (i + 1 >= args.size()) return false;
-      into = std::string(args[++i]);
-      return true;
-    };
-    if (a == "-o" || a == "--output") {
-      if (!value(options.output)) return Usage("-o needs a file name");
-    } else if (a == "--runtime") {
-      if (!value(options.runtime)) return Usage("--runtime needs a path");
-    } else if (a == "--stub") {
-      if (!value(options.stub)) return Usage("--stub needs a path");
-    } else if (!a.empty() && a[0] == '-') {
-      return Usage("unknown option " + std::string(a));
-    } else if (options.description.empty()) {
-      options.description = std::string(a);
-    } else {
-      return Usage("more than one description given");
-    }
-  }
-  if (options.description.empty()) return Usage("no description given");
-  if (options.output.empty()) return Usage("no output given (-o OUTPUT)");
-
+  options.description = line.input;
+  options.output = line.output;
+  options.runtime = line.runtime.empty() ? Beside("quenby") : line.runtime;
+  options.stub = line.stub.empty() ? Beside("quenby-sfx") : line.stub;
   std::string error;
   if (!pack::BuildProgram(options, error)) {
     std::cerr << "quenby-pack: " << error << '\n';
@@ -85,4 +33,46 @@ int main(int argc, char** argv) {
   }
   std::cout << "quenby-pack: wrote " << options.output << '\n';
   return 0;
+}
+
+int Run(const pack::CommandLine& line) {
+  switch (line.command) {
+    case pack::Command::kUsageError:
+      std::cerr << "quenby-pack: " << line.error << "\n\n" << pack::UsageText(line.topic);
+      return kUsageError;
+    case pack::Command::kHelp:
+      std::cout << pack::UsageText(line.topic);
+      return 0;
+    case pack::Command::kVersion:
+      std::cout << "quenby-pack (Dervanto) " << DERVANTO_VERSION << '\n';
+      return 0;
+    case pack::Command::kInspect:
+      return line.json ? pack::InspectJson(line.input, std::cout, std::cerr)
+                       : pack::Inspect(line.input, std::cout, std::cerr);
+    case pack::Command::kVerify:
+      return pack::Verify(line.input, std::cerr);
+    case pack::Command::kExtract:
+      return pack::Extract({line.input, line.output, line.disk}, std::cerr);
+    case pack::Command::kImages:
+      return pack::MakeImages({line.input, line.output, line.system_files,
+                               line.format.empty() ? Beside("FORMAT.COM") : line.format},
+                              std::cerr);
+    case pack::Command::kBuild:
+      return Build(line);
+  }
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const pack::CommandLine line =
+      pack::ParseCommandLine(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
+  // The commands that read a built program copy its payloads into a temporary directory:
+  // a termination is recorded, the command ends its current step and removes what it
+  // made, and the status tells of the signal.
+  if (line.command != pack::Command::kBuild) platform::WatchTerminations();
+  const int status = Run(line);
+  if (const int signal_number = platform::TerminationSignal(); signal_number != 0) return 128 + signal_number;
+  return status;
 }

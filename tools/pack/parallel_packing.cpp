@@ -16,7 +16,7 @@ int PackingWorkers(int requested, std::size_t jobs) {
 }
 
 bool PackAll(const std::string& stub, std::span<const PackJob> jobs, int workers,
-             std::string& error) {
+             std::string& error, PackFailure* failure) {
   std::vector<std::string> reasons(jobs.size());
   std::vector<char> failed(jobs.size(), 0);
   std::atomic<std::size_t> next{0};
@@ -44,6 +44,7 @@ bool PackAll(const std::string& stub, std::span<const PackJob> jobs, int workers
   for (std::size_t i = 0; i < jobs.size(); ++i) {
     if (failed[i]) {
       error = "Disk " + std::to_string(jobs[i].disk) + ": " + jobs[i].files + ": " + reasons[i];
+      if (failure != nullptr) *failure = {i, reasons[i]};
       return false;
     }
   }

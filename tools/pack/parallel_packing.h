@@ -23,8 +23,13 @@ int PackingWorkers(int requested, std::size_t jobs);
 
 // Packs every job with `workers` threads. On failure no further job is started and the
 // error is that of the lowest-numbered job that failed, the same one a single worker
-// would report.
+// would report. `failure`, when given, receives that job's index and the payload writer's
+// own reason, for a caller that words the message itself.
+struct PackFailure {
+  std::size_t job = 0;
+  std::string reason;
+};
 bool PackAll(const std::string& stub, std::span<const PackJob> jobs, int workers,
-             std::string& error);
+             std::string& error, PackFailure* failure = nullptr);
 
 }  // namespace pack

@@ -40,7 +40,9 @@ bool TempPath::MakeDirectory(const fs::path& parent, const std::string& name, st
       return true;
     }
     if (ec && ec != std::errc::file_exists) {
-      error = candidate.string() + ": " + ec.message();
+      // The folder is named, not the temporary name tried in it.
+      error = parent.string() +
+              (ec == std::errc::no_such_file_or_directory ? ": does not exist" : ": cannot be written: " + ec.message());
       return false;
     }
   }
@@ -57,7 +59,8 @@ FilePtr TempPath::CreateFile(const fs::path& parent, const std::string& name, st
       return FilePtr(f);
     }
     if (errno != EEXIST) {
-      error = (parent / name).string() + ": cannot be written: " + std::strerror(errno);
+      error = errno == ENOENT ? parent.string() + ": does not exist"
+                              : (parent / name).string() + ": cannot be written: " + std::strerror(errno);
       return nullptr;
     }
   }

@@ -1,0 +1,211 @@
+#include "tools/pack/command_line.h"
+
+#include <getopt.h>
+
+#include <cstdlib>
+
+namespace pack {
+
+namespace {
+
+enum LongOnly { kRuntime = 256, kStub, kJson, kDisk, kSystemFiles, kFormat, kVersionOption };
+
+const char kBuildUsage[] =
+    "Usage: quenby-pack DESCRIPTION.toml -o OUTPUT [--runtime PATH] [--stub PATH]\n"
+    "       quenby-pack inspect [--json] FILE\n"
+    "       quenby-pack verify FILE\n"
+    "       quenby-pack extract FILE -o DIR [--disk N]\n"
+    "       quenby-pack images FILE -o DIR [--system-files SYSDIR]\n"
+    "\n"
+    "Builds OUTPUT: a copy of the quenby runtime followed by the data file that the\n"
+    "description defines, one payload per disk (a [[Disk]] with Files is packed with the\n"
+    "quenby-sfx stub; one with Payload carries that program as it is).\n"
+    "\n"
+    "  -o, --output OUTPUT  the program to write (replaced only once it is complete)\n"
+    "      --runtime PATH   the runtime to copy (default: quenby beside quenby-pack)\n"
+    "      --stub PATH      the payload stub (default: quenby-sfx beside quenby-pack)\n"
+    "  -h, --help           show this text (quenby-pack COMMAND --help for a command)\n"
+    "      --version        show the version\n"
+    "\n"
+    "Exit status: 0 success, 1 failure, 2 usage error.\n";
+
+const char kInspectUsage[] =
+    "Usage: quenby-pack inspect [--json] FILE\n"
+    "\n"
+    "Prints the header, the disk records and each payload's files of a built program and\n"
+    "checks the data file; exit 0 when everything checks, 1 otherwise.\n"
+    "\n"
+    "      --json  one JSON document instead of text (see docs/description.md)\n";
+
+const char kVerifyUsage[] =
+    "Usage: quenby-pack verify FILE\n"
+    "\n"
+    "Makes every check of inspect, each payload's archive CRC-32 included. Silent and exit 0\n"
+    "when everything checks; exit 1 with the problems on standard error otherwise.\n";
+
+const char kExtractUsage[] =
+    "Usage: quenby-pack extract FILE -o DIR [--disk N]\n"
+    "\n"
+    "Runs every disk's payload into DIR as the hard disk copy does, each disk into\n"
+    "DIR/DstSubDir, with a progress line per disk on standard error. DIR is made when its\n"
+    "parent exists. Exit 0 when every disk was extracted, else the payload's status.\n"
+    "\n"
+    "  -o, --output DIR  the directory that receives the software\n"
+    "      --disk N      extract disk N only\n";
+
+const char kImagesUsage[] =
+    "Usage: quenby-pack images FILE -o DIR [--system-files SYSDIR]\n"
+    "\n"
+    "Makes one formatted 1.44 Mb diskette image per disk, DIR/disk1.img to DIR/diskN.img,\n"
+    "as the master diskettes are made: labelled with the disk's Label, bootable when the\n"
+    "disk is Bootable, holding the disk's files.\n"
+    "\n"
+    "  -o, --output DIR             the directory that receives the images\n"
+    "      --system-files SYSDIR    the system files of bootable disks (default:\n"
+    "                               DERVANTO_SYSTEM_FILES)\n"
+    "      --format PATH            the format command (default: FORMAT.COM beside\n"
+    "                               quenby-pack)\n";
+
+struct CommandSpec {
+  const char* name;
+  Command command;
+  const char* short_options;
+  std::vector<option> long_options;
+  std::size_t positionals;
+  bool needs_output;
+};
+
+const std::vector<CommandSpec>& Specs() {
+  static const std::vector<CommandSpec> specs = {
+      {"", Command::kBuild, ":ho:",
+       {{"output", required_argument, nullptr, 'o'},
+        {"runtime", required_argument, nullptr, kRuntime},
+        {"stub", required_argument, nullptr, kStub},
+        {"help", no_argument, nullptr, 'h'},
+        {"version", no_argument, nullptr, kVersionOption},
+        {nullptr, 0, nullptr, 0}},
+       1, true},
+      {"inspect", Command::kInspect, ":h",
+       {{"json", no_argument, nullptr, kJson},
+        {"help", no_argument, nullptr, 'h'},
+        {nullptr, 0, nullptr, 0}},
+       1, false},
+      {"verify", Command::kVerify, ":h", {{"help", no_argument, nullptr, 'h'}, {nullptr, 0, nullptr, 0}}, 1, false},
+      {"extract", Command::kExtract, ":ho:",
+       {{"output", required_argument, nullptr, 'o'},
+        {"disk", required_argument, nullptr, kDisk},
+        {"help", no_argument, nullptr, 'h'},
+        {nullptr, 0, nullptr, 0}},
+       1, true},
+      {"images", Command::kImages, ":ho:",
+       {{"output", required_argument, nullptr, 'o'},
+        {"system-files", required_argument, nullptr, kSystemFiles},
+        {"format", required_argument, nullptr, kFormat},
+        {"help", no_argument, nullptr, 'h'},
+        {nullptr, 0, nullptr, 0}},
+       1, true},
+  };
+  return specs;
+}
+
+CommandLine UsageError(std::string topic, std::string error) {
+  CommandLine line;
+  line.command = Command::kUsageError;
+  line.topic = std::move(topic);
+  line.error = std::move(error);
+  return line;
+}
+
+// The disk number of --disk: 1 to 15, digits only.
+bool DiskNumber(const std::string& text, int& number) {
+  if (text.empty() || text.size() > 2 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+  number = std::atoi(text.c_str());
+  return number >= 1 && number <= 15;
+}
+
+// The option getopt_long stopped at, as the user wrote it: "--name" (without "=value"),
+// or "-x" for a short option, also inside a group such as "-xo".
+std::string OptionShown(const char* argument) {
+  const std::string text = argument ? argument : "";
+  if (text.rfind("--", 0) == 0) return text.substr(0, text.find('='));
+  if (optopt > 0 && optopt < 128) return std::string("-") + static_cast<char>(optopt);
+  return text;
+}
+
+}  // namespace
+
+std::string UsageText(const std::string& topic) {
+  if (topic == "inspect") return kInspectUsage;
+  if (topic == "verify") return kVerifyUsage;
+  if (topic == "extract") return kExtractUsage;
+  if (topic == "images") return kImagesUsage;
+  return kBuildUsage;
+}
+
+CommandLine ParseCommandLine(const std::vector<std::string>& args) {
+  const CommandSpec* spec = &Specs()[0];
+  std::size_t first = 0;
+  if (!args.empty()) {
+    for (const CommandSpec& s : Specs()) {
+      if (*s.name && args[0] == s.name) {
+        spec = &s;
+        first = 1;
+      }
+    }
+  }
+  const std::string topic = spec->name;
+  // getopt_long wants a mutable, null-terminated vector with a program name in front.
+  std::vector<std::string> texts;
+  texts.push_back(first ? topic : "quenby-pack");
+  texts.insert(texts.end(), args.begin() + static_cast<std::ptrdiff_t>(first), args.end());
+  std::vector<char*> argv;
+  for (std::string& t : texts) argv.push_back(t.data());
+  argv.push_back(nullptr);
+
+  CommandLine line;
+  line.command = spec->command;
+  line.topic = topic;
+  opterr = 0;
+  optind = 0;  // glibc: start afresh, the permuting state included
+  for (;;) {
+    int index = -1;
+    const int c = getopt_long(static_cast<int>(texts.size()), argv.data(), spec->short_options,
+                              spec->long_options.data(), &index);
+    if (c == -1) break;
+    const std::string value = optarg ? optarg : "";
+    switch (c) {
+      case 'h':
+        line.command = Command::kHelp;
+        return line;
+      case kVersionOption:
+        line.command = Command::kVersion;
+        return line;
+      case 'o': line.output = value; break;
+      case kRuntime: line.runtime = value; break;
+      case kStub: line.stub = value; break;
+      case kJson: line.json = true; break;
+      case kSystemFiles: line.system_files = value; break;
+      case kFormat: line.format = value; break;
+      case kDisk:
+        if (!DiskNumber(value, line.disk)) return UsageError(topic, "--disk needs a disk number from 1 to 15, not \"" + value + "\"");
+        break;
+      case ':':
+        return UsageError(topic, OptionShown(argv[optind - 1]) + " needs a value");
+      default:
+        return UsageError(topic, "unknown option " + OptionShown(argv[optind - 1]));
+    }
+  }
+  // getopt_long has moved the operands behind the options in argv.
+  for (std::size_t i = static_cast<std::size_t>(optind); i < texts.size(); ++i) {
+    if (!line.input.empty())
+      return UsageError(topic, "one " + std::string(first ? "FILE" : "description") + " only; \"" +
+                                   argv[i] + "\" is one too many");
+    line.input = argv[i];
+  }
+  if (line.input.empty()) return UsageError(topic, first ? topic + ": no FILE given" : "no description given");
+  if (spec->needs_output && line.output.empty())
+    return UsageError(topic, first ? topic + ": no output directory given (-o DIR)" : "no output given (-o OUTPUT)");
+  return line;
+}
+
+}  // namespace pack

@@ -1,0 +1,211 @@
+#include "tools/pack/distribution.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "datafile/parse.h"
+#include "platform/fat12.h"
+#include "tools/pack/description.h"
+#include "tools/pack/temp_path.h"
+#include "tools/sfx/payload_format.h"
+#include "tools/sfx/payload_listing.h"
+#include "tools/sfx/payload_trailer.h"
+
+namespace pack {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+template <std::size_t N>
+bool Terminated(const char (&field)[N]) {
+  return datafile::FieldText(field).size() < N;
+}
+
+template <std::size_t N>
+void CheckTerminated(const char* name, const char (&field)[N], const std::string& where,
+                     std::vector<std::string>& problems) {
+  if (!Terminated(field))
+    problems.push_back(where + name + ": no terminator inside its " + std::to_string(N) + "-byte field");
+}
+
+void CheckHeader(const datafile::DescriptionHeader& h, std::vector<std::string>& problems) {
+  CheckTerminated("ExeName", h.ExeName, "", problems);
+  CheckTerminated("Version", h.Version, "", problems);
+  CheckTerminated("ProductTitle", h.ProductTitle, "", problems);
+  CheckTerminated("LongDescription", h.LongDescription, "", problems);
+  CheckTerminated("CopyrightLine", h.CopyrightLine, "", problems);
+  CheckTerminated("LabelNote", h.LabelNote, "", problems);
+  CheckTerminated("DateCode", h.DateCode, "", problems);
+  CheckTerminated("LangCode", h.LangCode, "", problems);
+  CheckTerminated("InstallFile", h.InstallFile, "", problems);
+  CheckTerminated("ReadmeFile", h.ReadmeFile, "", problems);
+  CheckTerminated("DftDstPath", h.DftDstPath, "", problems);
+  if (h.NbDisks > datafile::kMaxDisks)
+    problems.push_back("NbDisks is " + std::to_string(h.NbDisks) + ", at most " +
+                       std::to_string(datafile::kMaxDisks));
+}
+
+void CheckRecord(const DiskView& disk, std::vector<std::string>& problems) {
+  const datafile::DiskRecord& r = disk.record;
+  const std::string where = "disk " + std::to_string(disk.number) + " ";
+  CheckTerminated("FileName", r.FileName, where, problems);
+  CheckTerminated("DstSubDir", r.DstSubDir, where, problems);
+  CheckTerminated("Label", r.Label, where, problems);
+  CheckTerminated("Title", r.Title, where, problems);
+  CheckTerminated("SubTitle", r.SubTitle, where, problems);
+  CheckTerminated("DiskRef", r.DiskRef, where, problems);
+  if (datafile::DiskNumber(r) != disk.number)
+    problems.push_back(where + "DiskId: disk number " + std::to_string(datafile::DiskNumber(r)) +
+                       " out of order; the program stops here");
+  if (!platform::fat12::IsValidShortName(datafile::FieldText(r.FileName)))
+    problems.push_back(where + "FileName: not a valid 8.3 file name");
+  if (std::string reason; Terminated(r.Label) && !IsValidLabel(datafile::FieldText(r.Label), reason))
+    problems.push_back(where + "Label: " + reason);
+}
+
+bool IsPacked(std::span<const std::uint8_t> payload) {
+  return payload.size() >= sfx::kTrailerSize &&
+         std::memcmp(payload.data() + payload.size() - sfx::kTrailerSize, sfx::kTrailerMagic,
+                     sizeof sfx::kTrailerMagic) == 0;
+}
+
+// Checks the archive of a packed payload (its CRC-32, then every entry) from a copy in
+// `scratch`; messages name the payload as the distribution's disk, never the copy.
+void CheckArchive(Distribution& d, DiskView& disk, const std::string& scratch,
+                  std::vector<std::string>& problems) {
+  const std::string where = "disk " + std::to_string(disk.number) + " ";
+  std::string path, error;
+  if (!WritePayloadFile(d, disk, scratch, path, error)) {
+    problems.push_back(where + "payload not checked: " + error);
+    return;
+  }
+  const std::string name = PayloadName(d, disk);
+  sfx::Trailer trailer;
+  int status = sfx::LocateArchive(path, name, trailer, error);
+  disk.archive_crc32 = trailer.archive_crc32;
+  std::unique_ptr<sfx::ArchiveSource> source;
+  if (status == sfx::kExitOk) source = sfx::ArchiveSource::Open(path, name, trailer, status, error);
+  if (source) status = sfx::ReadEntries(*source, name, disk.entries, error);
+  fs::remove(path);
+  if (status != sfx::kExitOk) {
+    problems.push_back(where + "damaged payload: " + error);
+    ++d.archive_problems;
+    return;
+  }
+  disk.archive_sound = true;
+}
+
+}  // namespace
+
+std::span<const std::uint8_t> Distribution::Payload(const DiskView& disk) const {
+  if (disk.kind == PayloadKind::kOutside) return {};
+  return std::span<const std::uint8_t>(bytes).subspan(start + disk.payload_offset, disk.payload_size);
+}
+
+std::string PayloadName(const Distribution& distribution, const DiskView& disk) {
+  return distribution.file + " disk " + std::to_string(disk.number);
+}
+
+bool WritePayloadFile(const Distribution& distribution, const DiskView& disk,
+                      const std::string& directory, std::string& path, std::string& error) {
+  const std::string_view file_name = datafile::FieldText(disk.record.FileName);
+  const std::string name = Terminated(disk.record.FileName) && platform::fat12::IsValidShortName(file_name)
+                               ? std::string(file_name)
+                               : "DISK" + std::to_string(disk.number) + ".EXE";
+  path = directory + "/" + name;
+  const auto payload = distribution.Payload(disk);
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(payload.data()), static_cast<std::streamsize>(payload.size()));
+  out.close();
+  std::error_code ec;
+  if (out) fs::permissions(path, fs::perms::owner_all, ec);
+  if (!out || ec) {
+    error = PayloadName(distribution, disk) + ": its payload cannot be written to a temporary file: " +
+            (ec ? ec.message() : std::string(std::strerror(errno)));
+    fs::remove(path, ec);
+    return false;
+  }
+  return true;
+}
+
+bool LoadDistribution(const std::string& file, Distribution& out, std::string& error) {
+  out = Distribution{};
+  out.file = file;
+  std::error_code ec;
+  if (fs::is_directory(file, ec)) {
+    error = file + ": is a directory, not a distribution program";
+    return false;
+  }
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    error = file + (errno == ENOENT ? ": does not exist" : std::string(": cannot be opened: ") + std::strerror(errno));
+    return false;
+  }
+  out.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  if (in.bad()) {
+    error = file + ": cannot be read";
+    return false;
+  }
+  const datafile::ParsedDataFile parsed = datafile::ParseDataFile(out.bytes);
+  switch (parsed.failure) {
+    case datafile::kInvalidSignature:
+      error = file + ": no data file: the last 8 bytes are not an \"EX01\" trailer";
+      return false;
+    case datafile::kCrossMatch:
+      error = file + ": the data file is not valid: DataLength " + std::to_string(parsed.data_length) +
+              " does not lead to the leading signature or is too small for the header and its records";
+      return false;
+    default:
+      break;
+  }
+  out.start = static_cast<std::uint64_t>(parsed.start);
+  out.data_length = parsed.data_length;
+  // The fields as stored, before the reader forces terminators into them.
+  std::memcpy(&out.header, &out.bytes[out.start + datafile::kSignatureSize], sizeof out.header);
+  CheckHeader(out.header, out.problems);
+
+  const int shown = std::min<int>(out.header.NbDisks, static_cast<int>(parsed.records.size()));
+  std::uint64_t payload_at = datafile::kFirstRecordOffset + datafile::kDiskRecordSize * std::uint64_t{out.header.NbDisks};
+  const std::uint64_t trailer_at = out.bytes.size() - datafile::kTrailerSize - out.start;
+  std::uint64_t payload_total = 0;
+  TempPath scratch;
+  std::string scratch_error;
+  for (int k = 1; k <= shown; ++k) {
+    DiskView disk;
+    disk.number = k;
+    disk.record_offset = datafile::kFirstRecordOffset + datafile::kDiskRecordSize * (k - 1);
+    std::memcpy(&disk.record, &out.bytes[out.start + disk.record_offset], sizeof disk.record);
+    disk.payload_offset = payload_at;
+    disk.payload_size = datafile::PayloadSize(disk.record);
+    CheckRecord(disk, out.problems);
+    if (payload_at + disk.payload_size > trailer_at) {
+      out.problems.push_back("disk " + std::to_string(k) +
+                             " PayloadSize: the payload runs past the end of the data file");
+    } else {
+      disk.kind = PayloadKind::kOther;
+      if (IsPacked(out.Payload(disk))) disk.kind = PayloadKind::kPacked;
+    }
+    if (disk.kind == PayloadKind::kPacked) {
+      if (scratch.path().empty() && scratch_error.empty())
+        scratch.MakeDirectory(fs::temp_directory_path(ec), "quenby-pack", scratch_error);
+      if (!scratch.path().empty()) CheckArchive(out, disk, scratch.path().string(), out.problems);
+      else out.problems.push_back("disk " + std::to_string(k) + " payload not checked: " + scratch_error);
+    }
+    payload_total += disk.payload_size;
+    payload_at += disk.payload_size;
+    out.disks.push_back(std::move(disk));
+  }
+  if (shown == out.header.NbDisks) {
+    const std::uint64_t expected = datafile::DataLengthFor(out.header.NbDisks, payload_total);
+    if (expected != out.data_length)
+      out.problems.push_back("DataLength is " + std::to_string(out.data_length) +
+                             ", the records and payloads make " + std::to_string(expected));
+  }
+  return true;
+}
+
+}  // namespace pack

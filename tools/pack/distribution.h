@@ -1,0 +1,64 @@
+// A built distribution program read back: its data file, each disk's record and payload,
+// and everything found wrong with them. The builder's inspect, verify, extract and images
+// commands all start here.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "datafile/records.h"
+#include "tools/sfx/payload_writer.h"
+
+namespace pack {
+
+enum class PayloadKind {
+  kPacked,   // made by quenby-sfx: its archive is checked and listed
+  kOther,    // a ready-made extractor of another kind: carried, never looked into
+  kOutside,  // PayloadSize runs past the end of the data file
+};
+
+struct DiskView {
+  int number = 0;                    // position, from 1
+  datafile::DiskRecord record{};     // as stored, terminators or not
+  std::uint64_t record_offset = 0;   // from the start of the data file
+  std::uint64_t payload_offset = 0;  // from the start of the data file
+  std::uint32_t payload_size = 0;
+  PayloadKind kind = PayloadKind::kOutside;
+  std::uint32_t archive_crc32 = 0;   // kPacked: the CRC-32 the trailer gives
+  bool archive_sound = false;        // kPacked: CRC matched and every entry read
+  std::vector<sfx::PackedEntry> entries;
+};
+
+struct Distribution {
+  std::string file;
+  std::vector<std::uint8_t> bytes;  // the whole program file
+  std::uint64_t start = 0;          // where the data file starts
+  std::uint32_t data_length = 0;
+  datafile::DescriptionHeader header{};  // as stored
+  std::vector<DiskView> disks;           // the records that the file holds, at most NbDisks
+  std::vector<std::string> problems;     // "disk 1 FileName: ..." and the like
+  int archive_problems = 0;              // of them, damaged payload archives
+
+  // Problems other than damaged archives: the file is not what the builder makes.
+  bool Structural() const { return static_cast<int>(problems.size()) > archive_problems; }
+
+  std::span<const std::uint8_t> Payload(const DiskView& disk) const;
+};
+
+// Reads the program file and checks it. False with `error` when it cannot be read or
+// carries no data file that the program would open; otherwise true, with every finding in
+// `problems` (texts without terminator, disk numbers, 8.3 names, labels, DataLength
+// against the records, payloads past the end, damaged payload archives).
+bool LoadDistribution(const std::string& file, Distribution& out, std::string& error);
+
+// Writes disk's payload, executable by the owner only, into `directory` under its
+// FileName (DISKn.EXE when FileName is not a valid 8.3 name); `path` receives its host path.
+bool WritePayloadFile(const Distribution& distribution, const DiskView& disk,
+                      const std::string& directory, std::string& path, std::string& error);
+
+// How messages name a disk's payload: "FILE disk N".
+std::string PayloadName(const Distribution& distribution, const DiskView& disk);
+
+}  // namespace pack

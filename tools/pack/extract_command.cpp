@@ -1,0 +1,86 @@
+#include <filesystem>
+
+#include "datafile/records.h"
+#include "platform/tool_process.h"
+#include "tools/pack/distribution.h"
+#include "tools/pack/output_path.h"
+#include "tools/pack/payload_run.h"
+#include "tools/pack/unattended.h"
+
+namespace pack {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// What the program's JoinPath keeps of a DstSubDir: its last component, the drive prefix
+// and every directory before it dropped.
+std::string LastComponent(std::string_view sub_dir) {
+  if (sub_dir.size() >= 2 && sub_dir[1] == ':') sub_dir.remove_prefix(2);
+  const std::size_t cut = sub_dir.find_last_of("\\/");
+  if (cut != std::string_view::npos) sub_dir.remove_prefix(cut + 1);
+  return std::string(sub_dir);
+}
+
+}  // namespace
+
+int Extract(const ExtractOptions& options, std::ostream& err) {
+  Distribution d;
+  std::string error;
+  if (!LoadDistribution(options.file, d, error)) {
+    err << "quenby-pack: " << error << '\n';
+    return 1;
+  }
+  if (d.Structural()) {
+    err << "quenby-pack: " << options.file << ": not a sound distribution (see quenby-pack verify):\n";
+    for (const auto& p : d.problems) err << "  " << p << '\n';
+    return 1;
+  }
+  if (options.disk > static_cast<int>(d.disks.size())) {
+    err << "quenby-pack: --disk " << options.disk << ": " << options.file << " has "
+        << d.disks.size() << " disk(s)\n";
+    return 2;
+  }
+  if (!PrepareOutputDirectory(options.output, error)) {
+    err << "quenby-pack: " << error << '\n';
+    return 1;
+  }
+  std::error_code ec;
+  const fs::path root = fs::canonical(options.output, ec);
+  if (ec) {
+    err << "quenby-pack: " << options.output << ": " << ec.message() << '\n';
+    return 1;
+  }
+  PayloadRunner runner(d);
+  if (!runner.Prepare(error)) {
+    err << "quenby-pack: " << error << '\n';
+    return 1;
+  }
+  // The output directory is drive C: and the destination its root, so the payload finds
+  // its sub-directory through the drive table exactly as in the hard disk copy.
+  const platform::EnvironmentSettings settings = {{"DERVANTO_DRIVE_C", root.string()},
+                                                  {"DERVANTO_CURRENT_DRIVE", "C"}};
+  const int total = static_cast<int>(d.disks.size());
+  for (const DiskView& disk : d.disks) {
+    if (options.disk != 0 && disk.number != options.disk) continue;
+    if (platform::TerminationSignal() != 0) return 128 + platform::TerminationSignal();
+    const std::string sub = LastComponent(datafile::FieldText(disk.record.DstSubDir));
+    const std::string shown = sub.empty() ? options.output : (fs::path(options.output) / sub).string();
+    err << "quenby-pack: disk " << disk.number << "/" << total << ": extracting into " << shown << std::endl;
+    std::string message;
+    const int status = runner.Run(disk, "C:\\" + sub, settings, message);
+    if (const int signal_number = platform::TerminationSignal(); signal_number != 0) {
+      err << "quenby-pack: interrupted\n";
+      return 128 + signal_number;
+    }
+    if (status != 0) {
+      err << "quenby-pack: " << PayloadName(d, disk) << ": extraction failed";
+      if (status > 0) err << " (status " << status << ")";
+      err << ": " << message << '\n';
+      return status > 0 ? status : 1;
+    }
+  }
+  return 0;
+}
+
+}  // namespace pack

@@ -1,0 +1,81 @@
+#include "tools/pack/payload_run.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+namespace pack {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Trimmed(std::string text) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
+    text.pop_back();
+  return text;
+}
+
+}  // namespace
+
+bool PayloadRunner::Prepare(std::string& error) {
+  std::error_code ec;
+  const fs::path parent = fs::temp_directory_path(ec);
+  if (ec) {
+    error = "no temporary directory: " + ec.message();
+    return false;
+  }
+  return work_.MakeDirectory(parent, "quenby-pack", error);
+}
+
+std::string PayloadRunner::Unmention(std::string text) const {
+  const std::string prefix = work_.path().string() + "/";
+  for (std::size_t at; !work_.path().empty() && (at = text.find(prefix)) != std::string::npos;)
+    text.erase(at, prefix.size());
+  return text;
+}
+
+int PayloadRunner::Run(const DiskView& disk, const std::string& destination,
+                       const platform::EnvironmentSettings& settings, std::string& message) {
+  std::string path;
+  if (!WritePayloadFile(distribution_, disk, work_.path().string(), path, message)) return -1;
+  const platform::ToolChildRun run = platform::RunToolChild({path, "-d", "-o", destination}, settings);
+  const int start_error = errno;
+  std::error_code ec;
+  fs::remove(path, ec);
+  if (run.status < 0) {
+    message = PayloadName(distribution_, disk) + ": its payload cannot be started: " + std::strerror(start_error);
+    return -1;
+  }
+  if (run.status != 0) {
+    message = Trimmed(Unmention(run.errors));
+    if (message.empty()) message = "the payload ended with status " + std::to_string(run.status);
+  }
+  return run.status;
+}
+
+int PayloadRunner::RunHelper(const std::vector<std::string>& args, const std::string& answers,
+                             const platform::EnvironmentSettings& settings, std::string& message) {
+  const fs::path input = work_.path() / "answers.txt";
+  {
+    std::ofstream out(input, std::ios::binary | std::ios::trunc);
+    out << answers;
+    if (!out.flush()) {
+      message = "the answers for " + args[0] + " cannot be written to a temporary file";
+      return -1;
+    }
+  }
+  const platform::ToolChildRun run = platform::RunToolChild(args, settings, input.string());
+  const int start_error = errno;
+  std::error_code ec;
+  fs::remove(input, ec);
+  if (run.status < 0) {
+    message = args[0] + ": cannot be started: " + std::strerror(start_error);
+    return -1;
+  }
+  message = Trimmed(Unmention(run.errors));
+  return run.status;
+}
+
+}  // namespace pack

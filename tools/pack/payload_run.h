@@ -1,0 +1,42 @@
+// Running the payloads of a built distribution, as the program runs them: each written
+// into a private work directory (0700, removed at every end) and started with "-d", "-o"
+// and a destination.
+#pragma once
+
+#include <string>
+
+#include "platform/tool_process.h"
+#include "tools/pack/distribution.h"
+#include "tools/pack/temp_path.h"
+
+namespace pack {
+
+class PayloadRunner {
+ public:
+  explicit PayloadRunner(const Distribution& distribution) : distribution_(distribution) {}
+
+  // Makes the work directory in TMPDIR (or /tmp). False with the reason.
+  bool Prepare(std::string& error);
+
+  // Writes disk's payload into the work directory and runs it with "-d", "-o",
+  // `destination`, the environment plus `settings` and standard input from `input`
+  // ("/dev/null" when empty), then removes it again. Returns the payload's status (0 for
+  // success, -1 when it could not be written or started); on failure `message` holds the
+  // payload's own words, which never name the work directory.
+  int Run(const DiskView& disk, const std::string& destination,
+          const platform::EnvironmentSettings& settings, std::string& message);
+
+  // A program of ours (FORMAT.COM) run the same way, with its answers in a file of the
+  // work directory. Its status, its standard error in `message`.
+  int RunHelper(const std::vector<std::string>& args, const std::string& answers,
+                const platform::EnvironmentSettings& settings, std::string& message);
+
+  // Replaces every mention of the work directory in `text` by nothing.
+  std::string Unmention(std::string text) const;
+
+ private:
+  const Distribution& distribution_;
+  TempPath work_;
+};
+
+}  // namespace pack

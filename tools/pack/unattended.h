@@ -1,0 +1,37 @@
+// The builder's commands for scripts, CI and emulators: every disk of a built distribution
+// extracted into a directory as the hard disk copy places it, or made into a 1.44 Mb
+// diskette image as the master diskettes are made. Both run the distribution's own
+// payloads with the arguments the program gives them.
+#pragma once
+
+#include <ostream>
+#include <string>
+
+namespace pack {
+
+struct ExtractOptions {
+  std::string file;    // the distribution program
+  std::string output;  // the directory that stands for the destination the user types
+  int disk = 0;        // 1 to NbDisks: that disk only; 0: every disk
+};
+
+// Runs each disk's payload into JoinPath(output, DstSubDir), one progress line a disk on
+// `err`. 0 when every disk was extracted; otherwise the failing payload's status (1 when
+// nothing could be run) after its message. The disks before it stay extracted.
+int Extract(const ExtractOptions& options, std::ostream& err);
+
+struct ImagesOptions {
+  std::string file;
+  std::string output;          // the directory that receives disk1.img to diskN.img
+  std::string system_files;    // for bootable disks; empty: DERVANTO_SYSTEM_FILES
+  std::string format_command;  // FORMAT.COM
+};
+
+// Makes output/diskK.img for each disk: formatted by FORMAT.COM with the disk's Label (and
+// the system files when Bootable), filled by the disk's payload through the floppy slot
+// A:. Each image is written under a temporary name in `output` and renamed only when it
+// is complete. 0 when every image was made; otherwise the status of the failing step
+// after its message (50: the disk does not fit a diskette).
+int MakeImages(const ImagesOptions& options, std::ostream& err);
+
+}  // namespace pack
