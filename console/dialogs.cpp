@@ -61,8 +61,8 @@ void MessageWindow(int style, int top, const char* title, const char* format, ..
   screen.Output(text.View());
   screen.SetWrap(previous_wrap);
   screen.SetFullWindow();
-  // The window stays up while work goes on: show it now.
-  platform::FlushScreen();
+  // No flush here: a screen is sent once it is whole, at the next key wait. A window that
+  // stays up while work goes on is shown by the caller that starts the work.
 }
 
 int ButtonDialog(int top, int lines, int left, int right, const char* const* labels, int count,

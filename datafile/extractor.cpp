@@ -7,6 +7,7 @@
 #include "datafile/datafile.h"
 #include "paths/path_utils.h"
 #include "platform/dos.h"
+#include "platform/screen.h"
 #include "report/error_report.h"
 
 namespace datafile {
@@ -42,6 +43,7 @@ int RunExtractor(int disk_index, const std::string& destination) {
                          disk, static_cast<int>(Description.NbDisks), command.c_str(), "-d", "-o",
                          full_destination.c_str());
   console::MoveTo(5, 0);
+  platform::FlushScreen();  // shown while the payload runs
 
   int status = kStartFailed;
   platform::IoStatus start_failure = platform::NotFoundStatus();

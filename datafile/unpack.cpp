@@ -174,6 +174,7 @@ char CurrentDriveLetter() { return static_cast<char>(platform::CurrentDriveNumbe
 int UnpackPayloads(const std::string& program_path) {
   console::PushColors(0, 3);
   console::MessageWindow(1, 11, "", "%10sPlease wait...%10s\n", "", "");
+  platform::FlushScreen();  // shown while the work directory is made
 
   // The first free name is taken by making it: a test for the name and a make after it
   // would let two runs started at the same moment on one drive share a directory.

@@ -43,6 +43,7 @@ int FormatInWindow(char drive_letter, const datafile::DiskRecord& disk) {
   console::MessageWindow(1, 8, "", "Formatting disk. %20sPlease wait...\n", "");
   console::MoveTo(10, 30);  // FormatDiskette writes the kind of format here
   console::SetCursorShape(platform::kCursorUnderline);
+  platform::FlushScreen();  // shown while the diskette is probed and formatted
   const int code = FormatDiskette(drive_letter, disk.Label, datafile::Bootable(disk) ? 1 : 0, 1);
   console::SetCursorShape(platform::kCursorHidden);
   console::RestoreScreen();
