@@ -206,16 +206,19 @@ DecodedKey DecodeCsi(std::string_view bytes, bool complete, int modifiers) {
     }
     return Dropped(4);
   }
+  // Only the first bytes of a sequence count, so that it decodes the same whether its
+  // bytes come in one read or in several: one that has not ended by then is dropped.
+  const std::string_view head = bytes.substr(0, kLongestSequence);
   std::size_t i = 2;
-  while (i < bytes.size() && IsParameter(static_cast<unsigned char>(bytes[i]))) ++i;
-  const std::string_view parameters = bytes.substr(2, i - 2);
+  while (i < head.size() && IsParameter(static_cast<unsigned char>(head[i]))) ++i;
+  const std::string_view parameters = head.substr(2, i - 2);
   // rxvt ends Shift+key with '$', which is otherwise an intermediate byte.
-  if (i < bytes.size() && bytes[i] == '$' && AllDigits(parameters)) {
+  if (i < head.size() && head[i] == '$' && AllDigits(parameters)) {
     return NumberedKey(parameters, modifiers | kShift, i + 1);
   }
-  while (i < bytes.size() && IsIntermediate(static_cast<unsigned char>(bytes[i]))) ++i;
-  if (i == bytes.size()) return Unfinished(i, complete);
-  const auto final = static_cast<unsigned char>(bytes[i]);
+  while (i < head.size() && IsIntermediate(static_cast<unsigned char>(head[i]))) ++i;
+  if (i == head.size()) return Unfinished(i, complete);
+  const auto final = static_cast<unsigned char>(head[i]);
   if (!IsFinal(final)) return Dropped(i);  // broken off: a control byte or a new ESC
   const std::size_t length = i + 1;
   if (i != 2 + parameters.size()) return Dropped(length);  // intermediates: no key
@@ -233,13 +236,14 @@ DecodedKey DecodeCsi(std::string_view bytes, bool complete, int modifiers) {
 
 // bytes starts with ESC O.
 DecodedKey DecodeSs3(std::string_view bytes, bool complete, int modifiers) {
+  const std::string_view head = bytes.substr(0, kLongestSequence);  // as for CSI
   std::size_t i = 2;
   // Some terminals put a modifier number between O and the final.
-  while (i < bytes.size() && (IsParameter(static_cast<unsigned char>(bytes[i])))) ++i;
-  if (i == bytes.size()) return Unfinished(i, complete);
-  const auto final = static_cast<unsigned char>(bytes[i]);
+  while (i < head.size() && (IsParameter(static_cast<unsigned char>(head[i])))) ++i;
+  if (i == head.size()) return Unfinished(i, complete);
+  const auto final = static_cast<unsigned char>(head[i]);
   if (!IsFinal(final)) return Dropped(i);
-  const std::string_view parameters = bytes.substr(2, i - 2);
+  const std::string_view parameters = head.substr(2, i - 2);
   if (const FinalKey* entry = FindFinal(kSs3Finals, static_cast<char>(final))) {
     return FinalWithModifiers(*entry, parameters, modifiers, i + 1);
   }

@@ -1,19 +1,23 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang and libFuzzer (address and undefined behaviour
 # sanitizers) into build-fuzz/ and runs each for a bounded time on its seed corpus.
-# Any crash, leak or sanitizer report fails the run; the input is kept in
-# build-fuzz/artifacts/.
+# Any crash, leak or sanitizer report fails the run (undefined behaviour included: the
+# targets are built with -fno-sanitize-recover and UBSan halts on its first report); the
+# input is kept in build-fuzz/artifacts/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 seconds="${FUZZ_SECONDS:-15}"
 build=build-fuzz
 cmake -S tests/fuzz -B "$build" -DCMAKE_CXX_COMPILER=clang++ >/dev/null
-cmake --build "$build" -j "$(nproc)"
+cmake --build "$build" -j "${FUZZ_JOBS:-$(nproc)}"
+
+export UBSAN_OPTIONS="halt_on_error=1:abort_on_error=1:print_stacktrace=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
+export ASAN_OPTIONS="abort_on_error=1${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 
 mkdir -p "$build/artifacts"
 status=0
-for target in datafile description; do
+for target in datafile description keys payload_trailer payload_listing fat12; do
   # New inputs go to the build's own corpus; the committed seeds are only read.
   work="$build/corpus/$target"
   mkdir -p "$work"

@@ -244,6 +244,37 @@ TEST(KeyDecoder, StreamsSplitIntoKeysAndDropWhatIsUnknown) {
   }
 }
 
+// Every key in the bytes when they arrive `piece` bytes at a time, each piece decoded as
+// far as it goes, the rest settled at the end.
+std::vector<int> DecodeInPieces(std::string_view bytes, std::size_t piece) {
+  std::vector<int> keys;
+  std::string pending;
+  for (std::size_t at = 0; at < bytes.size(); at += piece) {
+    pending.append(bytes.substr(at, piece));
+    for (DecodedKey d; !pending.empty() && (d = DecodeKey(pending, false)).status !=
+                                               DecodeStatus::kNeedMore;) {
+      if (d.status == DecodeStatus::kKey) keys.push_back(d.key);
+      pending.erase(0, d.length);
+    }
+  }
+  const std::vector<int> rest = DecodeAll(pending);
+  keys.insert(keys.end(), rest.begin(), rest.end());
+  return keys;
+}
+
+TEST(KeyDecoder, KeysAreTheSameHoweverTheBytesArrive) {
+  const std::string long_garbage = "\x1b[" + std::string(40, '6') + "V6466@x";
+  for (const std::string& bytes : {std::string("\x1b[1;5C\x1bOP\xc3\xa9\x1b[[A\r"), long_garbage,
+                                  "\x1bO" + std::string(40, '5') + "P", "\x1b[" +
+                                  std::string(29, '1') + "~a"}) {
+    const std::vector<int> whole = DecodeAll(bytes);
+    for (std::size_t piece : {1u, 2u, 3u, 7u}) {
+      EXPECT_EQ(DecodeInPieces(bytes, piece), whole)
+          << testing::PrintToString(bytes) << " in pieces of " << piece;
+    }
+  }
+}
+
 TEST(KeyDecoder, EndlessSequenceIsDroppedInsteadOfWaitedFor) {
   const std::string garbage = "\x1b[" + std::string(100, '1');
   const DecodedKey decoded = DecodeKey(garbage, false);

@@ -1,0 +1,65 @@
+// Feeds arbitrary diskette images to the FAT12 reader: the input is the start of the
+// image, zeros fill it up to 1.44 Mb. An image is opened or refused with a reason; an
+// opened one answers its free space within the diskette's size, lists every directory
+// it can reach and reads every file it lists, a file read whole at its recorded size.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/fat12.h"
+#include "tests/fuzz/fuzz_file.h"
+
+namespace {
+
+namespace fat12 = platform::fat12;
+
+// A damaged image may link a directory into itself: the walk stops at a fixed depth and
+// after a fixed number of listings.
+constexpr int kMaxDepth = 8;
+constexpr int kMaxListings = 64;
+
+void Walk(const fat12::Volume& volume, const std::string& directory, int depth, int& listings) {
+  if (depth > kMaxDepth || ++listings > kMaxListings) return;
+  std::vector<fat12::DirectoryEntry> entries;
+  std::string error;
+  if (!volume.List(directory, entries, error)) {
+    if (error.empty()) std::abort();
+    return;
+  }
+  for (const fat12::DirectoryEntry& entry : entries) {
+    const std::string path = directory.empty() ? entry.name : directory + "/" + entry.name;
+    if (entry.directory) {
+      Walk(volume, path, depth + 1, listings);
+      continue;
+    }
+    std::vector<std::uint8_t> data;
+    if (volume.ReadFile(path, data, error)) {
+      if (data.size() != entry.size) std::abort();
+    } else if (error.empty()) {
+      std::abort();
+    }
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static fuzz::MemoryFile file;
+  if (size > fat12::kImageBytes) return 0;
+  file.Fill(data, size, fat12::kImageBytes);
+  std::string error;
+  const auto volume = fat12::Volume::Open(file.Path(), false, error);
+  if (!volume) {
+    if (error.empty()) std::abort();
+    return 0;
+  }
+  if (volume->FreeClusters() > fat12::kSectors || volume->FreeBytes() > fat12::kImageBytes) {
+    std::abort();
+  }
+  static_cast<void>(volume->Label());
+  int listings = 0;
+  Walk(*volume, "", 0, listings);
+  return 0;
+}
