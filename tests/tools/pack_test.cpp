@@ -205,6 +205,13 @@ TEST_F(PackTest, BadDescriptionsNameTheFileLineAndKey) {
       {"non-ASCII right after a line-ending backslash",
        std::string(kHeader) + "LabelNote = \"\"\"a\\\n  \u00e9\"\"\"\n",
        "9: syntax: a character outside ASCII cannot follow a backslash"},
+      // A quote inside a number, then characters toml++ 3.3 cannot classify: refused as
+      // a syntax error, never reaching the parser's unreachable branch.
+      {"non-ASCII after a sign and a bracket", std::string(kHeader) + "LabelNote = -['Exe\ufefe\n",
+       "8: syntax:"},
+      {"non-ASCII in a number", std::string(kHeader) + "LabelNote = 1\u3001\n", "8: syntax:"},
+      {"a character of private-use plane 15", std::string(kHeader) + "LabelNote = \"\U000F00E9\"\n",
+       "8: syntax: the private-use characters"},
       {"malformed table header", std::string(kHeader) + "[=]\n", "8: syntax:"},
       {"line break in a text", std::string(kHeader) + "LabelNote = \"a\\nb\"\n", "8: LabelNote: control characters"},
   };

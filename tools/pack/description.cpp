@@ -118,7 +118,7 @@ bool StoreText(Record& record, const TextKey<Record>& key, const toml::node& nod
   const auto* text = node.as_string();
   if (!text) return errors.At(node, key_name, std::string("a string is expected, found ") + TypeName(node));
   std::string bytes, reason;
-  if (!ToCodePage(text->get(), bytes, reason)) return errors.At(node, key_name, reason);
+  if (!ToCodePage(UnshieldText(text->get()), bytes, reason)) return errors.At(node, key_name, reason);
   if (bytes.size() + 1 > key.width) {
     return errors.At(node, key_name,
                      "the text is " + std::to_string(bytes.size()) + " characters long, at most " +
@@ -143,10 +143,11 @@ bool ReadPath(const toml::node& node, const std::string& key_name, const fs::pat
               std::string& value, Errors& errors) {
   const auto* text = node.as_string();
   if (!text) return errors.At(node, key_name, std::string("a path is expected, found ") + TypeName(node));
-  if (text->get().empty()) return errors.At(node, key_name, "the path is empty");
+  const std::string given = UnshieldText(text->get());
+  if (given.empty()) return errors.At(node, key_name, "the path is empty");
   std::error_code ec;
-  fs::path resolved = fs::absolute(base / fs::path(text->get()), ec);
-  if (ec) return errors.At(node, key_name, text->get() + ": " + ec.message());
+  fs::path resolved = fs::absolute(base / fs::path(given), ec);
+  if (ec) return errors.At(node, key_name, given + ": " + ec.message());
   value = resolved.lexically_normal().string();
   return true;
 }
@@ -160,7 +161,7 @@ bool ReadDisk(const toml::table& table, int number, const fs::path& base, DiskDe
   const toml::node* payload = nullptr;
   std::string label;
   for (auto&& [key, node] : table) {
-    const std::string name(key.str());
+    const std::string name = UnshieldText(key.str());
     const std::string key_name = prefix + name;
     disk.key_lines[name] = static_cast<int>(node.source().begin.line);
     if (const auto* text = FindKey(kDiskTexts, name)) {
@@ -372,17 +373,21 @@ bool ParseDescription(std::string_view document, const std::string& path, Descri
   int unsafe_line = 0;
   if (std::string reason; !TomlSafeToParse(document, unsafe_line, reason))
     return errors.At(unsafe_line, "syntax", reason);
-  toml::parse_result parsed = toml::parse(document, path);
+  std::string shielded;
+  if (std::string reason; !ShieldForToml(document, shielded, unsafe_line, reason))
+    return errors.At(unsafe_line, "syntax", reason);
+  toml::parse_result parsed = toml::parse(shielded, path);
   if (!parsed) {
     const auto& e = parsed.error();
-    return errors.At(static_cast<int>(e.source().begin.line), "syntax", std::string(e.description()));
+    return errors.At(static_cast<int>(e.source().begin.line), "syntax",
+                     UnshieldText(e.description()));
   }
   const toml::table& table = parsed.table();
   const fs::path base = fs::path(path).parent_path();
 
   out.header.Flags = datafile::kFlagUnused0;
   for (auto&& [key, node] : table) {
-    const std::string name(key.str());
+    const std::string name = UnshieldText(key.str());
     out.key_lines[name] = static_cast<int>(node.source().begin.line);
     if (const auto* text = FindKey(kHeaderTexts, name)) {
       if (!StoreText(out.header, *text, node, name, errors)) return false;

@@ -1,8 +1,58 @@
 #include "tools/pack/toml_guard.h"
 
+#include <cstdint>
+
 namespace pack {
 
 namespace {
+
+constexpr char32_t kShieldBase = 0xF0000;  // private-use plane 15
+constexpr char32_t kShieldEnd = 0x100000;
+
+// The well-formed UTF-8 character at `i`, or 0 with length 0 for anything else.
+char32_t DecodeUtf8(std::string_view text, std::size_t i, std::size_t& length) {
+  length = 0;
+  const auto lead = static_cast<unsigned char>(text[i]);
+  std::size_t n;
+  char32_t c;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    n = 2, c = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    n = 3, c = lead & 0x0F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    n = 4, c = lead & 0x07;
+  } else {
+    return 0;
+  }
+  if (text.size() - i < n) return 0;
+  for (std::size_t k = 1; k < n; ++k) {
+    const auto b = static_cast<unsigned char>(text[i + k]);
+    if ((b & 0xC0) != 0x80) return 0;
+    c = (c << 6) | (b & 0x3F);
+  }
+  const bool overlong = (n == 3 && c < 0x800) || (n == 4 && c < 0x10000);
+  if (overlong || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return 0;
+  length = n;
+  return c;
+}
+
+void AppendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
 
 enum class State { kNormal, kComment, kBasic, kLiteral, kMultiBasic, kMultiLiteral };
 
@@ -87,6 +137,57 @@ bool TomlSafeToParse(std::string_view doc, int& line, std::string& reason) {
     }
   }
   return true;
+}
+
+bool ShieldForToml(std::string_view document, std::string& shielded, int& line,
+                   std::string& reason) {
+  shielded.clear();
+  shielded.reserve(document.size() + document.size() / 2);
+  line = 1;
+  std::size_t i = 0;
+  if (document.substr(0, 3) == "\xEF\xBB\xBF") {
+    shielded.append(document.substr(0, 3));
+    i = 3;
+  }
+  while (i < document.size()) {
+    const char byte = document[i];
+    if (static_cast<unsigned char>(byte) < 0x80) {
+      if (byte == '\n') ++line;
+      shielded += byte;
+      ++i;
+      continue;
+    }
+    std::size_t length = 0;
+    const char32_t c = DecodeUtf8(document, i, length);
+    if (length == 0) {
+      shielded += byte;  // malformed: toml++ refuses it
+      ++i;
+      continue;
+    }
+    if (c >= kShieldBase && c < kShieldEnd) {
+      reason = "the private-use characters from U+F0000 to U+FFFFF cannot be read";
+      return false;
+    }
+    AppendUtf8(shielded, c < 0x10000 ? kShieldBase + c : c);
+    i += length;
+  }
+  return true;
+}
+
+std::string UnshieldText(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    std::size_t length = 0;
+    const char32_t c = static_cast<unsigned char>(text[i]) >= 0x80 ? DecodeUtf8(text, i, length) : 0;
+    if (length == 0) {
+      out += text[i++];
+      continue;
+    }
+    AppendUtf8(out, c >= kShieldBase && c < kShieldEnd ? c - kShieldBase : c);
+    i += length;
+  }
+  return out;
 }
 
 }  // namespace pack
