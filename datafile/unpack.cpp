@@ -1,10 +1,12 @@
 // The work directory and the payload files in it: made once per run before the first
 // delivery, removed at every end of the program.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <span>
 #include <string>
 
 #include "console/console.h"
@@ -92,19 +94,60 @@ bool ConfirmOverwrite(const std::string& payload_path) {
   return true;
 }
 
-// The transfer buffer: the whole program file when it is small, else one 65280-byte
-// block; when that cannot be had, the largest block the heap still gives.
-std::unique_ptr<std::uint8_t[]> AllocateBuffer(std::int64_t file_size, std::size_t& size) {
-  size = file_size < static_cast<std::int64_t>(kTransferBlock)
-             ? static_cast<std::size_t>(file_size)
-             : kTransferBlock;
-  if (size == 0) size = 1;
+// The block of the copy: the whole program file when it is small, else 65280 bytes. The
+// percentage shown is that of the payload copied after each block.
+//
+// The transfer itself is larger: the bytes move in runs of as many blocks as leave the
+// shown percentage unchanged, by the kernel's copy where the files allow it, else through
+// one page-aligned buffer of sixteen blocks. When the heap cannot give that buffer, the
+// largest size it still gives is taken, and a buffer smaller than a block makes the block
+// that small too.
+constexpr std::size_t kRunBufferBlocks = 16;
+constexpr std::size_t kPageBytes = 4096;
+
+struct AlignedDelete {
+  void operator()(std::uint8_t* p) const { ::operator delete[](p, std::align_val_t{kPageBytes}); }
+};
+
+struct TransferBuffer {
+  std::unique_ptr<std::uint8_t[], AlignedDelete> data;
+  std::size_t size = 0;   // bytes of `data`, or the last size tried when there is none
+  std::size_t block = 0;  // bytes between two percentages
+};
+
+TransferBuffer AllocateBuffer(std::int64_t file_size) {
+  TransferBuffer buffer;
+  buffer.block = file_size < static_cast<std::int64_t>(kTransferBlock)
+                     ? static_cast<std::size_t>(file_size)
+                     : kTransferBlock;
+  if (buffer.block == 0) buffer.block = 1;
+  std::size_t size = (buffer.block * kRunBufferBlocks + kPageBytes - 1) / kPageBytes * kPageBytes;
   while (size > 0) {
-    std::unique_ptr<std::uint8_t[]> buffer(new (std::nothrow) std::uint8_t[size]);
-    if (buffer) return buffer;
+    buffer.size = size;
+    buffer.data.reset(static_cast<std::uint8_t*>(
+        ::operator new[](size, std::align_val_t{kPageBytes}, std::nothrow)));
+    if (buffer.data) break;
     size /= 2;
   }
-  return nullptr;
+  if (buffer.size < buffer.block) buffer.block = buffer.size;
+  return buffer;
+}
+
+// The percentage shown for `total` bytes of the payload, computed in floating point and
+// truncated towards zero.
+int ShownPercent(std::uint64_t total, std::uint32_t payload_size) {
+  return static_cast<int>(static_cast<double>(total) / payload_size * 100.0);
+}
+
+// Where the run from `total` (a block boundary) ends: at the first block boundary whose
+// percentage differs from the one shown (-1: none yet), or at the payload's end.
+std::uint32_t RunEnd(std::uint32_t total, std::uint32_t payload_size, std::size_t block,
+                     int shown) {
+  std::uint64_t end = total;
+  do {
+    end = std::min<std::uint64_t>(end + block, payload_size);
+  } while (end < payload_size && ShownPercent(end, payload_size) == shown);
+  return static_cast<std::uint32_t>(end);
 }
 
 // What stops the copy when nothing the system said explains it: a short write or close
@@ -117,11 +160,10 @@ constexpr platform::IoStatus kUnexplained{platform::IoResult::kOther, 0};
 platform::IoStatus CopyPayload(int disk, platform::File& program, std::int64_t program_size) {
   const std::string payload_path = PayloadPath(disk);
 
-  std::size_t buffer_size = 0;
-  std::unique_ptr<std::uint8_t[]> buffer = AllocateBuffer(program_size, buffer_size);
-  if (!buffer) {
+  TransferBuffer buffer = AllocateBuffer(program_size);
+  if (!buffer.data) {
     quenby::ReportError(1, "%s, memmax=%lu, file size=%lu.", "Unable to get memory.",
-                        static_cast<unsigned long>(buffer_size),
+                        static_cast<unsigned long>(buffer.size),
                         static_cast<unsigned long>(program_size));
     return {platform::IoResult::kNoMemory, 0};
   }
@@ -141,25 +183,34 @@ platform::IoStatus CopyPayload(int disk, platform::File& program, std::int64_t p
   const int progress_column = ProgressColumn(path_column, length);
   console::PutAt(kMessageRow, path_column, "%s", payload_path.c_str());
 
+  // The screen shows the same percentages, each at the block where it first appears, as
+  // a copy block by block would; the blocks in between change nothing on it.
   const std::uint32_t payload_size = PayloadSize(*DiskTable[disk]);
+  const std::span<std::uint8_t> transfer(buffer.data.get(), buffer.size);
   std::uint32_t total = 0;
+  int shown = -1;
   while (total < payload_size) {
-    const std::size_t wanted =
-        payload_size - total < buffer_size ? payload_size - total : buffer_size;
-    const std::size_t got = program.Read(buffer.get(), wanted);
-    if (got == 0) {
-      // The end of the program file leaves this disk's file short, as the records say
-      // more than the file holds; a read error is a failure of its own.
-      if (!program.Status().Ok()) return program.Status();
-      break;
+    const std::uint32_t end = RunEnd(total, payload_size, buffer.block, shown);
+    const platform::CopyOutcome copy = output.CopyFrom(program, end - total, transfer);
+    total += static_cast<std::uint32_t>(copy.copied);
+    switch (copy.result) {
+      case platform::CopyResult::kDone:
+      case platform::CopyResult::kSourceEnded:
+        break;
+      case platform::CopyResult::kReadFailed:
+        return program.Status().Ok() ? kUnexplained : program.Status();
+      case platform::CopyResult::kDriveFull:
+      case platform::CopyResult::kWriteFailed:
+        return output.Status().Ok() ? kUnexplained : output.Status();
     }
-    total += static_cast<std::uint32_t>(got);
-    if (output.Write(buffer.get(), got) != got) {
-      return output.Status().Ok() ? kUnexplained : output.Status();
+    // The end of the program file leaves this disk's file short, as the records say more
+    // than the file holds; what did arrive is shown.
+    if (copy.copied > 0) {
+      shown = ShownPercent(total, payload_size);
+      console::PutAt(kMessageRow, progress_column, "%3d %%", shown);
+      platform::FlushScreen();
     }
-    const int percent = static_cast<int>(static_cast<double>(total) / payload_size * 100.0);
-    console::PutAt(kMessageRow, progress_column, "%3d %%", percent);
-    platform::FlushScreen();
+    if (copy.result == platform::CopyResult::kSourceEnded) break;
   }
   // Data the system held back can still fail to reach the drive: only a clean close
   // counts as written.

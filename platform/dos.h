@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,6 +48,20 @@ enum class CreateMode {
   kText,        // "wt+": each "\n" written as "\r\n"
 };
 
+// What a copy from one open file into another came to.
+enum class CopyResult {
+  kDone,         // every byte asked for was copied
+  kSourceEnded,  // the source ended first
+  kReadFailed,   // the source could not be read
+  kDriveFull,    // the target's drive is full, or its owner's quota used up
+  kWriteFailed,  // any other failure to write the target
+};
+
+struct CopyOutcome {
+  CopyResult result = CopyResult::kDone;
+  std::uint64_t copied = 0;  // bytes that reached the target, whatever the result
+};
+
 // An open host file, closed when it goes. Reads and writes report what they moved; a short
 // write leaves errno set (ENOSPC or EDQUOT: the drive is full).
 class File {
@@ -70,6 +85,11 @@ class File {
   bool SeekBy(std::int64_t offset);        // from the current position
   std::size_t Read(void* buffer, std::size_t count);
   std::size_t Write(const void* buffer, std::size_t count);
+  // Copies `count` bytes from the source's position to this file's, both positions moving
+  // on. The kernel copies them itself where the two files allow it (no pass through this
+  // program's memory); otherwise, and into a text file, they go through `buffer` in reads
+  // and writes of its size, so a large page-aligned buffer makes the fewest calls.
+  CopyOutcome CopyFrom(File& source, std::uint64_t count, std::span<std::uint8_t> buffer);
   bool Close();  // false with errno when the last writes failed
   // The first failure of this file: its opening, a read, a write or the close.
   IoStatus Status() const;

@@ -35,6 +35,11 @@ std::size_t WriteAll(int fd, const char* data, std::size_t count) {
   return done;
 }
 
+bool DriveFullError(int error) { return error == ENOSPC || error == EDQUOT; }
+
+// One call of the kernel's copy moves at most this much, so that a signal is noticed soon.
+constexpr std::size_t kKernelCopyChunk = std::size_t{1} << 30;
+
 }  // namespace
 
 File::File(File&& other) noexcept
@@ -181,6 +186,71 @@ std::size_t File::Write(const void* buffer, std::size_t count) {
     NoteError(write_error_);
   }
   return done;
+}
+
+CopyOutcome File::CopyFrom(File& source, std::uint64_t count, std::span<std::uint8_t> buffer) {
+  CopyOutcome outcome;
+  if (source.fd_ < 0) return {CopyResult::kReadFailed, 0};
+  if (fd_ < 0) return {CopyResult::kWriteFailed, 0};
+  bool kernel = !text_;
+  while (outcome.copied < count) {
+    const std::uint64_t left = count - outcome.copied;
+    if (kernel) {
+      const ssize_t n = ::copy_file_range(source.fd_, nullptr, fd_, nullptr,
+                                          static_cast<std::size_t>(std::min<std::uint64_t>(
+                                              left, kKernelCopyChunk)),
+                                          0);
+      if (n > 0) {
+        outcome.copied += static_cast<std::uint64_t>(n);
+        continue;
+      }
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && DriveFullError(errno)) {
+        write_error_ = errno;
+        NoteError(errno);
+        outcome.result = CopyResult::kDriveFull;
+        return outcome;
+      }
+      // Nothing copied: the end of the source; or files the kernel does not copy between
+      // (EXDEV across file systems, EINVAL, ENOSYS, EOPNOTSUPP; some special files give
+      // 0 bytes instead); or an error of either file, which the kernel's copy cannot
+      // place. Reads and writes take over: they tell which, and which side failed.
+      kernel = false;
+      continue;
+    }
+    if (buffer.empty()) return {CopyResult::kReadFailed, outcome.copied};
+    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(left, buffer.size()));
+    std::size_t got = 0;
+    bool read_failed = false;
+    while (got < want) {
+      const ssize_t n = ::read(source.fd_, buffer.data() + got, want - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        read_failed = n < 0;
+        if (read_failed) source.NoteError(errno);
+        break;
+      }
+      got += static_cast<std::size_t>(n);
+    }
+    if (got > 0) {
+      const std::size_t written = Write(buffer.data(), got);
+      outcome.copied += written;
+      if (written < got) {
+        outcome.result =
+            DriveFullError(write_error_) ? CopyResult::kDriveFull : CopyResult::kWriteFailed;
+        return outcome;
+      }
+    }
+    if (read_failed) {
+      outcome.result = CopyResult::kReadFailed;
+      return outcome;
+    }
+    if (got < want) {
+      outcome.result = CopyResult::kSourceEnded;
+      return outcome;
+    }
+  }
+  return outcome;
 }
 
 bool File::Close() {

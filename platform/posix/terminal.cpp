@@ -198,11 +198,17 @@ void TerminalDevice::Write(std::string_view bytes) {
   }
 }
 
+// Whether a signal has written to the wake-up pipe: the pipe is read only then.
+bool WakePending() {
+  pollfd wake = {signals::WakeFd(), POLLIN, 0};
+  return poll(&wake, 1, 0) > 0 && (wake.revents & POLLIN) != 0;
+}
+
 void TerminalDevice::Present(const TextScreen& screen) {
   PollTermination();
   RedrawIfContinued(screen);
   if (!active_ || suspended_) return;
-  if (signals::TakeResize()) HandleResize();
+  if (WakePending() && signals::TakeResize()) HandleResize();
   std::string out;
   if (TooSmall()) {
     if (!too_small_shown_) {
@@ -381,7 +387,7 @@ void TerminalDevice::Resume() {
   Write(screen_released_ ? kTerminalEnter : std::string_view("\x1b[?7l\x1b[?25l"));
   screen_released_ = false;
   suspended_ = false;
-  if (signals::TakeResize()) HandleResize();
+  if (WakePending() && signals::TakeResize()) HandleResize();
   ReadSize();
   writer_.Invalidate();
   too_small_shown_ = false;

@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -141,6 +143,61 @@ TEST_F(UnpackTest, StatedSizesDecideWhereEachCopyStartsAndEnds) {
   // 608 of 700 bytes: the last percentage shown is 86.
   EXPECT_EQ(Percentages(49), (std::vector<std::string>{"100 %", " 86 %"}));
   EXPECT_TRUE(device.key_reads.empty());  // no dialog
+}
+
+// The percentages a copy block by block shows: one after each block of 65280 bytes,
+// computed in floating point and truncated, for the bytes that arrive of `stated`.
+std::vector<std::string> BlockByBlockPercentages(std::uint32_t stated, std::uint32_t available) {
+  std::vector<std::string> shown;
+  for (std::uint32_t total = 0; total < stated && total < available;) {
+    total += std::min({stated - total, 65280u, available - total});
+    char text[8];
+    std::snprintf(text, sizeof text, "%3d %%",
+                  static_cast<int>(static_cast<double>(total) / stated * 100.0));
+    if (shown.empty() || shown.back() != text) shown.push_back(text);
+  }
+  return shown;
+}
+
+// However large the transfers, the screen goes through the same percentages as a copy
+// block by block, with one flush for each.
+TEST_F(UnpackTest, ShowsThePercentagesOfABlockByBlockCopy) {
+  const struct {
+    const char* name;
+    std::uint32_t size;
+    std::optional<std::uint32_t> stated;
+  } cases[] = {
+      {"a percentage every block or two", 10 * 1048576 + 12345, std::nullopt},
+      {"percentages skipped between blocks", 3 * 1048576 + 1, std::nullopt},
+      {"a block that ends on a percentage", 65280 * 100, std::nullopt},
+      // The program file ends before the stated size: its data trailer's 8 bytes follow
+      // the payload.
+      {"a program file that ends early", 2 * 1048576, 5 * 1048576},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    datafile::RemoveWorkFiles();
+    device.presented.clear();
+    const Bytes payload = Pattern(c.size, 7);
+    DataFileRecipe recipe;
+    recipe.disks = {Disk("DISK1.EXE", payload)};
+    recipe.disks[0].payload_size = c.stated;
+    Load(recipe);
+
+    ASSERT_EQ(datafile::UnpackPayloads(program), 1);
+
+    const std::uint32_t stated = c.stated.value_or(c.size);
+    const std::vector<std::string> expected = BlockByBlockPercentages(stated, c.size + 8);
+    EXPECT_EQ(Percentages(49), expected);
+    const auto flushes = std::count_if(device.presented.begin(), device.presented.end(),
+                                       [](const testsupport::ScreenShot& shot) {
+                                         return shot.Row(13).find('%') != std::string::npos;
+                                       });
+    EXPECT_LE(static_cast<std::size_t>(flushes), expected.size() + 1);
+    const Bytes written = FileBytes(drive_c + "/~TMP0000/DISK1.EXE");
+    ASSERT_EQ(written.size(), std::min<std::size_t>(stated, c.size + 8));
+    EXPECT_TRUE(std::equal(payload.begin(), payload.end(), written.begin()));
+  }
 }
 
 TEST_F(UnpackTest, TakesTheFirstFreeWorkDirectory) {

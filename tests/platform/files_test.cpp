@@ -93,6 +93,73 @@ TEST(FileTest, FullDriveLeavesEnospcThroughClose) {
   }
 }
 
+// The copy between two open files: by the kernel between regular files, by reads and
+// writes (here through a 4-byte buffer) from a pipe and into a text file; each ends with
+// the result kind the caller acts on.
+TEST(FileTest, CopyFromMovesBytesFromPositionToPosition) {
+  TempDir dir{"files"};
+  const std::string source_path = dir.WriteFile("source", "0123456789abcdef");
+  std::uint8_t buffer[4];
+  const struct {
+    const char* name;
+    CreateMode mode;
+    std::int64_t start;
+    std::uint64_t count;
+    platform::CopyResult result;
+    std::string written;
+  } cases[] = {
+      {"part of a file", CreateMode::kData, 2, 10, platform::CopyResult::kDone, "23456789ab"},
+      {"past its end", CreateMode::kData, 10, 100, platform::CopyResult::kSourceEnded, "abcdef"},
+      {"into a text file", CreateMode::kText, 0, 12, platform::CopyResult::kDone, "0123456789ab"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    File source = File::OpenRead(source_path);
+    File target = File::Create(dir / "target", c.mode);
+    ASSERT_TRUE(source.SeekTo(c.start));
+    const platform::CopyOutcome outcome = target.CopyFrom(source, c.count, buffer);
+    EXPECT_EQ(outcome.result, c.result);
+    EXPECT_EQ(outcome.copied, c.written.size());
+    EXPECT_TRUE(target.Close());
+    EXPECT_EQ(ReadFile(dir / "target"), c.written);
+    char next = 0;  // the source's position moved on by what was copied
+    if (c.result == platform::CopyResult::kDone) {
+      EXPECT_EQ(source.Read(&next, 1), 1u);
+      EXPECT_EQ(next, "0123456789abcdef"[c.start + static_cast<std::int64_t>(c.count)]);
+    }
+  }
+
+  // A text file gets its line breaks as CR LF whichever way the bytes come.
+  File lines = File::OpenRead(dir.WriteFile("lines", "a\nb\n"));
+  File text = File::Create(dir / "text", CreateMode::kText);
+  EXPECT_EQ(text.CopyFrom(lines, 4, buffer).result, platform::CopyResult::kDone);
+  EXPECT_TRUE(text.Close());
+  EXPECT_EQ(ReadFile(dir / "text"), "a\r\nb\r\n");
+
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  ASSERT_EQ(::write(fds[1], "from a pipe", 11), 11);
+  ::close(fds[1]);
+  File pipe_end = File::OpenRead("/proc/self/fd/" + std::to_string(fds[0]));
+  ::close(fds[0]);
+  ASSERT_TRUE(pipe_end.IsOpen());
+  File from_pipe = File::Create(dir / "from_pipe", CreateMode::kData);
+  const platform::CopyOutcome piped = from_pipe.CopyFrom(pipe_end, 64, buffer);
+  EXPECT_EQ(piped.result, platform::CopyResult::kSourceEnded);
+  EXPECT_EQ(piped.copied, 11u);
+  EXPECT_TRUE(from_pipe.Close());
+  EXPECT_EQ(ReadFile(dir / "from_pipe"), "from a pipe");
+
+  if (::access("/dev/full", W_OK) == 0) {
+    File source = File::OpenRead(source_path);
+    File full = File::Create("/dev/full", CreateMode::kData);
+    EXPECT_EQ(full.CopyFrom(source, 16, buffer).result, platform::CopyResult::kDriveFull);
+    errno = 0;
+    EXPECT_FALSE(full.Close());
+    EXPECT_EQ(errno, ENOSPC);
+  }
+}
+
 TEST(FileTest, ProgramPathIsThisExecutable) {
   std::string path = platform::ProgramPath();
   ASSERT_FALSE(path.empty());
