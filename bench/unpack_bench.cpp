@@ -1,12 +1,15 @@
-// Throughput of the payload unpacking against cp of the same bytes, in the same run.
+// Throughput of the payload unpacking against cp of the same bytes, in the same run, for
+// a 64 MiB and a 512 MiB payload (target: at least 0.95 of cp's).
 //
-// Builds a program file whose one disk carries a 512 MiB payload (size settable with
-// UNPACK_BENCH_MIB), unpacks it through the headless console, copies the unpacked file
-// with cp, alternating, and prints the best throughput of each and their ratio
-// (target: unpacking at least 0.8 of cp's). cp copies in the kernel in one go, while the
-// unpacking moves 65280-byte blocks and shows a percentage after each; dd with that block
-// size is measured too, as the figure for the same way of copying.
+// The unpacking runs the runtime's own path: the real terminal console (raw mode, the
+// diff writer, the signal pipe) on a pseudo-terminal whose other end this program drains,
+// so that every flush of the percentage costs what it costs in a terminal; the targets are
+// on that figure. The headless console is measured too, for the copy alone. Where no
+// pseudo-terminal can be had, the headless figure stands in and the line says so.
+// Unpacking and cp alternate; the best time of each counts.
 #include <fcntl.h>
+#include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,17 +19,20 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "bench/bench_report.h"
 #include "datafile/datafile.h"
 #include "datafile/records.h"
 #include "platform/headless.h"
+#include "platform/screen.h"
+#include "platform/terminal.h"
 #include "tests/support/run_program.h"
 
 namespace {
-
-constexpr int kRounds = 3;
 
 bool WriteAll(int fd, const void* data, std::size_t size) {
   const char* p = static_cast<const char*>(data);
@@ -74,19 +80,92 @@ double Seconds(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
-// Runs the program on our own streams; whether it ended with status 0.
-bool Run(const std::vector<std::string>& args) {
-  return testsupport::RunProgram(args, {"", testsupport::Sink::kInherit, testsupport::Sink::kInherit})
-             .status == 0;
+// The runtime's terminal console on a pseudo-terminal of 80 x 25: standard input and
+// output become its slave side for as long as this lives, the master side is read and
+// dropped by a thread, as a terminal emulator would.
+class PtyConsole {
+ public:
+  bool Start(std::string& error) {
+    winsize size{};
+    size.ws_row = platform::kScreenRows;
+    size.ws_col = platform::kScreenColumns;
+    int slave = -1;
+    if (::openpty(&master_, &slave, nullptr, nullptr, &size) != 0) {
+      error = std::string("openpty: ") + std::strerror(errno);
+      return false;
+    }
+    std::fflush(stdout);
+    saved_in_ = ::dup(STDIN_FILENO);
+    saved_out_ = ::dup(STDOUT_FILENO);
+    if (saved_in_ < 0 || saved_out_ < 0 || ::dup2(slave, STDIN_FILENO) < 0 ||
+        ::dup2(slave, STDOUT_FILENO) < 0) {
+      error = std::string("dup2: ") + std::strerror(errno);
+      ::close(slave);
+      return false;
+    }
+    ::close(slave);
+    drain_ = std::thread([fd = master_] {
+      char buffer[65536];
+      while (::read(fd, buffer, sizeof buffer) > 0) {
+      }
+    });
+    return platform::StartTerminalConsole(error);
+  }
+
+  ~PtyConsole() {
+    if (platform::ConsoleActive()) {
+      platform::Device().Shutdown();
+      platform::InstallDevice(nullptr);
+    }
+    if (saved_out_ >= 0) {
+      ::dup2(saved_in_, STDIN_FILENO);
+      ::dup2(saved_out_, STDOUT_FILENO);
+      ::close(saved_in_);
+      ::close(saved_out_);
+    }
+    // The slave side is closed now: the drain ends at EIO.
+    if (drain_.joinable()) drain_.join();
+    if (master_ >= 0) ::close(master_);
+  }
+
+ private:
+  int master_ = -1;
+  int saved_in_ = -1, saved_out_ = -1;
+  std::thread drain_;
+};
+
+struct Figures {
+  double unpack = 1e9, cp = 1e9;  // best seconds
+};
+
+// Unpacks the program file's payload and copies the unpacked file with cp, `rounds` times.
+bool Measure(const std::string& dir, const std::string& program, int rounds, Figures& best) {
+  const std::string unpacked = dir + "/c/~TMP0000/DISK1.EXE";
+  const std::string copied = dir + "/COPY.EXE";
+  datafile::ReadDataFile(program);
+  for (int round = 0; round < rounds; ++round) {
+    datafile::WorkDir.clear();
+    auto start = std::chrono::steady_clock::now();
+    const bool unpacked_ok = datafile::UnpackPayloads(program) == 1;
+    best.unpack = std::min(best.unpack, Seconds(start));
+    if (!unpacked_ok) return false;
+    std::filesystem::remove(copied);
+    start = std::chrono::steady_clock::now();
+    const bool copied_ok =
+        testsupport::RunProgram({"cp", unpacked, copied},
+                                {"/dev/null", testsupport::Sink::kDiscard, testsupport::Sink::kDiscard})
+            .status == 0;
+    best.cp = std::min(best.cp, Seconds(start));
+    std::filesystem::remove(copied);
+    datafile::RemoveWorkFiles();
+    if (!copied_ok) return false;
+  }
+  return true;
 }
 
 }  // namespace
 
 int main() {
-  std::uint32_t mib = 512;
-  if (const char* env = std::getenv("UNPACK_BENCH_MIB")) mib = static_cast<std::uint32_t>(std::atoi(env));
-  const std::uint32_t payload_size = mib << 20;
-
   const char* tmp_root = std::getenv("TMPDIR");
   std::string pattern = std::string(tmp_root && *tmp_root ? tmp_root : "/tmp") + "/unpack-bench-XXXXXX";
   if (::mkdtemp(pattern.data()) == nullptr) {
@@ -94,50 +173,58 @@ int main() {
     return 1;
   }
   const std::string dir = pattern;
-  const std::string drive = dir + "/c";
-  const std::string program = dir + "/PROGRAM";
-  std::filesystem::create_directory(drive);
-  ::setenv("DERVANTO_DRIVE_C", drive.c_str(), 1);
+  std::filesystem::create_directory(dir + "/c");
+  ::setenv("DERVANTO_DRIVE_C", (dir + "/c").c_str(), 1);
   ::unsetenv("DERVANTO_CURRENT_DRIVE");
 
-  int status = 1;
-  double best_unpack = 1e9, best_cp = 1e9, best_dd = 1e9;
-  if (!WriteProgramFile(program, payload_size)) {
-    std::fprintf(stderr, "unpack_bench: cannot write %s\n", program.c_str());
-  } else {
-    platform::HeadlessDevice device;
-    datafile::ReadDataFile(program);
-    const std::string unpacked = drive + "/~TMP0000/DISK1.EXE";
-    const std::string copied = dir + "/COPY.EXE";
-    bool ok = true;
-    for (int round = 0; ok && round < kRounds; ++round) {
-      datafile::WorkDir.clear();
-      auto start = std::chrono::steady_clock::now();
-      ok = datafile::UnpackPayloads(program) == 1;
-      best_unpack = std::min(best_unpack, Seconds(start));
-      if (!ok) break;
-      std::filesystem::remove(copied);
-      start = std::chrono::steady_clock::now();
-      ok = Run({"cp", unpacked, copied});
-      best_cp = std::min(best_cp, Seconds(start));
-      std::filesystem::remove(copied);
-      start = std::chrono::steady_clock::now();
-      ok = ok && Run({"dd", "if=" + unpacked, "of=" + copied, "bs=65280", "status=none"});
-      best_dd = std::min(best_dd, Seconds(start));
-      datafile::RemoveWorkFiles();
+  struct Size {
+    std::uint32_t mib;
+    int rounds;
+  };
+  const Size sizes[] = {{64, 21}, {512, 5}};
+  bench::Targets targets;
+  int status = 0;
+  for (const Size& size : sizes) {
+    const std::string program = dir + "/PROGRAM";
+    if (!WriteProgramFile(program, size.mib << 20)) {
+      std::fprintf(stderr, "unpack_bench: cannot write %s\n", program.c_str());
+      status = 1;
+      break;
+    }
+    // The headless console first, for the cost of the copy alone; then the terminal.
+    Figures headless;
+    bool ok;
+    {
+      platform::HeadlessDevice device;
+      ok = Measure(dir, program, size.rounds, headless);
+    }
+    Figures best;
+    std::string console = "terminal console on a pty";
+    {
+      PtyConsole pty;
+      std::string error;
+      if (!ok) {
+      } else if (pty.Start(error)) {
+        ok = Measure(dir, program, size.rounds, best);
+      } else {
+        console = "headless console (no pty: " + error + ")";
+        best = headless;
+      }
     }
     if (!ok) {
-      std::fprintf(stderr, "unpack_bench: a round failed\n");
-    } else {
-      const double mb = static_cast<double>(payload_size) / (1 << 20);
-      std::printf("payload %u MiB: unpack %.0f MiB/s, cp %.0f MiB/s, ratio %.2f (target >= 0.80)\n",
-                  mib, mb / best_unpack, mb / best_cp, best_cp / best_unpack);
-      std::printf("payload %u MiB: dd bs=65280 %.0f MiB/s, unpack/dd ratio %.2f\n", mib,
-                  mb / best_dd, best_dd / best_unpack);
-      status = 0;
+      std::fprintf(stderr, "unpack_bench: a round of %u MiB failed\n", size.mib);
+      status = 1;
+      break;
     }
+    const double mib = size.mib;
+    std::printf("payload %u MiB, headless console: unpack %.0f MiB/s, cp %.0f MiB/s, ratio %.3f\n",
+                size.mib, mib / headless.unpack, mib / headless.cp, headless.cp / headless.unpack);
+    std::printf("payload %u MiB, %s: unpack %.0f MiB/s, cp %.0f MiB/s\n", size.mib,
+                console.c_str(), mib / best.unpack, mib / best.cp);
+    targets.Report("unpack " + std::to_string(size.mib) + " MiB against cp", best.cp / best.unpack,
+                   bench::Better::kHigher, 0.95);
   }
   std::error_code ignored;
   std::filesystem::remove_all(dir, ignored);
-  return status;
+  return status != 0 ? status : targets.Status();
 }

@@ -98,8 +98,7 @@ bool ConfirmOverwrite(const std::string& payload_path) {
 // percentage shown is that of the payload copied after each block.
 //
 // The transfer itself is larger: the bytes move in runs of as many blocks as leave the
-// shown percentage unchanged, by the kernel's copy where the files allow it, else through
-// one page-aligned buffer of sixteen blocks. When the heap cannot give that buffer, the
+// shown percentage unchanged, through one page-aligned buffer of sixteen blocks. When the heap cannot give that buffer, the
 // largest size it still gives is taken, and a buffer smaller than a block makes the block
 // that small too.
 constexpr std::size_t kRunBufferBlocks = 16;
@@ -187,6 +186,10 @@ platform::IoStatus CopyPayload(int disk, platform::File& program, std::int64_t p
   // a copy block by block would; the blocks in between change nothing on it.
   const std::uint32_t payload_size = PayloadSize(*DiskTable[disk]);
   const std::span<std::uint8_t> transfer(buffer.data.get(), buffer.size);
+  // Room set aside first spares the drive an allocation at every write. Where it cannot
+  // be had the writes allocate as they go and meet a full drive as they would anyway, so
+  // a refusal is no failure and changes nothing here.
+  output.Preallocate(payload_size);
   std::uint32_t total = 0;
   int shown = -1;
   while (total < payload_size) {

@@ -86,10 +86,17 @@ class File {
   std::size_t Read(void* buffer, std::size_t count);
   std::size_t Write(const void* buffer, std::size_t count);
   // Copies `count` bytes from the source's position to this file's, both positions moving
-  // on. The kernel copies them itself where the two files allow it (no pass through this
-  // program's memory); otherwise, and into a text file, they go through `buffer` in reads
-  // and writes of its size, so a large page-aligned buffer makes the fewest calls.
+  // on, in reads and writes of `buffer`'s size: a large page-aligned buffer makes the
+  // fewest calls and the cheapest copies. (The kernel's own copy, copy_file_range, is no
+  // faster for copies that stop and start every few hundred kilobytes: it moves them in
+  // 64 KiB slices.)
   CopyOutcome CopyFrom(File& source, std::uint64_t count, std::span<std::uint8_t> buffer);
+  // Sets aside room for `bytes` more from the current position without changing the
+  // file's length, so that the writes that follow need no allocation of their own. False
+  // when the file system cannot, or has no such room: the writes then allocate as they go
+  // and meet a full drive where they would have anyway. Room the writes do not use stays
+  // with the file until it is truncated or deleted.
+  bool Preallocate(std::uint64_t bytes);
   bool Close();  // false with errno when the last writes failed
   // The first failure of this file: its opening, a read, a write or the close.
   IoStatus Status() const;

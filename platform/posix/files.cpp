@@ -37,9 +37,6 @@ std::size_t WriteAll(int fd, const char* data, std::size_t count) {
 
 bool DriveFullError(int error) { return error == ENOSPC || error == EDQUOT; }
 
-// One call of the kernel's copy moves at most this much, so that a signal is noticed soon.
-constexpr std::size_t kKernelCopyChunk = std::size_t{1} << 30;
-
 }  // namespace
 
 File::File(File&& other) noexcept
@@ -190,35 +187,10 @@ std::size_t File::Write(const void* buffer, std::size_t count) {
 
 CopyOutcome File::CopyFrom(File& source, std::uint64_t count, std::span<std::uint8_t> buffer) {
   CopyOutcome outcome;
-  if (source.fd_ < 0) return {CopyResult::kReadFailed, 0};
+  if (source.fd_ < 0 || buffer.empty()) return {CopyResult::kReadFailed, 0};
   if (fd_ < 0) return {CopyResult::kWriteFailed, 0};
-  bool kernel = !text_;
   while (outcome.copied < count) {
     const std::uint64_t left = count - outcome.copied;
-    if (kernel) {
-      const ssize_t n = ::copy_file_range(source.fd_, nullptr, fd_, nullptr,
-                                          static_cast<std::size_t>(std::min<std::uint64_t>(
-                                              left, kKernelCopyChunk)),
-                                          0);
-      if (n > 0) {
-        outcome.copied += static_cast<std::uint64_t>(n);
-        continue;
-      }
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0 && DriveFullError(errno)) {
-        write_error_ = errno;
-        NoteError(errno);
-        outcome.result = CopyResult::kDriveFull;
-        return outcome;
-      }
-      // Nothing copied: the end of the source; or files the kernel does not copy between
-      // (EXDEV across file systems, EINVAL, ENOSYS, EOPNOTSUPP; some special files give
-      // 0 bytes instead); or an error of either file, which the kernel's copy cannot
-      // place. Reads and writes take over: they tell which, and which side failed.
-      kernel = false;
-      continue;
-    }
-    if (buffer.empty()) return {CopyResult::kReadFailed, outcome.copied};
     const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(left, buffer.size()));
     std::size_t got = 0;
     bool read_failed = false;
@@ -251,6 +223,17 @@ CopyOutcome File::CopyFrom(File& source, std::uint64_t count, std::span<std::uin
     }
   }
   return outcome;
+}
+
+bool File::Preallocate(std::uint64_t bytes) {
+  if (fd_ < 0 || bytes == 0) return false;
+  const off_t position = ::lseek(fd_, 0, SEEK_CUR);
+  if (position < 0) return false;
+  int result;
+  do {
+    result = ::fallocate(fd_, FALLOC_FL_KEEP_SIZE, position, static_cast<off_t>(bytes));
+  } while (result != 0 && errno == EINTR);
+  return result == 0;
 }
 
 bool File::Close() {

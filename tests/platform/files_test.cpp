@@ -93,9 +93,9 @@ TEST(FileTest, FullDriveLeavesEnospcThroughClose) {
   }
 }
 
-// The copy between two open files: by the kernel between regular files, by reads and
-// writes (here through a 4-byte buffer) from a pipe and into a text file; each ends with
-// the result kind the caller acts on.
+// The copy between two open files, here through a 4-byte buffer: from a file, from a pipe,
+// into a text file and onto a full drive, each ending with the result kind the caller acts
+// on.
 TEST(FileTest, CopyFromMovesBytesFromPositionToPosition) {
   TempDir dir{"files"};
   const std::string source_path = dir.WriteFile("source", "0123456789abcdef");
@@ -158,6 +158,18 @@ TEST(FileTest, CopyFromMovesBytesFromPositionToPosition) {
     EXPECT_FALSE(full.Close());
     EXPECT_EQ(errno, ENOSPC);
   }
+}
+
+// Room set aside is not content: the file is as long as what was written into it.
+TEST(FileTest, PreallocationLeavesTheLengthToTheWrites) {
+  TempDir dir{"files"};
+  File f = File::Create(dir / "reserved", CreateMode::kExecutable);
+  ASSERT_TRUE(f.IsOpen());
+  if (!f.Preallocate(1 << 20)) GTEST_SKIP() << "no preallocation on this file system";
+  EXPECT_EQ(f.Write("MZ", 2), 2u);
+  EXPECT_EQ(f.Length(), 2);
+  EXPECT_TRUE(f.Close());
+  EXPECT_EQ(ReadFile(dir / "reserved"), "MZ");
 }
 
 TEST(FileTest, ProgramPathIsThisExecutable) {
