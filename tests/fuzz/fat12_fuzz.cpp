@@ -1,7 +1,8 @@
-// Feeds arbitrary diskette images to the FAT12 reader: the input is the start of the
+// Feeds arbitrary diskette images to the FAT12 volume model: the input is the start of the
 // image, zeros fill it up to 1.44 Mb. An image is opened or refused with a reason; an
 // opened one answers its free space within the diskette's size, lists every directory
 // it can reach and reads every file it lists, a file read whole at its recorded size.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -9,7 +10,6 @@
 #include <vector>
 
 #include "platform/fat12.h"
-#include "tests/fuzz/fuzz_file.h"
 
 namespace {
 
@@ -46,11 +46,11 @@ void Walk(const fat12::Volume& volume, const std::string& directory, int depth, 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static fuzz::MemoryFile file;
   if (size > fat12::kImageBytes) return 0;
-  file.Fill(data, size, fat12::kImageBytes);
+  std::vector<std::uint8_t> image(fat12::kImageBytes, 0);
+  std::copy(data, data + size, image.begin());
   std::string error;
-  const auto volume = fat12::Volume::Open(file.Path(), false, error);
+  const auto volume = fat12::Volume::FromImage(std::move(image), false, error);
   if (!volume) {
     if (error.empty()) std::abort();
     return 0;
