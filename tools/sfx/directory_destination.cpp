@@ -15,7 +15,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -26,13 +25,20 @@
 namespace sfx {
 namespace {
 
-namespace fs = std::filesystem;
-
 // Directory descriptors kept open for the entries that follow; past this many they are
 // closed and opened again as needed.
 constexpr std::size_t kMaxOpenDirectories = 256;
 
 bool IsFullError(int error_number) { return error_number == ENOSPC || error_number == EDQUOT; }
+
+// Makes `path` and its missing parents; 0 or the error number.
+int MakeDirectories(const std::string& path) {
+  for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+    const std::string prefix = path.substr(0, slash);
+    if (!prefix.empty() && mkdir(prefix.c_str(), 0755) != 0 && errno != EEXIST) return errno;
+    if (slash == std::string::npos) return 0;
+  }
+}
 
 // What will be created for one entry.
 struct Target {
@@ -301,15 +307,9 @@ int DirectoryExtractor::ExtractFile(struct archive_entry* entry, const std::stri
 }
 
 int DirectoryExtractor::Run(std::string& error) {
-  std::error_code ec;
-  fs::create_directories(directory_, ec);
-  if (ec) {
-    if (ec == std::errc::no_such_file_or_directory) {
-      error = directory_ + ": the folder does not exist and cannot be created";
-    } else {
-      error = directory_ + ": cannot create the destination: " + ec.message();
-    }
-    return IsFullError(ec.value()) ? kExitFull : kExitWriteFailed;
+  if (const int made = MakeDirectories(directory_); made != 0) {
+    error = directory_ + ": cannot create the destination: " + std::strerror(made);
+    return IsFullError(made) ? kExitFull : kExitWriteFailed;
   }
   root_ = open(directory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (root_ < 0) {

@@ -1,9 +1,11 @@
 // quenby-sfx: the stub at the front of every payload. It finds the tar.gz behind its own
 // code through the trailer at the end of its file and extracts it into the destination
 // named on its command line, a host directory or a floppy slot.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cctype>
 #include <cstdio>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -60,9 +62,9 @@ bool ResolveDestination(const std::string& dest, Destination& out, std::string& 
   }
   if (has_drive) {
     // The drive's own folder must be there: only the directories below it are made.
-    std::error_code ec;
     const std::string root = platform::DriveHostPath(dest[0]);
-    if (!root.empty() && !std::filesystem::is_directory(root, ec)) {
+    struct stat info {};
+    if (!root.empty() && (stat(root.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))) {
       error = dest.substr(0, 2) + "\\: the drive's folder does not exist";
       return false;
     }
@@ -74,12 +76,12 @@ bool ResolveDestination(const std::string& dest, Destination& out, std::string& 
 
 int main(int argc, char** argv) {
   // No locale is set: names in the archive are taken as the bytes they are stored as.
-  std::error_code ec;
-  std::string self = std::filesystem::read_symlink(kSelf, ec).string();
-  if (ec || self.empty()) self = kSelf;
+  char link[4096];
+  const ssize_t length = readlink(kSelf, link, sizeof link - 1);
+  const std::string self = length > 0 ? std::string(link, static_cast<std::size_t>(length)) : kSelf;
   // Messages name the program by its file name alone: the payload usually runs from a
   // temporary folder that means nothing to the user.
-  const std::string program = std::filesystem::path(self).filename().string();
+  const std::string program = self.substr(self.rfind('/') + 1);
 
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   sfx::SfxOptions options;
