@@ -358,6 +358,7 @@ TEST(SfxOptions, ParsesTheCommandLine) {
       {{"--directories", "--overwrite", "C:\\X"}, true, true, true, false, "C:\\X"},
       {{"-d", "--", "-o"}, true, true, false, false, "-o"},
       {{"--list"}, true, false, false, true, ""},
+      {{"C:\\X", "-o"}, true, false, true, false, "C:\\X"},
       {{"--bogus", "C:\\X"}, false, false, false, false, ""},
       {{"-l", "C:\\X"}, false, false, false, false, ""},
       {{"-dz", "C:\\X"}, false, false, false, false, ""},

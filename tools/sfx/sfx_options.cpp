@@ -22,8 +22,8 @@ bool ParseSfxOptions(const std::vector<std::string>& args, SfxOptions& options,
   opterr = 0;  // the message is ours
   const int argc = static_cast<int>(words.size());
   for (;;) {
-    const int previous = optind == 0 ? 1 : optind;
-    const int c = getopt_long(argc, argv.data(), "+dolh?", kLong, nullptr);
+    // Options may come before or after DEST, as with the usual Linux tools.
+    const int c = getopt_long(argc, argv.data(), "dolh?", kLong, nullptr);
     if (c == -1) break;
     switch (c) {
       case 'd':
@@ -46,11 +46,12 @@ bool ParseSfxOptions(const std::vector<std::string>& args, SfxOptions& options,
           options.help = true;
           break;
         }
+        // An unknown long option is the word getopt_long has just passed.
         error = optopt != 0 ? std::string("unknown option -") + static_cast<char>(optopt)
-                            : "unknown option " + words[static_cast<std::size_t>(previous)];
+                            : std::string("unknown option ") + argv[optind - 1];
         return false;
       default:
-        error = "unknown option " + words[static_cast<std::size_t>(previous)];
+        error = std::string("unknown option ") + argv[optind - 1];
         return false;
     }
   }
@@ -69,7 +70,7 @@ bool ParseSfxOptions(const std::vector<std::string>& args, SfxOptions& options,
     return false;
   }
   if (destinations == 1) {
-    options.destination = words[static_cast<std::size_t>(optind)];
+    options.destination = argv[optind];
     if (options.destination.empty()) {
       error = "the destination is empty";
       return false;
