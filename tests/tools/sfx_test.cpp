@@ -241,6 +241,12 @@ TEST(SfxRoundTrip, DriveLetterDestinationsGoThroughTheDriveTable) {
   const ProgramRun unmapped = RunStub({payload, "-d", "-o", "Q:\\SOFT"});
   EXPECT_EQ(unmapped.status, sfx::kExitBadOptions);
   EXPECT_NE(unmapped.err.find("Q:\\SOFT"), std::string::npos) << unmapped.err;
+
+  EnvScope gone("DERVANTO_DRIVE_D", dir / "no-such-folder");
+  const ProgramRun missing = RunStub({payload, "-d", "-o", "D:\\SOFT"});
+  EXPECT_EQ(missing.status, sfx::kExitBadOptions);
+  EXPECT_NE(missing.err.find("does not exist"), std::string::npos) << missing.err;
+  EXPECT_FALSE(fs::exists(dir / "no-such-folder"));
 }
 
 TEST(SfxRoundTrip, AFloppySlotDestinationIsWrittenIntoTheImage) {

@@ -25,7 +25,12 @@ constexpr const char* kSelf = "/proc/self/exe";
 
 int Fail(const std::string& program, const std::string& message, int status) {
   std::fflush(stdout);
-  std::fprintf(stderr, "%s: %s\n", program.c_str(), message.c_str());
+  // Messages about the payload itself already begin with its name.
+  if (message.rfind(program + ": ", 0) == 0) {
+    std::fprintf(stderr, "%s\n", message.c_str());
+  } else {
+    std::fprintf(stderr, "%s: %s\n", program.c_str(), message.c_str());
+  }
   return status;
 }
 
@@ -56,18 +61,19 @@ bool ResolveDestination(const std::string& dest, Destination& out, std::string& 
     out.subdirectory = first == std::string::npos ? "" : sub.substr(first, last - first + 1);
     return true;
   }
-  if (!platform::ResolvePath(dest, out.host_path)) {
-    error = dest + ": no such drive, or the path leaves its drive";
-    return false;
-  }
   if (has_drive) {
-    // The drive's own folder must be there: only the directories below it are made.
+    // A drive mapped to a folder that is not there: only the directories below it are
+    // made.
     const std::string root = platform::DriveHostPath(dest[0]);
     struct stat info {};
     if (!root.empty() && (stat(root.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))) {
       error = dest.substr(0, 2) + "\\: the drive's folder does not exist";
       return false;
     }
+  }
+  if (!platform::ResolvePath(dest, out.host_path)) {
+    error = dest + ": no such drive, or the path leaves its drive";
+    return false;
   }
   return true;
 }
