@@ -89,12 +89,12 @@ int WaitForEnd(pid_t pid, std::chrono::seconds deadline = 30s) {
   }
 }
 
-// Polls `condition` until it holds or the deadline passes.
+// Polls `condition` without pause (the large file takes only a fraction of a second to
+// write) until it holds or the deadline passes.
 bool WaitUntil(const std::function<bool()>& condition, std::chrono::seconds deadline = 30s) {
   const auto until = std::chrono::steady_clock::now() + deadline;
   while (!condition()) {
     if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(200us);
   }
   return true;
 }
@@ -121,11 +121,16 @@ TEST(SfxInterruption, ASignalMidFileRemovesItKeepsTheFinishedOnesAndEndsWith128P
     ::close(null);
     ASSERT_GT(pid, 0);
     const std::string partial = dest + "/B_LARGE.BIN";
+    // Stopped the moment the large file has its first bytes, so that the signal cannot
+    // come after its end; the signal waits until the payload runs on.
     const bool mid_file = WaitUntil([&] { return SizeOrZero(partial) > 0; });
+    kill(pid, SIGSTOP);
+    const bool partial_then = SizeOrZero(partial) < large.size();
     kill(pid, signal_number);
+    kill(pid, SIGCONT);
     const int status = WaitForEnd(pid);
     ASSERT_TRUE(mid_file) << "the large file never appeared";
-    ASSERT_NE(status, 0) << "the extraction ended before the signal came";
+    ASSERT_TRUE(partial_then) << "the large file was complete before the signal";
     const std::string errors = ReadFile(dir / "errors.txt").value_or("");
     EXPECT_EQ(status, 128 + signal_number) << errors;
     EXPECT_NE(errors.find("interrupted"), std::string::npos) << errors;
