@@ -52,8 +52,15 @@ GzipStream::GzipStream(std::span<const std::uint8_t> input) : input_(input), slo
   sigset_t all, previous;
   sigfillset(&all);
   pthread_sigmask(SIG_BLOCK, &all, &previous);
-  thread_ = std::thread([this] { Inflate(); });
+  start_error_ = pthread_create(
+      &thread_, nullptr,
+      [](void* self) -> void* {
+        static_cast<GzipStream*>(self)->Inflate();
+        return nullptr;
+      },
+      this);
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  if (start_error_ != 0) Fail(kExitWriteFailed, "cannot start the decompressing thread");
 }
 
 GzipStream::~GzipStream() {
@@ -62,7 +69,7 @@ GzipStream::~GzipStream() {
     stop_ = true;
   }
   changed_.notify_all();
-  thread_.join();
+  if (start_error_ == 0) pthread_join(thread_, nullptr);
 }
 
 void GzipStream::Fail(int status, std::string reason) {

@@ -8,7 +8,7 @@
 #include <mutex>
 #include <span>
 #include <string>
-#include <thread>
+#include <pthread.h>
 #include <vector>
 
 namespace sfx {
@@ -25,6 +25,9 @@ class GzipStream {
   // the input is damaged or ends early (then Failure() says which and why). The block
   // stays valid until the next call.
   std::ptrdiff_t Next(const void** block);
+
+  // 0 when the inflating thread runs, else the error number that kept it from starting.
+  int StartError() const { return start_error_; }
 
   // Whether the whole stream has been inflated and handed out.
   bool Finished() const { return finished_; }
@@ -57,7 +60,8 @@ class GzipStream {
   bool finished_ = false;
   int failure_status_ = 0;
   std::string failure_reason_;
-  std::thread thread_;
+  pthread_t thread_{};
+  int start_error_ = 0;
 };
 
 }  // namespace sfx

@@ -183,6 +183,11 @@ std::unique_ptr<ArchiveSource> ArchiveSource::Open(std::shared_ptr<const MappedF
   source->file_ = std::move(file);
   source->stream_ = std::make_unique<GzipStream>(
       bytes.subspan(trailer.archive_offset, trailer.archive_length));
+  if (const int start_error = source->stream_->StartError(); start_error != 0) {
+    status = kExitWriteFailed;
+    error = name + ": cannot start the decompressor: " + std::strerror(start_error);
+    return nullptr;
+  }
   source->archive_ = archive_read_new();
   if (source->archive_ == nullptr) {
     error = name + ": out of memory";
