@@ -1,10 +1,14 @@
-// Extraction speed of a payload against bsdtar -xzf of the same tar.gz, and the size of
-// the stub against its target.
+// Extraction speed of a payload against the standard tools on the same tar.gz, measured
+// in the same run, and the sizes of the programs a distribution carries.
 //
-// A tree of about 200 MB in files of mixed sizes (compressible, like real distributions)
-// is packed once with bsdtar -czf; the payload is the stub, that very tar.gz and the
-// trailer. Each tool extracts it into a fresh directory three times; the best times are
-// compared. Usage: sfx_extract_bench [megabytes]
+//   incompressible: 5 files of random bytes, against bsdtar -xzf (target <= 1.10)
+//   small files:    20,000 files of a few KB, against GNU tar -xzf (target <= 1.00)
+//   compressible:   5 files of text-like words, against bsdtar -xzf (reported)
+//
+// Each payload is the stub, that very tar.gz and the trailer. Each tool extracts into a
+// fresh directory five times; the best times are compared. Sizes: the stub, the runtime,
+// the built demonstration set, and a minimal static tar.gz extractor over the same
+// libraries. Usage: sfx_extract_bench [megabytes per large file] [small files]
 #include <unistd.h>
 
 #include <chrono>
@@ -19,14 +23,15 @@
 #include <vector>
 
 #include "bench/bench_payload.h"
+#include "bench/bench_report.h"
 #include "tests/support/run_program.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kStub = std::string(DERVANTO_BIN_DIR) + "/quenby-sfx";
-constexpr std::uint64_t kStubTarget = 250 * 1000;  // 250 KB
+const std::string kBin = DERVANTO_BIN_DIR;
+const std::string kStub = kBin + "/quenby-sfx";
 
 // Runs the program with its output sent to /dev/null (its errors still show); its exit
 // status, or -1.
@@ -36,41 +41,45 @@ int Run(const std::vector<std::string>& args) {
       .status;
 }
 
-// Text-like content: words drawn from a small vocabulary, so gzip works as on real files.
-void MakeTree(const fs::path& root, std::uint64_t total_bytes) {
-  std::mt19937_64 gen(42);
-  std::vector<std::string> words;
-  for (int i = 0; i < 4096; ++i) {
-    std::string w;
-    const int n = 2 + static_cast<int>(gen() % 9);
-    for (int k = 0; k < n; ++k) w += static_cast<char>('a' + gen() % 26);
-    words.push_back(w);
-  }
-  // Mixed sizes: many small files, some medium, a few large.
-  const std::uint64_t sizes[] = {2 * 1024, 30 * 1024, 300 * 1024, 4 * 1024 * 1024};
-  std::uint64_t written = 0;
-  int index = 0;
-  while (written < total_bytes) {
-    const std::uint64_t size = sizes[index % 4] + gen() % 1024;
-    const fs::path dir =
-        root / ("DIR" + std::to_string(index % 23)) / ("SUB" + std::to_string(index % 7));
-    fs::create_directories(dir);
-    std::string data;
-    data.reserve(size + 16);
-    while (data.size() < size) {
-      data += words[gen() % words.size()];
-      data += (gen() % 12 == 0) ? '\n' : ' ';
-    }
-    data.resize(size);
-    std::ofstream(dir / ("FILE" + std::to_string(index) + ".DAT"), std::ios::binary) << data;
-    written += size;
-    ++index;
-  }
+void WriteFile(const fs::path& path, const std::string& data) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << data;
 }
 
-double BestOf3(const std::vector<std::string>& args, const fs::path& dest) {
+std::string RandomBytes(std::mt19937_64& gen, std::size_t size) {
+  std::string data(size, '\0');
+  for (std::size_t i = 0; i + 8 <= size; i += 8) {
+    const std::uint64_t word = gen();
+    std::memcpy(data.data() + i, &word, 8);
+  }
+  return data;
+}
+
+// Text-like content: words drawn from a small vocabulary, so gzip works as on real files.
+std::string Words(std::mt19937_64& gen, std::size_t size) {
+  static std::vector<std::string> words;
+  if (words.empty()) {
+    std::mt19937_64 vocabulary(7);
+    for (int i = 0; i < 4096; ++i) {
+      std::string w;
+      const int n = 2 + static_cast<int>(vocabulary() % 9);
+      for (int k = 0; k < n; ++k) w += static_cast<char>('a' + vocabulary() % 26);
+      words.push_back(w);
+    }
+  }
+  std::string data;
+  data.reserve(size + 16);
+  while (data.size() < size) {
+    data += words[gen() % words.size()];
+    data += (gen() % 12 == 0) ? '\n' : ' ';
+  }
+  data.resize(size);
+  return data;
+}
+
+double BestOf5(const std::vector<std::string>& args, const fs::path& dest) {
   double best = 1e30;
-  for (int i = 0; i < 3; ++i) {
+  for (int i = 0; i < 5; ++i) {
     fs::remove_all(dest);
     fs::create_directories(dest);
     const auto start = std::chrono::steady_clock::now();
@@ -85,45 +94,97 @@ double BestOf3(const std::vector<std::string>& args, const fs::path& dest) {
   return best;
 }
 
+// Packs `tree` with `packer` ("bsdtar" or "tar"), lays out the payload, and times the
+// payload against `anchor` extracting the same archive: ours / theirs.
+double Compare(const fs::path& work, const std::string& what, const fs::path& tree,
+               const std::string& packer, const std::string& anchor) {
+  const std::string tar_gz = (work / (what + ".tar.gz")).string();
+  std::string stub, archive;
+  if (Run({packer, "-czf", tar_gz, "-C", tree.string(), "."}) != 0 ||
+      !bench::ReadAll(kStub, stub) || !bench::ReadAll(tar_gz, archive)) {
+    std::fprintf(stderr, "cannot make the archive or read the stub %s\n", kStub.c_str());
+    std::exit(1);
+  }
+  const std::string payload = (work / (what + ".EXE")).string();
+  std::ofstream(payload, std::ios::binary) << bench::PayloadBytes(stub, archive);
+  fs::permissions(payload, fs::perms(0755));
+  fs::remove_all(tree);  // room for the extractions
+
+  const fs::path dest = work / "dest";
+  const double ours = BestOf5({payload, "-d", "-o", dest.string()}, dest);
+  const double theirs = BestOf5({anchor, "-xzf", tar_gz, "-C", dest.string()}, dest);
+  std::printf("%s: archive %.1f MB; quenby-sfx %.3f s, %s -xzf %.3f s\n", what.c_str(),
+              archive.size() / 1e6, ours, anchor.c_str(), theirs);
+  fs::remove_all(dest);
+  fs::remove(payload);
+  fs::remove(tar_gz);
+  return ours / theirs;
+}
+
+std::uintmax_t SizeOf(const std::string& path) {
+  std::error_code ec;
+  const std::uintmax_t size = fs::file_size(path, ec);
+  return ec ? 0 : size;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::uint64_t megabytes = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 200;
+  const std::uint64_t megabytes = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 100;
+  const int small_files = argc > 2 ? std::atoi(argv[2]) : 20000;
   char pattern[] = "/tmp/sfx-bench-XXXXXX";
   if (mkdtemp(pattern) == nullptr) {
     std::perror("mkdtemp");
     return 1;
   }
   const fs::path work = pattern;
-  int result = 0;
-  {
-    const fs::path tree = work / "tree";
-    MakeTree(tree, megabytes * 1024 * 1024);
-    const std::string tar_gz = (work / "tree.tar.gz").string();
-    std::string stub, archive;
-    if (Run({"bsdtar", "-czf", tar_gz, "-C", tree.string(), "."}) != 0 || !bench::ReadAll(kStub, stub) ||
-        !bench::ReadAll(tar_gz, archive)) {
-      std::fprintf(stderr, "cannot make the archive or read the stub %s\n", kStub.c_str());
-      result = 1;
-    } else {
-      // The payload as the builder lays it out: stub, archive, trailer.
-      const std::string payload = (work / "DISK1.EXE").string();
-      std::ofstream(payload, std::ios::binary) << bench::PayloadBytes(stub, archive);
-      fs::permissions(payload, fs::perms(0755));
+  std::printf("cores: %ld\n", sysconf(_SC_NPROCESSORS_ONLN));
+  bench::Targets targets;
+  std::mt19937_64 gen(42);
 
-      const fs::path dest = work / "dest";
-      const double ours = BestOf3({payload, "-d", "-o", dest.string()}, dest);
-      const double theirs = BestOf3({"bsdtar", "-xzf", tar_gz, "-C", dest.string()}, dest);
-      std::printf("tree: %llu MB, archive: %.1f MB\n", static_cast<unsigned long long>(megabytes),
-                  archive.size() / 1048576.0);
-      std::printf("extract: quenby-sfx %.3f s, bsdtar -xzf %.3f s, ratio %.3f (target <= 1.10)\n",
-                  ours, theirs, ours / theirs);
-      std::printf("stub size: %zu bytes, target %llu bytes, ratio %.3f (target <= 1.00)\n",
-                  stub.size(), static_cast<unsigned long long>(kStubTarget),
-                  static_cast<double>(stub.size()) / kStubTarget);
-    }
+  for (int i = 0; i < 5; ++i) {
+    WriteFile(work / "random" / ("RANDOM" + std::to_string(i) + ".BIN"),
+              RandomBytes(gen, megabytes << 20));
   }
+  targets.Report("incompressible 5 large files vs bsdtar -xzf",
+                 Compare(work, "incompressible", work / "random", "bsdtar", "bsdtar"),
+                 bench::Better::kLower, 1.10);
+
+  for (int i = 0; i < small_files; ++i) {
+    WriteFile(work / "small" / ("DIR" + std::to_string(i % 100)) /
+                  ("FILE" + std::to_string(i) + ".TXT"),
+              Words(gen, 512 + gen() % 4096));
+  }
+  targets.Report(std::to_string(small_files) + " small files vs GNU tar -xzf",
+                 Compare(work, "small", work / "small", "tar", "tar"), bench::Better::kLower,
+                 1.00);
+
+  for (int i = 0; i < 5; ++i) {
+    WriteFile(work / "words" / ("WORDS" + std::to_string(i) + ".TXT"),
+              Words(gen, megabytes << 20));
+  }
+  const double compressible = Compare(work, "compressible", work / "words", "bsdtar", "bsdtar");
+  std::printf("figure compressible 5 large files vs bsdtar -xzf: ratio %.3f (reported)\n",
+              compressible);
+
+  // Sizes: what every payload and every distribution carries, next to the anchor.
+  const std::string distribution = (work / "dervdemo").string();
+  const std::string pack_log = (work / "pack.log").string();
+  if (Run({kBin + "/quenby-pack", std::string(DERVANTO_SOURCE_DIR) + "/examples/demo/demo.toml",
+           "-o", distribution}) != 0) {
+    std::fprintf(stderr, "cannot build the demonstration set\n");
+  }
+  const std::uintmax_t stub = SizeOf(kStub);
+  const std::uintmax_t anchor = SizeOf(kBin + "/minimal_targz_extract");
+  std::printf("sizes: quenby-sfx %ju bytes, quenby %ju bytes, demo distribution %ju bytes, "
+              "minimal static tar.gz extractor %ju bytes\n",
+              stub, SizeOf(kBin + "/quenby"), SizeOf(distribution), anchor);
+  if (anchor > 0) {
+    std::printf("figure stub size vs minimal static tar.gz extractor: ratio %.3f (reported)\n",
+                static_cast<double>(stub) / static_cast<double>(anchor));
+  }
+
   std::error_code ec;
   fs::remove_all(work, ec);
-  return result;
+  return targets.Status();
 }

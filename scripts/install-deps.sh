@@ -5,8 +5,9 @@
 # there).
 set -euo pipefail
 
-# The compiler, CMake, and the libraries of the programs (the stub links libarchive, libacl
-# and zlib statically; the builder compresses with libdeflate).
+# The compiler, CMake, and the libraries of the programs (the stub links libarchive, zlib
+# and libdeflate statically; the builder compresses with libdeflate; the extraction
+# benchmark's minimal extractor links libacl).
 demo_packages=(
   g++ cmake make pkg-config
   libarchive-dev zlib1g-dev libtomlplusplus-dev libdeflate-dev libacl1-dev nlohmann-json3-dev

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -240,6 +241,12 @@ TEST(SfxRoundTrip, DriveLetterDestinationsGoThroughTheDriveTable) {
   const ProgramRun unmapped = RunStub({payload, "-d", "-o", "Q:\\SOFT"});
   EXPECT_EQ(unmapped.status, sfx::kExitBadOptions);
   EXPECT_NE(unmapped.err.find("Q:\\SOFT"), std::string::npos) << unmapped.err;
+
+  EnvScope gone("DERVANTO_DRIVE_D", dir / "no-such-folder");
+  const ProgramRun missing = RunStub({payload, "-d", "-o", "D:\\SOFT"});
+  EXPECT_EQ(missing.status, sfx::kExitBadOptions);
+  EXPECT_NE(missing.err.find("does not exist"), std::string::npos) << missing.err;
+  EXPECT_FALSE(fs::exists(dir / "no-such-folder"));
 }
 
 TEST(SfxRoundTrip, AFloppySlotDestinationIsWrittenIntoTheImage) {
@@ -313,9 +320,32 @@ TEST(SfxExitStatus, HelpDocumentsOptionsAndStatuses) {
   TempDir dir("sfx");
   const ProgramRun run = RunStub({kStub, "--help"});
   EXPECT_EQ(run.status, 0);
-  for (const char* text : {"-d", "-o", "-l", "never an interactive question", "50", "51"}) {
+  for (const char* text : {"-d", "-o", "-l", "--version", "never an interactive question", "50",
+                           "51", "128+N"}) {
     EXPECT_NE(run.out.find(text), std::string::npos) << text;
   }
+  const ProgramRun version = RunStub({kStub, "--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, std::string("quenby-sfx ") + DERVANTO_VERSION + "\n");
+}
+
+TEST(SfxExitStatus, AUsageErrorIsTenWithTheUsageOnStandardError) {
+  TempDir dir("sfx");
+  dir.WriteFile("src/A.TXT", "a");
+  const std::string payload = MakePayload(dir, dir / "src", "DISK1.EXE");
+  for (const char* option : {"--bogus", "-x"}) {
+    SCOPED_TRACE(option);
+    const ProgramRun run = RunStub({payload, option, dir / "dest"});
+    EXPECT_EQ(run.status, sfx::kExitBadOptions);
+    EXPECT_NE(run.err.find(option), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("Usage: DISK1.EXE"), std::string::npos) << run.err;
+    EXPECT_TRUE(run.out.empty()) << run.out;
+  }
+  // Messages name the payload by its file name, not by the folder it runs from.
+  const ProgramRun missing = RunStub({WritePayloadFile(dir, "STUB.EXE", ReadStub()), dir / "d"});
+  EXPECT_EQ(missing.status, sfx::kExitMissing);
+  EXPECT_EQ(missing.err.find(dir.path()), std::string::npos) << missing.err;
+  EXPECT_NE(missing.err.find("STUB.EXE"), std::string::npos) << missing.err;
 }
 
 TEST(SfxOptions, ParsesTheCommandLine) {
@@ -331,6 +361,11 @@ TEST(SfxOptions, ParsesTheCommandLine) {
       {{"C:\\X"}, true, false, false, false, "C:\\X"},
       {{"--", "-d"}, true, false, false, false, "-d"},
       {{"-l"}, true, false, false, true, ""},
+      {{"--directories", "--overwrite", "C:\\X"}, true, true, true, false, "C:\\X"},
+      {{"-d", "--", "-o"}, true, true, false, false, "-o"},
+      {{"--list"}, true, false, false, true, ""},
+      {{"C:\\X", "-o"}, true, false, true, false, "C:\\X"},
+      {{"--bogus", "C:\\X"}, false, false, false, false, ""},
       {{"-l", "C:\\X"}, false, false, false, false, ""},
       {{"-dz", "C:\\X"}, false, false, false, false, ""},
       {{""}, false, false, false, false, ""},
@@ -392,6 +427,86 @@ TEST(SfxRefusal, AFileWrittenThroughALinkAlreadyInTheDestinationIsRefused) {
   EXPECT_EQ(run.status, sfx::kExitRefused) << run.err;
   EXPECT_NE(run.err.find("refused"), std::string::npos) << run.err;
   EXPECT_FALSE(fs::exists(outside + "/x"));
+}
+
+TEST(SfxRefusal, SetIdAndStickyBitsAreClearedOnExtraction) {
+  TempDir dir("sfx");
+  TarEntry setuid = File("BIN/SETUID.EXE", "s");
+  setuid.perm = 04755;
+  TarEntry setgid = File("BIN/SETGID.EXE", "g");
+  setgid.perm = 02711;
+  TarEntry shared = File("SHARED/", "");
+  shared.perm = 01777;
+  TarEntry group_dir = File("BIN/", "");
+  group_dir.perm = 02775;
+  const std::string payload = WritePayloadFile(
+      dir, "MODES.EXE", Wrap(MakeTarGz({group_dir, setuid, setgid, shared})));
+  const ProgramRun run = RunStub({payload, "-d", "-o", dir / "dest"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const auto raw_mode = [](const fs::path& p) {
+    struct stat st {};
+    EXPECT_EQ(stat(p.c_str(), &st), 0) << p;
+    return static_cast<unsigned>(st.st_mode & 07777);
+  };
+  EXPECT_EQ(raw_mode(dir / "dest/BIN/SETUID.EXE"), 0755u);
+  EXPECT_EQ(raw_mode(dir / "dest/BIN/SETGID.EXE"), 0711u);
+  EXPECT_EQ(raw_mode(dir / "dest/SHARED"), 0777u);
+  EXPECT_EQ(raw_mode(dir / "dest/BIN"), 0775u);
+}
+
+TEST(SfxRefusal, NamesWithControlCharactersAreRefusedAndNeverShownRaw) {
+  TempDir dir("sfx");
+  struct Case {
+    const char* what;
+    TarEntry entry;
+    const char* shown;  // how the message writes the name
+  };
+  const std::vector<Case> cases = {
+      {"escape sequence", File("A\x1b[2JB.TXT", "x"), "A\\x1b[2JB.TXT"},
+      {"newline", File("A\nB.TXT", "x"), "A\\x0aB.TXT"},
+      {"delete", File("A\x7f.TXT", "x"), "A\\x7f.TXT"},
+      {"in a directory name", File("SUB\x07/A.TXT", "x"), "SUB\\x07/A.TXT"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string payload =
+        WritePayloadFile(dir, "CTRL.EXE", Wrap(MakeTarGz({File("OK.TXT", "ok"), c.entry})));
+    for (const bool with_directories : {true, false}) {
+      std::vector<std::string> args = {payload, "-o", dir / "dest"};
+      if (with_directories) args.insert(args.begin() + 1, "-d");
+      const ProgramRun run = RunStub(args);
+      EXPECT_EQ(run.status, sfx::kExitRefused) << run.err;
+      EXPECT_NE(run.err.find(c.shown), std::string::npos) << run.err;
+      EXPECT_NE(run.err.find("control characters"), std::string::npos) << run.err;
+      EXPECT_EQ(ReadFile(dir / "dest/OK.TXT"), "ok");
+      EXPECT_EQ(fs::directory_iterator(dir / "dest") == fs::directory_iterator(), false);
+      for (const auto& e : fs::recursive_directory_iterator(dir / "dest")) {
+        EXPECT_EQ(e.path().filename(), "OK.TXT") << e.path();
+      }
+    }
+    // The listing shows the name escaped too.
+    const ProgramRun listing = RunStub({payload, "-l"});
+    EXPECT_EQ(listing.status, 0) << listing.err;
+    EXPECT_NE(listing.out.find(c.shown), std::string::npos) << listing.out;
+    // Two heading lines and one line per entry; no control character among them.
+    for (const char control : {'\x1b', '\n', '\x7f', '\x07'}) {
+      const std::string body = listing.out.substr(0, listing.out.rfind("  ----------"));
+      EXPECT_EQ(std::count(body.begin(), body.end(), control), control == '\n' ? 4 : 0);
+    }
+    fs::remove_all(dir / "dest");
+  }
+}
+
+TEST(SfxRefusal, AFileWithoutANameIsRefusedNotSkipped) {
+  TempDir dir("sfx");
+  for (const char* name : {".", "./.", "SUB/.."}) {
+    SCOPED_TRACE(name);
+    const std::string payload =
+        WritePayloadFile(dir, "NONAME.EXE", Wrap(MakeTarGz({File(name, "lost data")})));
+    const ProgramRun run = RunStub({payload, "-d", "-o", dir / "dest"});
+    EXPECT_EQ(run.status, sfx::kExitRefused) << run.err;
+    EXPECT_NE(run.err.find("refused"), std::string::npos) << run.err;
+  }
 }
 
 // ----- full destinations -----

@@ -18,6 +18,7 @@ struct TarEntry {
   mode_t type = AE_IFREG;
   std::string link{};      // symbolic link target
   std::string hardlink{};  // hard link target
+  mode_t perm = 0;         // permission bits; 0: 0755 for a directory, 0644 otherwise
 };
 
 // The entries as a pax tar.gz in memory, every one dated 14 November 2023.
@@ -39,7 +40,7 @@ inline std::string MakeTarGz(const std::vector<TarEntry>& entries) {
     struct archive_entry* entry = archive_entry_new();
     archive_entry_set_pathname(entry, e.name.c_str());
     archive_entry_set_filetype(entry, directory ? AE_IFDIR : e.type);
-    archive_entry_set_perm(entry, directory ? 0755 : 0644);
+    archive_entry_set_perm(entry, e.perm != 0 ? e.perm : directory ? 0755 : 0644);
     archive_entry_set_mtime(entry, 1700000000, 0);
     if (!e.link.empty()) archive_entry_set_symlink(entry, e.link.c_str());
     if (!e.hardlink.empty()) archive_entry_set_hardlink(entry, e.hardlink.c_str());

@@ -1,49 +1,55 @@
-// Extraction into a host directory. libarchive's disk writer does the writing with its
-// secure flags; before it sees an entry we check the entry ourselves, so that anything
-// that could leave the destination is refused with a clear reason and a stable status.
+// Extraction into a host directory. Every entry is checked first (entry_checks.h); the
+// stub then writes it itself, relative to open directory descriptors: directories on the
+// way are opened with O_NOFOLLOW, so that no link already in the destination can carry a
+// file elsewhere, and files are created with O_EXCL | O_NOFOLLOW, so that nothing is
+// written through an existing link. Four system calls per small file: create, write, set
+// the time, close.
 #include "tools/sfx/directory_destination.h"
 
 #include <archive_entry.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "tools/sfx/entry_checks.h"
+#include "tools/sfx/interruption.h"
 
 namespace sfx {
 namespace {
 
-namespace fs = std::filesystem;
-
-constexpr int kDiskFlags = ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_PERM |
-                           ARCHIVE_EXTRACT_SECURE_NODOTDOT |
-                           ARCHIVE_EXTRACT_SECURE_NOABSOLUTEPATHS | ARCHIVE_EXTRACT_SECURE_SYMLINKS;
-
-// libarchive's number for its own unclassified errors on Linux (not in its public
-// header): the disk writer's security checks report with it.
-constexpr int kLibarchiveMiscError = -1;
+// Directory descriptors kept open for the entries that follow; past this many they are
+// closed and opened again as needed.
+constexpr std::size_t kMaxOpenDirectories = 256;
 
 bool IsFullError(int error_number) { return error_number == ENOSPC || error_number == EDQUOT; }
 
-struct WriterDeleter {
-  void operator()(struct archive* a) const { archive_write_free(a); }
-};
+// Makes `path` and its missing parents; 0 or the error number.
+int MakeDirectories(const std::string& path) {
+  for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+    const std::string prefix = path.substr(0, slash);
+    if (!prefix.empty() && mkdir(prefix.c_str(), 0755) != 0 && errno != EEXIST) return errno;
+    if (slash == std::string::npos) return 0;
+  }
+}
 
-// What the disk writer will be asked to create for one entry.
+// What will be created for one entry.
 struct Target {
-  std::string name;  // relative to the destination, "/" separated; empty: skip
+  std::string name;  // relative to the destination, "/" separated; empty: nothing
   bool directory = false;
 };
 
 // Checks the entry's stored name and type; false with the reason for a refusal.
 bool PlanEntry(struct archive_entry* entry, bool restore_directories, Target& target,
                std::string& reason) {
-  // Stored names are UTF-8 (pax) or plain bytes (ustar): take them as stored, whatever
-  // the locale, and hand the same bytes to the disk writer.
+  // Stored names are UTF-8 (pax) or plain bytes (ustar): take them as stored.
   const char* raw = archive_entry_pathname_utf8(entry);
   if (raw == nullptr) raw = archive_entry_pathname(entry);
   std::vector<std::string_view> parts;
@@ -63,176 +69,299 @@ bool PlanEntry(struct archive_entry* entry, bool restore_directories, Target& ta
   return true;
 }
 
+std::string_view Parent(std::string_view name) {
+  const auto slash = name.rfind('/');
+  return slash == std::string_view::npos ? std::string_view() : name.substr(0, slash);
+}
+
+std::string Leaf(std::string_view name) {
+  const auto slash = name.rfind('/');
+  return std::string(slash == std::string_view::npos ? name : name.substr(slash + 1));
+}
+
 class DirectoryExtractor {
  public:
   DirectoryExtractor(ArchiveSource& source, std::string directory, const ExtractSettings& settings)
       : source_(source), directory_(std::move(directory)), settings_(settings) {}
+  ~DirectoryExtractor();
 
   int Run(std::string& error);
 
  private:
-  std::string Shown(const std::string& name) const { return directory_ + "/" + name; }
-  // The status for a failed write of `name` (ENOSPC and EDQUOT: full), after removing
-  // what was written of it.
-  int WriteFailure(const std::string& name, bool remove, std::string& error);
-  int ExtractEntry(struct archive_entry* entry, std::string& error);
-  int CopyData(const std::string& name, std::string& error);
+  // A directory whose mode and time are set once its contents are written.
+  struct Finish {
+    std::string name;
+    mode_t mode;
+    struct timespec modified;
+  };
+
+  std::string Shown(std::string_view name) const {
+    return directory_ + "/" + EscapedName(name);
+  }
+  // The descriptor of the directory `name` (relative, "" for the destination), made when
+  // missing; -1 with the status in `status` and the reason in `error`.
+  int OpenDirectory(std::string_view name, int& status, std::string& error);
+  int ExtractDirectory(struct archive_entry* entry, const std::string& name, std::string& error);
+  int ExtractFile(struct archive_entry* entry, const std::string& name, std::string& error);
+  // Writes the current entry's data into `fd`; a payload status.
+  int CopyData(int fd, struct archive_entry* entry, const std::string& name, std::string& error);
+  // Removes the file being written after a failure.
+  void RemovePartial(int parent, const std::string& leaf, int& fd);
+  int Interrupted(const std::string& name, int signal_number, std::string& error);
+  int SystemFailure(const std::string& name, const char* doing, int error_number,
+                    std::string& error) const;
+  void CloseDirectories();
 
   ArchiveSource& source_;
   std::string directory_;
   ExtractSettings settings_;
-  std::unique_ptr<struct archive, WriterDeleter> writer_;
+  int root_ = -1;
+  std::unordered_map<std::string, int> open_directories_;
+  std::vector<Finish> finishes_;
 };
 
-int DirectoryExtractor::WriteFailure(const std::string& name, bool remove, std::string& error) {
-  const int error_number = archive_errno(writer_.get());
-  const char* why = archive_error_string(writer_.get());
-  const std::string reason = why != nullptr ? why : std::strerror(error_number);
-  if (remove) {
-    // Close it first; what the writer still does to it no longer matters.
-    archive_write_finish_entry(writer_.get());
-    std::error_code ec;
-    fs::remove(name, ec);
-  }
+DirectoryExtractor::~DirectoryExtractor() {
+  CloseDirectories();
+  if (root_ >= 0) close(root_);
+}
+
+void DirectoryExtractor::CloseDirectories() {
+  for (const auto& [name, fd] : open_directories_) close(fd);
+  open_directories_.clear();
+}
+
+int DirectoryExtractor::SystemFailure(const std::string& name, const char* doing, int error_number,
+                                      std::string& error) const {
   if (IsFullError(error_number)) {
-    error = Shown(name) + ": the destination is full (" + std::strerror(error_number) + ")" +
-            (remove ? "; the partial file was removed" : "");
+    error = Shown(name) + ": the destination is full (" + std::strerror(error_number) + ")";
     return kExitFull;
   }
-  if (error_number == kLibarchiveMiscError) {
-    // The disk writer's own checks: a link on the way, a name it will not use.
-    error = Shown(name) + ": refused: " + reason;
-    return kExitRefused;
-  }
-  error =
-      Shown(name) + ": cannot write: " + reason + (remove ? "; the partial file was removed" : "");
+  error = Shown(name) + ": cannot " + doing + ": " + std::strerror(error_number);
   return kExitWriteFailed;
 }
 
-int DirectoryExtractor::CopyData(const std::string& name, std::string& error) {
+int DirectoryExtractor::Interrupted(const std::string& name, int signal_number,
+                                    std::string& error) {
+  error = (name.empty() ? directory_ : Shown(name)) + ": interrupted by signal " +
+          std::to_string(signal_number) + " (" + sigabbrev_np(signal_number) + ")";
+  return InterruptedStatus(signal_number);
+}
+
+int DirectoryExtractor::OpenDirectory(std::string_view name, int& status, std::string& error) {
+  if (name.empty()) return root_;
+  if (const auto found = open_directories_.find(std::string(name));
+      found != open_directories_.end()) {
+    return found->second;
+  }
+  const int parent = OpenDirectory(Parent(name), status, error);
+  if (parent < 0) return -1;
+  const std::string leaf = Leaf(name);
+  constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+  int fd = openat(parent, leaf.c_str(), kFlags);
+  if (fd < 0 && errno == ENOENT) {
+    if (mkdirat(parent, leaf.c_str(), 0755) != 0 && errno != EEXIST) {
+      status = SystemFailure(std::string(name), "create the directory", errno, error);
+      return -1;
+    }
+    fd = openat(parent, leaf.c_str(), kFlags);
+  }
+  if (fd < 0) {
+    const int error_number = errno;
+    struct stat info {};
+    if (fstatat(parent, leaf.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode)) {
+      error = Shown(name) + ": refused: a file would be written through this symbolic link";
+      status = kExitRefused;
+    } else {
+      status = SystemFailure(std::string(name), "open the directory", error_number, error);
+    }
+    return -1;
+  }
+  // The callers use a parent's descriptor only before they open the next directory.
+  if (open_directories_.size() >= kMaxOpenDirectories) CloseDirectories();
+  open_directories_.emplace(std::string(name), fd);
+  return fd;
+}
+
+void DirectoryExtractor::RemovePartial(int parent, const std::string& leaf, int& fd) {
+  if (fd >= 0) close(fd);
+  fd = -1;
+  unlinkat(parent, leaf.c_str(), 0);
+}
+
+int DirectoryExtractor::ExtractDirectory(struct archive_entry* entry, const std::string& name,
+                                         std::string& error) {
+  int status = kExitOk;
+  const int parent = OpenDirectory(Parent(name), status, error);
+  if (parent < 0) return status;
+  const std::string leaf = Leaf(name);
+  struct stat info {};
+  if (fstatat(parent, leaf.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(info.st_mode)) {
+    if (!settings_.overwrite) {
+      std::fprintf(stderr, "%s: exists, not overwritten (use -o to replace it)\n",
+                   Shown(name).c_str());
+      return kExitOk;
+    }
+    if (unlinkat(parent, leaf.c_str(), 0) != 0) {
+      return SystemFailure(name, "replace", errno, error);
+    }
+  }
+  if (OpenDirectory(name, status, error) < 0) return status;
+  finishes_.push_back({name, static_cast<mode_t>(archive_entry_perm(entry) & 0777),
+                       {archive_entry_mtime(entry), archive_entry_mtime_nsec(entry)}});
+  return kExitOk;
+}
+
+int DirectoryExtractor::CopyData(int fd, struct archive_entry* entry, const std::string& name,
+                                 std::string& error) {
   struct archive* a = source_.Get();
+  la_int64_t position = 0;
   for (;;) {
     const void* block = nullptr;
     std::size_t size = 0;
     la_int64_t offset = 0;
     const int r = archive_read_data_block(a, &block, &size, &offset);
-    if (r == ARCHIVE_EOF) return kExitOk;
+    if (r == ARCHIVE_EOF) break;
     if (r != ARCHIVE_OK) {
       const int status = source_.DescribeReadFailure("unreadable data", error);
-      error = Shown(name) + ": " + error + "; the partial file was removed";
-      archive_write_finish_entry(writer_.get());
-      std::error_code ec;
-      fs::remove(name, ec);
+      error = Shown(name) + ": " + error;
       return status;
     }
-    // Any answer but OK is a failed write: libarchive reports a failed write() as a
-    // warning.
-    if (archive_write_data_block(writer_.get(), block, size, offset) != ARCHIVE_OK) {
-      return WriteFailure(name, true, error);
+    if (offset != position) {
+      // A sparse entry: its holes are gaps between blocks.
+      if (lseek(fd, offset, SEEK_SET) < 0) return SystemFailure(name, "write", errno, error);
+      position = offset;
+    }
+    const char* bytes = static_cast<const char*>(block);
+    while (size > 0) {
+      const ssize_t written = write(fd, bytes, size);
+      if (const int signal_number = PendingInterruption()) {
+        return Interrupted(name, signal_number, error);
+      }
+      if (written < 0) {
+        if (errno == EINTR) continue;
+        return SystemFailure(name, "write", errno, error);
+      }
+      bytes += written;
+      size -= static_cast<std::size_t>(written);
+      position += written;
+    }
+    if (const int signal_number = PendingInterruption()) {
+      return Interrupted(name, signal_number, error);
     }
   }
-}
-
-int DirectoryExtractor::ExtractEntry(struct archive_entry* entry, std::string& error) {
-  Target target;
-  std::string reason;
-  if (!PlanEntry(entry, settings_.restore_directories, target, reason)) {
-    error = directory_ + ": refused entry " + reason;
-    return kExitRefused;
-  }
-  if (target.name.empty()) return kExitOk;  // nothing to create; its data is skipped
-  std::error_code ec;
-  // A link already in the destination must not carry a file elsewhere: no directory on the
-  // way may be a symbolic link. (A link in the last place is replaced, with -o.)
-  for (std::size_t slash = target.name.find('/'); slash != std::string::npos;
-       slash = target.name.find('/', slash + 1)) {
-    const std::string parent = target.name.substr(0, slash);
-    if (fs::is_symlink(fs::symlink_status(parent, ec))) {
-      error = Shown(target.name) + ": refused: it would be written through the symbolic link " +
-              Shown(parent);
-      return kExitRefused;
-    }
-  }
-  const fs::file_status existing = fs::symlink_status(target.name, ec);
-  if (fs::exists(existing)) {
-    const bool merge_directory = target.directory && fs::is_directory(existing);
-    if (!merge_directory && !settings_.overwrite) {
-      std::fprintf(stderr, "%s: exists, not overwritten (use -o to replace it)\n",
-                   Shown(target.name).c_str());
-      return kExitOk;
-    }
-  }
-  archive_entry_set_pathname(entry, target.name.c_str());
-  // Permissions only: no set-user-ID, set-group-ID or sticky bits from an archive.
-  archive_entry_set_perm(entry, archive_entry_perm(entry) & 0777);
-  const int header = archive_write_header(writer_.get(), entry);
-  if (header < ARCHIVE_WARN) return WriteFailure(target.name, false, error);
-  if (header == ARCHIVE_WARN) {
-    std::fprintf(stderr, "%s: %s\n", Shown(target.name).c_str(),
-                 archive_error_string(writer_.get()));
-  }
-  if (!target.directory) {
-    std::printf("  extracting: %s\n", target.name.c_str());
-    const int copied = CopyData(target.name, error);
-    if (copied != kExitOk) return copied;
-  }
-  const int finished = archive_write_finish_entry(writer_.get());
-  if (finished < ARCHIVE_WARN ||
-      (finished == ARCHIVE_WARN && IsFullError(archive_errno(writer_.get())))) {
-    return WriteFailure(target.name, !target.directory, error);
-  }
-  if (finished == ARCHIVE_WARN) {
-    // Times or modes that this file system cannot keep: the data is there.
-    std::fprintf(stderr, "%s: %s\n", Shown(target.name).c_str(),
-                 archive_error_string(writer_.get()));
+  if (archive_entry_size_is_set(entry) && archive_entry_size(entry) > position &&
+      ftruncate(fd, archive_entry_size(entry)) != 0) {
+    return SystemFailure(name, "write", errno, error);
   }
   return kExitOk;
 }
 
+int DirectoryExtractor::ExtractFile(struct archive_entry* entry, const std::string& name,
+                                    std::string& error) {
+  int status = kExitOk;
+  const int parent = OpenDirectory(Parent(name), status, error);
+  if (parent < 0) return status;
+  const std::string leaf = Leaf(name);
+  // Permissions only: no set-user-ID, set-group-ID or sticky bits from an archive.
+  const mode_t mode = static_cast<mode_t>(archive_entry_perm(entry) & 0777);
+  constexpr int kFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+  int fd = openat(parent, leaf.c_str(), kFlags, mode);
+  if (fd < 0 && errno == EEXIST) {
+    if (!settings_.overwrite) {
+      std::fprintf(stderr, "%s: exists, not overwritten (use -o to replace it)\n",
+                   Shown(name).c_str());
+      return kExitOk;
+    }
+    // A file or a link in its place is replaced, never followed.
+    struct stat info {};
+    if (fstatat(parent, leaf.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode)) {
+      error = Shown(name) + ": cannot write: a directory stands in its place";
+      return kExitWriteFailed;
+    }
+    if (unlinkat(parent, leaf.c_str(), 0) != 0 && errno != ENOENT) {
+      return SystemFailure(name, "replace", errno, error);
+    }
+    fd = openat(parent, leaf.c_str(), kFlags, mode);
+  }
+  if (fd < 0) return SystemFailure(name, "create", errno, error);
+  std::printf("  extracting: %s\n", EscapedName(name).c_str());
+  status = CopyData(fd, entry, name, error);
+  if (status == kExitOk) {
+    const struct timespec times[2] = {
+        {0, UTIME_OMIT}, {archive_entry_mtime(entry), archive_entry_mtime_nsec(entry)}};
+    if (futimens(fd, times) != 0) {
+      std::fprintf(stderr, "%s: cannot set its time: %s\n", Shown(name).c_str(),
+                   std::strerror(errno));
+    }
+    const int closed = close(fd);
+    fd = -1;
+    if (closed != 0 && errno != EINTR) status = SystemFailure(name, "write", errno, error);
+  }
+  if (status != kExitOk) {
+    RemovePartial(parent, leaf, fd);
+    if (status == kExitFull || status == kExitWriteFailed || status > 128) {
+      error += "; the partial file was removed";
+    }
+  }
+  return status;
+}
+
 int DirectoryExtractor::Run(std::string& error) {
-  std::error_code ec;
-  fs::create_directories(directory_, ec);
-  if (ec) {
-    error = directory_ + ": cannot create the destination: " + ec.message();
-    return IsFullError(ec.value()) ? kExitFull : kExitWriteFailed;
+  if (const int made = MakeDirectories(directory_); made != 0) {
+    error = directory_ + ": cannot create the destination: " + std::strerror(made);
+    return IsFullError(made) ? kExitFull : kExitWriteFailed;
   }
-  if (!fs::is_directory(directory_, ec)) {
-    error = directory_ + ": the destination is not a directory";
+  root_ = open(directory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (root_ < 0) {
+    error = directory_ + (errno == ENOTDIR ? ": the destination is not a directory"
+                                           : ": cannot enter the destination: " +
+                                                 std::string(std::strerror(errno)));
     return kExitWriteFailed;
   }
-  // Names are handed to the disk writer relative to the destination, so that its checks
-  // against absolute names and links apply to the archive's names alone.
-  fs::current_path(directory_, ec);
-  if (ec) {
-    error = directory_ + ": cannot enter the destination: " + ec.message();
-    return kExitWriteFailed;
-  }
-  writer_.reset(archive_write_disk_new());
-  if (!writer_ || archive_write_disk_set_options(writer_.get(), kDiskFlags) != ARCHIVE_OK) {
-    error = directory_ + ": cannot set up the disk writer";
-    return kExitWriteFailed;
-  }
+  // Modes are the archive's own, not narrowed by the caller's umask.
+  const mode_t previous_mask = umask(0);
   struct archive* a = source_.Get();
+  int status = kExitOk;
   for (;;) {
+    if (const int signal_number = PendingInterruption()) {
+      status = Interrupted("", signal_number, error);
+      break;
+    }
     struct archive_entry* entry = nullptr;
     const int r = archive_read_next_header(a, &entry);
     if (r == ARCHIVE_EOF) break;
     if (r < ARCHIVE_WARN) {
-      const int status = source_.DescribeReadFailure("unreadable data", error);
+      status = source_.DescribeReadFailure("unreadable data", error);
       error = directory_ + ": " + error;
-      return status;
+      break;
     }
-    if (r == ARCHIVE_WARN) {
-      std::fprintf(stderr, "%s: %s\n", directory_.c_str(), archive_error_string(a));
+    Target target;
+    std::string reason;
+    if (!PlanEntry(entry, settings_.restore_directories, target, reason)) {
+      error = directory_ + ": refused entry " + reason;
+      status = kExitRefused;
+      break;
     }
-    const int status = ExtractEntry(entry, error);
-    if (status != kExitOk) return status;
+    if (target.name.empty()) continue;  // nothing to create; its data is skipped
+    status = target.directory ? ExtractDirectory(entry, target.name, error)
+                              : ExtractFile(entry, target.name, error);
+    if (status != kExitOk) break;
   }
-  // Directories get their final modes and times now, after their contents.
-  if (archive_write_close(writer_.get()) < ARCHIVE_WARN) {
-    return WriteFailure(".", false, error);
+  if (status == kExitOk) {
+    // Directories get their final modes and times now, after their contents; the
+    // deepest first.
+    for (auto it = finishes_.rbegin(); it != finishes_.rend(); ++it) {
+      const int fd = OpenDirectory(it->name, status, error);
+      if (fd < 0) break;
+      const struct timespec times[2] = {{0, UTIME_OMIT}, it->modified};
+      if (fchmod(fd, it->mode) != 0 || futimens(fd, times) != 0) {
+        std::fprintf(stderr, "%s: cannot set its mode or time: %s\n", Shown(it->name).c_str(),
+                     std::strerror(errno));
+      }
+    }
   }
-  return kExitOk;
+  umask(previous_mask);
+  return status;
 }
 
 }  // namespace

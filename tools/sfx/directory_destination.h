@@ -1,4 +1,5 @@
-// Extraction into a host directory with libarchive's disk writer.
+// Extraction into a host directory, written by the stub itself relative to open
+// directory descriptors.
 #pragma once
 
 #include <string>
@@ -12,13 +13,15 @@ struct ExtractSettings {
   bool overwrite = false;            // replace existing files (-o)
 };
 
-// Creates `directory` (and its missing parents), makes it the current directory and
-// writes every entry of the archive into it. Only regular files and directories with
-// relative names that stay inside are accepted: absolute names, "..", symbolic and hard
+// Creates `directory` (and its missing parents) and writes every entry of the archive
+// into it. Only regular files and directories with relative names that stay inside are
+// accepted: absolute names, "..", names with control characters, symbolic and hard
 // links, devices, fifos and sockets are refused (kExitRefused) and extraction stops
-// there. A file whose write fails is removed. Returns a payload exit status; the reason
-// goes to `error`, notes (skipped files) to standard error, one line per file written to
-// standard output.
+// there; so is a file that would be written through a link already in the destination.
+// Modes keep their permission bits only (no set-user-ID, set-group-ID or sticky bit). A
+// file whose write fails, or that a noted signal interrupts (128 + the signal), is
+// removed. Returns a payload exit status; the reason goes to `error`, notes (skipped
+// files) to standard error, one line per file written to standard output.
 int ExtractToDirectory(ArchiveSource& source, const std::string& directory,
                        const ExtractSettings& settings, std::string& error);
 

@@ -7,6 +7,32 @@
 
 namespace sfx {
 
+namespace {
+
+bool IsControl(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return byte < 0x20 || byte == 0x7f;
+}
+
+}  // namespace
+
+std::string EscapedName(std::string_view name) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(name.size());
+  for (const char c : name) {
+    if (IsControl(c)) {
+      const auto byte = static_cast<unsigned char>(c);
+      out += "\\x";
+      out += kHex[byte >> 4];
+      out += kHex[byte & 15];
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 bool CheckEntry(struct archive_entry* entry, const char* raw_name, std::string_view separators,
                 NamePartRule part_rule, std::vector<std::string_view>& parts,
                 std::string& reason) {
@@ -16,7 +42,11 @@ bool CheckEntry(struct archive_entry* entry, const char* raw_name, std::string_v
     return false;
   }
   const std::string_view name(raw_name);
-  const std::string quoted = "\"" + std::string(name) + "\"";
+  const std::string quoted = "\"" + EscapedName(name) + "\"";
+  if (std::any_of(name.begin(), name.end(), IsControl)) {
+    reason = quoted + " holds control characters";
+    return false;
+  }
   if (archive_entry_hardlink(entry) != nullptr) {
     reason = quoted + " is a hard link";
     return false;
@@ -45,13 +75,17 @@ bool CheckEntry(struct archive_entry* entry, const char* raw_name, std::string_v
     if (!part.empty() && part != ".") {
       if (part_rule != nullptr) {
         if (const char* complaint = part_rule(part)) {
-          reason = quoted + ": \"" + std::string(part) + "\" " + complaint;
+          reason = quoted + ": \"" + EscapedName(part) + "\" " + complaint;
           return false;
         }
       }
       parts.push_back(part);
     }
     start = end + 1;
+  }
+  if (parts.empty() && type != AE_IFDIR) {
+    reason = quoted + " is a file without a name";
+    return false;
   }
   return true;
 }

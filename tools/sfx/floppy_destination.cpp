@@ -15,6 +15,7 @@
 
 #include "platform/fat12.h"
 #include "tools/sfx/entry_checks.h"
+#include "tools/sfx/interruption.h"
 #include "tools/sfx/payload_format.h"
 
 namespace sfx {
@@ -64,6 +65,7 @@ int ReadData(struct archive* a, std::uint64_t limit, std::vector<std::uint8_t>& 
     const int r = archive_read_data_block(a, &block, &size, &offset);
     if (r == ARCHIVE_EOF) return kExitOk;
     if (r != ARCHIVE_OK) return ReadFailure(a, error);
+    if (PendingInterruption() != 0) return kExitOk;  // the caller stops before writing it
     if (offset < 0 || static_cast<std::uint64_t>(offset) + size > limit) {
       too_large = true;
       return kExitOk;
@@ -83,7 +85,7 @@ class FloppyExtractor {
   int Run(std::string& error);
 
  private:
-  std::string Shown(const std::string& name) const { return slot_ + "::" + name; }
+  std::string Shown(const std::string& name) const { return slot_ + "::" + EscapedName(name); }
   int Extract(struct archive_entry* entry, std::string& error);
   int WriteFailure(const std::string& name, const std::string& reason, std::string& error) const;
 
@@ -128,6 +130,11 @@ int FloppyExtractor::Extract(struct archive_entry* entry, std::string& error) {
     error = Shown(target) + ": " + reason + "; the file was not written";
     return read;
   }
+  if (const int signal_number = PendingInterruption()) {
+    error = Shown(target) + ": interrupted by signal " + std::to_string(signal_number) + " (" +
+            sigabbrev_np(signal_number) + "); the file was not written";
+    return InterruptedStatus(signal_number);
+  }
   if (too_large) {
     error = Shown(target) + ": the diskette is full: the file is larger than a diskette";
     return kExitFull;
@@ -140,7 +147,7 @@ int FloppyExtractor::Extract(struct archive_entry* entry, std::string& error) {
   if (!volume_->WriteFile(target, data, archive_entry_mtime(entry), reason)) {
     return WriteFailure(target, reason, error);
   }
-  std::printf("  extracting: %s\n", target.c_str());
+  std::printf("  extracting: %s\n", EscapedName(target).c_str());
   return kExitOk;
 }
 
@@ -161,6 +168,12 @@ int FloppyExtractor::Run(std::string& error) {
   }
   int status = kExitOk;
   for (;;) {
+    if (const int signal_number = PendingInterruption()) {
+      error = slot_ + ": interrupted by signal " + std::to_string(signal_number) + " (" +
+              sigabbrev_np(signal_number) + ")";
+      status = InterruptedStatus(signal_number);
+      break;
+    }
     struct archive_entry* entry = nullptr;
     const int r = archive_read_next_header(a_, &entry);
     if (r == ARCHIVE_EOF) break;
@@ -172,8 +185,9 @@ int FloppyExtractor::Run(std::string& error) {
     status = Extract(entry, error);
     if (status != kExitOk) break;
   }
-  // The files extracted whole are written even when a later one failed, as a directory
-  // destination keeps them; the failing file left no trace in the volume.
+  // The files extracted whole are written even when a later one failed or a signal came,
+  // as a directory destination keeps them; the failing file left no trace in the volume.
+  // A signal during the commit is only noted: the image is written whole.
   if (!volume_->Commit(reason)) {
     if (status == kExitOk) {
       error = reason;

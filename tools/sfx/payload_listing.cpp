@@ -5,6 +5,8 @@
 
 #include <cstdio>
 
+#include "tools/sfx/entry_checks.h"
+
 namespace sfx {
 namespace {
 
@@ -53,7 +55,7 @@ std::string FormatListing(const std::vector<PackedEntry>& entries) {
   for (const PackedEntry& e : entries) {
     std::snprintf(line, sizeof line, "  %10llu  ", static_cast<unsigned long long>(e.size));
     out += line;
-    out += e.path;
+    out += EscapedName(e.path);
     if (e.directory) out += '/';
     out += '\n';
     if (!e.directory) {

@@ -1,16 +1,19 @@
 // The trailer of a payload and the reading of the archive it points at.
 #include "tools/sfx/payload_trailer.h"
 
-#include <zlib.h>
+#include <fcntl.h>
+#include <libdeflate.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
+#include "tools/sfx/gzip_stream.h"
+
 namespace sfx {
 namespace {
-
-// Blocks of 1 MiB: few system calls, and libarchive's gzip reader takes them whole.
-constexpr std::size_t kReadBlock = 1 << 20;
 
 void PutLittleEndian(std::uint8_t* out, std::uint64_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) out[i] = static_cast<std::uint8_t>(value >> (8 * i));
@@ -23,11 +26,6 @@ std::uint64_t GetLittleEndian(const std::uint8_t* in, int bytes) {
 }
 
 std::string Reason() { return std::strerror(errno); }
-
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 }  // namespace
 
@@ -50,36 +48,56 @@ bool DecodeTrailer(std::span<const std::uint8_t> bytes, Trailer& trailer) {
 }
 
 std::uint32_t Crc32(std::uint32_t crc, std::span<const std::uint8_t> bytes) {
-  // zlib takes lengths as uInt: feed very large spans in pieces.
-  while (!bytes.empty()) {
-    const std::size_t n = std::min<std::size_t>(bytes.size(), 1u << 30);
-    crc = static_cast<std::uint32_t>(::crc32(crc, bytes.data(), static_cast<uInt>(n)));
-    bytes = bytes.subspan(n);
+  // libdeflate's CRC-32 uses the processor's carry-less multiplication where it has it.
+  return static_cast<std::uint32_t>(libdeflate_crc32(crc, bytes.data(), bytes.size()));
+}
+
+MappedFile::~MappedFile() {
+  if (size_ > 0) munmap(const_cast<std::uint8_t*>(data_), size_);
+}
+
+std::shared_ptr<const MappedFile> MappedFile::Map(const std::string& path, const std::string& name,
+                                                  std::string& error) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    error = name + ": cannot open: " + Reason();
+    return nullptr;
   }
-  return crc;
+  struct stat info {};
+  if (fstat(fd, &info) != 0) {
+    error = name + ": cannot tell its size: " + Reason();
+    close(fd);
+    return nullptr;
+  }
+  std::shared_ptr<MappedFile> file(new MappedFile());
+  file->size_ = static_cast<std::size_t>(info.st_size);
+  if (file->size_ > 0) {
+    void* mapped = mmap(nullptr, file->size_, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    if (mapped == MAP_FAILED) {
+      error = name + ": cannot read: " + Reason();
+      file->size_ = 0;
+      close(fd);
+      return nullptr;
+    }
+    file->data_ = static_cast<const std::uint8_t*>(mapped);
+    madvise(mapped, file->size_, MADV_SEQUENTIAL);
+  }
+  close(fd);
+  return file;
 }
 
 int LocateArchive(const std::string& path, const std::string& name, Trailer& trailer,
                   std::string& error) {
-  FilePtr file(std::fopen(path.c_str(), "rb"));
-  if (!file) {
-    error = name + ": cannot open: " + Reason();
-    return kExitMissing;
-  }
-  if (std::fseek(file.get(), 0, SEEK_END) != 0) {
-    error = name + ": cannot seek: " + Reason();
-    return kExitMissing;
-  }
-  const long end = std::ftell(file.get());
-  if (end < 0) {
-    error = name + ": cannot tell its size: " + Reason();
-    return kExitMissing;
-  }
-  const auto size = static_cast<std::uint64_t>(end);
-  std::array<std::uint8_t, kTrailerSize> raw{};
-  if (size < kTrailerSize || std::fseek(file.get(), end - long{kTrailerSize}, SEEK_SET) != 0 ||
-      std::fread(raw.data(), 1, raw.size(), file.get()) != raw.size() ||
-      !DecodeTrailer(raw, trailer)) {
+  const auto file = MappedFile::Map(path, name, error);
+  if (!file) return kExitMissing;
+  return LocateArchive(*file, name, trailer, error);
+}
+
+int LocateArchive(const MappedFile& file, const std::string& name, Trailer& trailer,
+                  std::string& error) {
+  const std::span<const std::uint8_t> bytes = file.Bytes();
+  const std::uint64_t size = bytes.size();
+  if (size < kTrailerSize || !DecodeTrailer(bytes.subspan(size - kTrailerSize), trailer)) {
     error = name + ": no archive: the file does not end with a payload trailer";
     return kExitMissing;
   }
@@ -97,25 +115,9 @@ int LocateArchive(const std::string& path, const std::string& name, Trailer& tra
             " unexpected bytes between the archive and the trailer";
     return kExitDamaged;
   }
-  if (std::fseek(file.get(), static_cast<long>(trailer.archive_offset), SEEK_SET) != 0) {
-    error = name + ": cannot seek to the archive: " + Reason();
-    return kExitDamaged;
-  }
-  std::vector<std::uint8_t> block(kReadBlock);
-  std::uint64_t left = trailer.archive_length;
-  std::uint32_t crc = Crc32(0, {});
-  while (left > 0) {
-    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(left, block.size()));
-    const std::size_t got = std::fread(block.data(), 1, want, file.get());
-    if (got != want) {
-      error = name + ": cannot read the archive: " +
-              (std::ferror(file.get()) ? Reason() : std::string("unexpected end of file"));
-      return std::ferror(file.get()) ? kExitDamaged : kExitTruncated;
-    }
-    crc = Crc32(crc, std::span(block.data(), got));
-    left -= got;
-  }
-  if (crc != trailer.archive_crc32) {
+  // The whole archive is checked before anything is written.
+  if (Crc32(0, bytes.subspan(trailer.archive_offset, trailer.archive_length)) !=
+      trailer.archive_crc32) {
     error = name + ": damaged archive: CRC-32 mismatch";
     return kExitDamaged;
   }
@@ -124,12 +126,14 @@ int LocateArchive(const std::string& path, const std::string& name, Trailer& tra
 
 ArchiveSource::~ArchiveSource() {
   if (archive_ != nullptr) archive_read_free(archive_);
-  if (file_ != nullptr) std::fclose(file_);
 }
 
+bool ArchiveSource::Exhausted() const { return stream_->Finished(); }
+
 int ArchiveSource::ReadFailureStatus() const {
-  // libarchive says "truncated" (gzip and tar readers alike) when its input ends inside a
-  // member or an entry; any other failure is damage.
+  if (stream_->FailureStatus() != 0) return stream_->FailureStatus();
+  // libarchive says "truncated" when its input ends inside an entry; any other failure
+  // is damage.
   const char* why = archive_error_string(archive_);
   const bool truncated = why != nullptr && (std::strstr(why, "runcated") != nullptr ||
                                             std::strstr(why, "Premature end") != nullptr);
@@ -138,7 +142,8 @@ int ArchiveSource::ReadFailureStatus() const {
 
 int ArchiveSource::DescribeReadFailure(const char* unreadable, std::string& reason) const {
   const int status = ReadFailureStatus();
-  const char* why = archive_error_string(archive_);
+  const char* why = stream_->FailureStatus() != 0 ? stream_->FailureReason().c_str()
+                                                  : archive_error_string(archive_);
   reason = std::string(status == kExitTruncated ? "the archive ends early: " : "damaged archive: ") +
            (why != nullptr ? why : unreadable);
   return status;
@@ -146,20 +151,11 @@ int ArchiveSource::DescribeReadFailure(const char* unreadable, std::string& reas
 
 la_ssize_t ArchiveSource::ReadCallback(struct archive* a, void* self, const void** block) {
   auto* source = static_cast<ArchiveSource*>(self);
-  if (source->remaining_ == 0) return 0;
-  const std::size_t want =
-      static_cast<std::size_t>(std::min<std::uint64_t>(source->remaining_, source->buffer_.size()));
-  const std::size_t got = std::fread(source->buffer_.data(), 1, want, source->file_);
-  if (got == 0) {
-    if (std::ferror(source->file_)) {
-      archive_set_error(a, errno, "read error");
-      return -1;
-    }
-    source->remaining_ = 0;  // the file ended early: libarchive sees the end of its input
-    return 0;
+  const std::ptrdiff_t got = source->stream_->Next(block);
+  if (got < 0) {
+    archive_set_error(a, EIO, "%s", source->stream_->FailureReason().c_str());
+    return -1;
   }
-  source->remaining_ -= got;
-  *block = source->buffer_.data();
   return static_cast<la_ssize_t>(got);
 }
 
@@ -167,27 +163,37 @@ std::unique_ptr<ArchiveSource> ArchiveSource::Open(const std::string& path, cons
                                                    const Trailer& trailer, int& status,
                                                    std::string& error) {
   status = kExitMissing;
+  auto file = MappedFile::Map(path, name, error);
+  if (!file) return nullptr;
+  return Open(std::move(file), name, trailer, status, error);
+}
+
+std::unique_ptr<ArchiveSource> ArchiveSource::Open(std::shared_ptr<const MappedFile> file,
+                                                   const std::string& name, const Trailer& trailer,
+                                                   int& status, std::string& error) {
+  status = kExitMissing;
+  const std::span<const std::uint8_t> bytes = file->Bytes();
+  if (trailer.archive_offset > bytes.size() ||
+      trailer.archive_length > bytes.size() - trailer.archive_offset) {
+    status = kExitTruncated;
+    error = name + ": the archive ends early";
+    return nullptr;
+  }
   std::unique_ptr<ArchiveSource> source(new ArchiveSource());
-  source->file_ = std::fopen(path.c_str(), "rb");
-  if (source->file_ == nullptr) {
-    error = name + ": cannot open: " + Reason();
+  source->file_ = std::move(file);
+  source->stream_ = std::make_unique<GzipStream>(
+      bytes.subspan(trailer.archive_offset, trailer.archive_length));
+  if (const int start_error = source->stream_->StartError(); start_error != 0) {
+    status = kExitWriteFailed;
+    error = name + ": cannot start the decompressor: " + std::strerror(start_error);
     return nullptr;
   }
-  // Our own blocks are large already: stdio's buffer would only add a copy.
-  std::setvbuf(source->file_, nullptr, _IONBF, 0);
-  if (std::fseek(source->file_, static_cast<long>(trailer.archive_offset), SEEK_SET) != 0) {
-    error = name + ": cannot seek to the archive: " + Reason();
-    return nullptr;
-  }
-  source->remaining_ = trailer.archive_length;
-  source->buffer_.resize(kReadBlock);
   source->archive_ = archive_read_new();
   if (source->archive_ == nullptr) {
     error = name + ": out of memory";
     return nullptr;
   }
-  if (archive_read_support_filter_gzip(source->archive_) != ARCHIVE_OK ||
-      archive_read_support_format_tar(source->archive_) != ARCHIVE_OK ||
+  if (archive_read_support_format_tar(source->archive_) != ARCHIVE_OK ||
       archive_read_open(source->archive_, source.get(), nullptr, &ArchiveSource::ReadCallback,
                         nullptr) != ARCHIVE_OK) {
     status = source->DescribeReadFailure("not a tar.gz archive", error);

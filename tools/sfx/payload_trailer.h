@@ -23,6 +23,24 @@ bool DecodeTrailer(std::span<const std::uint8_t> bytes, Trailer& trailer);
 // CRC-32 (the zlib polynomial) continued from `crc` over `bytes`.
 std::uint32_t Crc32(std::uint32_t crc, std::span<const std::uint8_t> bytes);
 
+// A payload file mapped into memory, read-only, for as long as anything holds it.
+class MappedFile {
+ public:
+  ~MappedFile();
+  MappedFile(const MappedFile&) = delete;
+  MappedFile& operator=(const MappedFile&) = delete;
+
+  // Null with a message naming `name` when the file cannot be opened or mapped.
+  static std::shared_ptr<const MappedFile> Map(const std::string& path, const std::string& name,
+                                               std::string& error);
+  std::span<const std::uint8_t> Bytes() const { return {data_, size_}; }
+
+ private:
+  MappedFile() = default;
+  const std::uint8_t* data_ = nullptr;
+  std::size_t size_ = 0;
+};
+
 // Reads the trailer of the payload at `path` (called `name` in messages) and checks that the
 // archive it names lies whole inside the file and matches its CRC-32. Returns kExitOk, kExitMissing
 // (no trailer, or the file cannot be read), kExitTruncated (the file ends before the archive does)
@@ -30,9 +48,15 @@ std::uint32_t Crc32(std::uint32_t crc, std::span<const std::uint8_t> bytes);
 // reason.
 int LocateArchive(const std::string& path, const std::string& name, Trailer& trailer,
                   std::string& error);
+// The same for a file already mapped.
+int LocateArchive(const MappedFile& file, const std::string& name, Trailer& trailer,
+                  std::string& error);
 
-// The archive of a located payload opened for reading with libarchive (tar + gzip only),
-// fed from the file in large blocks and never past the archive's last byte.
+class GzipStream;
+
+// The archive of a located payload opened for reading: a second thread inflates the gzip
+// stream (never past the archive's last byte) and libarchive's tar reader takes its
+// blocks.
 class ArchiveSource {
  public:
   ~ArchiveSource();
@@ -44,12 +68,15 @@ class ArchiveSource {
   static std::unique_ptr<ArchiveSource> Open(const std::string& path, const std::string& name,
                                              const Trailer& trailer, int& status,
                                              std::string& error);
+  static std::unique_ptr<ArchiveSource> Open(std::shared_ptr<const MappedFile> file,
+                                             const std::string& name, const Trailer& trailer,
+                                             int& status, std::string& error);
 
   struct archive* Get() const {
     return archive_;
   }
-  // Whether every byte of the archive has been handed to libarchive.
-  bool Exhausted() const { return remaining_ == 0; }
+  // Whether every byte of the archive has been inflated and handed to libarchive.
+  bool Exhausted() const;
   // The payload status for the libarchive read failure just reported: kExitTruncated when
   // the input ran out in the middle of the data, kExitDamaged otherwise.
   int ReadFailureStatus() const;
@@ -61,10 +88,9 @@ class ArchiveSource {
   ArchiveSource() = default;
   static la_ssize_t ReadCallback(struct archive*, void* self, const void** block);
 
-  std::FILE* file_ = nullptr;
+  std::shared_ptr<const MappedFile> file_;
+  std::unique_ptr<GzipStream> stream_;
   struct archive* archive_ = nullptr;
-  std::uint64_t remaining_ = 0;
-  std::vector<std::uint8_t> buffer_;
 };
 
 }  // namespace sfx

@@ -1,16 +1,18 @@
 // quenby-sfx: the stub at the front of every payload. It finds the tar.gz behind its own
 // code through the trailer at the end of its file and extracts it into the destination
 // named on its command line, a host directory or a floppy slot.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cctype>
-#include <clocale>
 #include <cstdio>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "platform/dos.h"
 #include "tools/sfx/directory_destination.h"
 #include "tools/sfx/floppy_destination.h"
+#include "tools/sfx/interruption.h"
 #include "tools/sfx/payload_format.h"
 #include "tools/sfx/payload_listing.h"
 #include "tools/sfx/payload_trailer.h"
@@ -23,7 +25,12 @@ constexpr const char* kSelf = "/proc/self/exe";
 
 int Fail(const std::string& program, const std::string& message, int status) {
   std::fflush(stdout);
-  std::fprintf(stderr, "%s: %s\n", program.c_str(), message.c_str());
+  // Messages about the payload itself already begin with its name.
+  if (message.rfind(program + ": ", 0) == 0) {
+    std::fprintf(stderr, "%s\n", message.c_str());
+  } else {
+    std::fprintf(stderr, "%s: %s\n", program.c_str(), message.c_str());
+  }
   return status;
 }
 
@@ -54,6 +61,16 @@ bool ResolveDestination(const std::string& dest, Destination& out, std::string& 
     out.subdirectory = first == std::string::npos ? "" : sub.substr(first, last - first + 1);
     return true;
   }
+  if (has_drive) {
+    // A drive mapped to a folder that is not there: only the directories below it are
+    // made.
+    const std::string root = platform::DriveHostPath(dest[0]);
+    struct stat info {};
+    if (!root.empty() && (stat(root.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))) {
+      error = dest.substr(0, 2) + "\\: the drive's folder does not exist";
+      return false;
+    }
+  }
   if (!platform::ResolvePath(dest, out.host_path)) {
     error = dest + ": no such drive, or the path leaves its drive";
     return false;
@@ -64,43 +81,54 @@ bool ResolveDestination(const std::string& dest, Destination& out, std::string& 
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Names in the archive are UTF-8: extract them as they are stored.
-  if (std::setlocale(LC_CTYPE, "C.UTF-8") == nullptr) std::setlocale(LC_CTYPE, "");
-  std::error_code ec;
-  std::string self = std::filesystem::read_symlink(kSelf, ec).string();
-  if (ec || self.empty()) self = kSelf;
-  const std::string program = std::filesystem::path(self).filename().string();
+  // No locale is set: names in the archive are taken as the bytes they are stored as.
+  char link[4096];
+  const ssize_t length = readlink(kSelf, link, sizeof link - 1);
+  const std::string self = length > 0 ? std::string(link, static_cast<std::size_t>(length)) : kSelf;
+  // Messages name the program by its file name alone: the payload usually runs from a
+  // temporary folder that means nothing to the user.
+  const std::string program = self.substr(self.rfind('/') + 1);
 
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   sfx::SfxOptions options;
   std::string error;
   if (!sfx::ParseSfxOptions(args, options, error)) {
-    return Fail(program, error + " (try --help)", sfx::kExitBadOptions);
+    std::fprintf(stderr, "%s: %s\n%s", program.c_str(), error.c_str(),
+                 sfx::SfxUsage(program).c_str());
+    return sfx::kExitBadOptions;
   }
   if (options.help) {
     std::fputs(sfx::SfxUsage(program).c_str(), stdout);
     return sfx::kExitOk;
   }
+  if (options.version) {
+    std::printf("quenby-sfx %s\n", DERVANTO_VERSION);
+    return sfx::kExitOk;
+  }
+  sfx::CatchInterruptions();
 
-  // Read through the kernel's link, name the real file in messages.
+  // Read through the kernel's link, mapped once for the check and the extraction.
+  auto file = sfx::MappedFile::Map(kSelf, program, error);
+  if (!file) return Fail(program, error, sfx::kExitMissing);
   sfx::Trailer trailer;
-  int status = sfx::LocateArchive(kSelf, self, trailer, error);
+  int status = sfx::LocateArchive(*file, program, trailer, error);
   if (status != sfx::kExitOk) return Fail(program, error, status);
-  auto source = sfx::ArchiveSource::Open(kSelf, self, trailer, status, error);
+
+  Destination destination;
+  if (!options.list && !ResolveDestination(options.destination, destination, error)) {
+    return Fail(program, error, sfx::kExitBadOptions);
+  }
+  auto source = sfx::ArchiveSource::Open(file, program, trailer, status, error);
   if (!source) return Fail(program, error, status);
 
   if (options.list) {
     std::vector<sfx::PackedEntry> entries;
-    status = sfx::ReadEntries(*source, self, entries, error);
+    status = sfx::ReadEntries(*source, program, entries, error);
     if (status != sfx::kExitOk) return Fail(program, error, status);
     std::fputs(sfx::FormatListing(entries).c_str(), stdout);
     return sfx::kExitOk;
   }
 
-  Destination destination;
-  if (!ResolveDestination(options.destination, destination, error)) {
-    return Fail(program, error, sfx::kExitBadOptions);
-  }
   if (destination.floppy) {
     status =
         sfx::ExtractToFloppy(source->Get(), destination.host_path, destination.subdirectory, error);

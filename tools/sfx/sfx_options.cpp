@@ -1,45 +1,62 @@
 // Command-line parsing for the payload stub.
 #include "tools/sfx/sfx_options.h"
 
+#include <getopt.h>
+
 namespace sfx {
 
 bool ParseSfxOptions(const std::vector<std::string>& args, SfxOptions& options,
                      std::string& error) {
   options = SfxOptions{};
-  bool options_ended = false;
-  int destinations = 0;
-  for (const std::string& arg : args) {
-    if (!options_ended && arg == "--") {
-      options_ended = true;
-    } else if (!options_ended && (arg == "--help" || arg == "-h" || arg == "-?")) {
-      options.help = true;
-    } else if (!options_ended && arg.size() > 1 && arg[0] == '-') {
-      for (std::size_t i = 1; i < arg.size(); ++i) {
-        switch (arg[i]) {
-          case 'd':
-            options.restore_directories = true;
-            break;
-          case 'o':
-            options.overwrite = true;
-            break;
-          case 'l':
-            options.list = true;
-            break;
-          default:
-            error = "unknown option " + arg;
-            return false;
+  // getopt_long wants a C argument vector with a program name in front.
+  std::vector<std::string> words = {"quenby-sfx"};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  static const struct option kLong[] = {
+      {"directories", no_argument, nullptr, 'd'}, {"overwrite", no_argument, nullptr, 'o'},
+      {"list", no_argument, nullptr, 'l'},        {"help", no_argument, nullptr, 'h'},
+      {"version", no_argument, nullptr, 'V'},     {nullptr, 0, nullptr, 0}};
+  optind = 0;  // a full restart: the parser may run more than once in a process
+  opterr = 0;  // the message is ours
+  const int argc = static_cast<int>(words.size());
+  for (;;) {
+    // Options may come before or after DEST, as with the usual Linux tools.
+    const int c = getopt_long(argc, argv.data(), "dolh?", kLong, nullptr);
+    if (c == -1) break;
+    switch (c) {
+      case 'd':
+        options.restore_directories = true;
+        break;
+      case 'o':
+        options.overwrite = true;
+        break;
+      case 'l':
+        options.list = true;
+        break;
+      case 'h':
+        options.help = true;
+        break;
+      case 'V':
+        options.version = true;
+        break;
+      case '?':
+        if (optopt == '?') {
+          options.help = true;
+          break;
         }
-      }
-    } else {
-      if (arg.empty()) {
-        error = "the destination is empty";
+        // An unknown long option is the word getopt_long has just passed.
+        error = optopt != 0 ? std::string("unknown option -") + static_cast<char>(optopt)
+                            : std::string("unknown option ") + argv[optind - 1];
         return false;
-      }
-      options.destination = arg;
-      ++destinations;
+      default:
+        error = std::string("unknown option ") + argv[optind - 1];
+        return false;
     }
   }
-  if (options.help) return true;
+  if (options.help || options.version) return true;
+  const int destinations = argc - optind;
   if (destinations > 1) {
     error = "more than one destination given";
     return false;
@@ -51,6 +68,13 @@ bool ParseSfxOptions(const std::vector<std::string>& args, SfxOptions& options,
   if (!options.list && destinations == 0) {
     error = "no destination given";
     return false;
+  }
+  if (destinations == 1) {
+    options.destination = argv[optind];
+    if (options.destination.empty()) {
+      error = "the destination is empty";
+      return false;
+    }
   }
   return true;
 }
@@ -67,23 +91,28 @@ std::string SfxUsage(const std::string& program) {
          "with /. Missing directories of DEST are created.\n"
          "\n"
          "Options:\n"
-         "  -d      restore the directories stored in the archive (without -d every\n"
-         "          file goes straight into DEST)\n"
-         "  -o      overwrite existing files without asking; without -o an existing\n"
-         "          file is kept and skipped with a note on standard error (there is\n"
-         "          never an interactive question)\n"
-         "  -l      list the contents and extract nothing\n"
-         "  --help  show this text\n"
+         "  -d, --directories  restore the directories stored in the archive (without\n"
+         "                     -d every file goes straight into DEST)\n"
+         "  -o, --overwrite    overwrite existing files without asking; without -o an\n"
+         "                     existing file is kept and skipped with a note on standard\n"
+         "                     error (there is never an interactive question)\n"
+         "  -l, --list         list the contents and extract nothing\n"
+         "  -h, --help         show this text\n"
+         "      --version      show the version\n"
+         "  --                 end of the options (for a DEST that starts with -)\n"
          "\n"
          "Exit status:\n"
          "   0  success\n"
          "   3  the archive is damaged (CRC mismatch or bad data)\n"
          "   9  no archive found behind the program\n"
          "  10  bad options or destination\n"
-         "  11  an entry was refused (it would leave DEST, or is a link or device)\n"
+         "  11  an entry was refused (it would leave DEST, is a link or device, or its\n"
+         "      name holds control characters)\n"
          "  12  a file could not be written\n"
          "  50  the destination is full (the partial file is removed)\n"
-         "  51  the archive ends early\n";
+         "  51  the archive ends early\n"
+         "  128+N  ended by signal N (INT, TERM, HUP, QUIT or PIPE); the file being\n"
+         "         written is removed, the files finished before it stay\n";
 }
 
 }  // namespace sfx

@@ -1,4 +1,5 @@
-// The payload's command line: PAYLOAD [-d] [-o] DEST, PAYLOAD -l, PAYLOAD --help.
+// The payload's command line: PAYLOAD [-d] [-o] DEST, PAYLOAD -l, PAYLOAD --help,
+// PAYLOAD --version.
 #pragma once
 
 #include <string>
@@ -11,12 +12,14 @@ struct SfxOptions {
   bool overwrite = false;            // -o: replace existing files without asking
   bool list = false;                 // -l: list the contents, extract nothing
   bool help = false;                 // --help, -h, -?
+  bool version = false;              // --version
   std::string destination;           // DEST: a DOS path (X:\DIR) or a host path (/dir)
 };
 
-// Parses the arguments after the program name. Single-letter options may be combined
-// ("-do"); "--" ends the options. False with a message for an unknown option, a missing
-// or second destination, or a destination given with -l.
+// Parses the arguments after the program name with getopt_long: single-letter options
+// may be combined ("-do"), long options are --directories, --overwrite, --list, --help and
+// --version; options may follow DEST, and "--" ends the options. False with a message for an unknown option, a
+// missing or second destination, or a destination given with -l.
 bool ParseSfxOptions(const std::vector<std::string>& args, SfxOptions& options, std::string& error);
 
 // The --help text: options and exit statuses.

@@ -1,0 +1,197 @@
+// Inflating a payload's archive in a second thread: the producer parses each gzip
+// member's header, inflates its raw deflate data into a ring of large blocks and checks
+// the member's CRC-32 and length; the reader (the tar reader) takes the blocks in order.
+#include "tools/sfx/gzip_stream.h"
+
+#include <libdeflate.h>
+#include <signal.h>
+#include <zlib.h>
+
+#include <algorithm>
+
+#include "tools/sfx/payload_format.h"
+
+namespace sfx {
+namespace {
+
+constexpr std::size_t kSlotCount = 4;
+constexpr std::size_t kSlotBytes = 1 << 20;
+
+// The size of the gzip member header at the start of `in`: 0 when `in` does not start
+// with one, -1 when it ends inside it.
+std::ptrdiff_t GzipHeaderSize(std::span<const std::uint8_t> in) {
+  if (in.size() < 10) return in.size() >= 2 && in[0] == 0x1f && in[1] == 0x8b ? -1 : 0;
+  if (in[0] != 0x1f || in[1] != 0x8b || in[2] != 8) return 0;
+  const std::uint8_t flags = in[3];
+  if ((flags & 0xe0) != 0) return 0;  // reserved bits
+  std::size_t at = 10;
+  if (flags & 0x04) {  // FEXTRA
+    if (in.size() < at + 2) return -1;
+    at += 2 + (in[at] | (in[at + 1] << 8));
+  }
+  for (const std::uint8_t text_flag : {std::uint8_t{0x08}, std::uint8_t{0x10}}) {  // name, comment
+    if (flags & text_flag) {
+      while (at < in.size() && in[at] != 0) ++at;
+      ++at;
+    }
+  }
+  if (flags & 0x02) at += 2;  // FHCRC
+  if (at > in.size()) return -1;
+  return static_cast<std::ptrdiff_t>(at);
+}
+
+std::uint32_t Le32(const std::uint8_t* p) {
+  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+
+}  // namespace
+
+GzipStream::GzipStream(std::span<const std::uint8_t> input) : input_(input), slots_(kSlotCount) {
+  for (Slot& slot : slots_) slot.bytes.resize(kSlotBytes);
+  // Signals go to the reader's thread, whose system calls they interrupt.
+  sigset_t all, previous;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, &previous);
+  start_error_ = pthread_create(
+      &thread_, nullptr,
+      [](void* self) -> void* {
+        static_cast<GzipStream*>(self)->Inflate();
+        return nullptr;
+      },
+      this);
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  if (start_error_ != 0) Fail(kExitWriteFailed, "cannot start the decompressing thread");
+}
+
+GzipStream::~GzipStream() {
+  {
+    std::lock_guard lock(mutex_);
+    stop_ = true;
+  }
+  changed_.notify_all();
+  if (start_error_ == 0) pthread_join(thread_, nullptr);
+}
+
+void GzipStream::Fail(int status, std::string reason) {
+  std::lock_guard lock(mutex_);
+  failure_status_ = status;
+  failure_reason_ = std::move(reason);
+  end_ = End::kFailed;
+  changed_.notify_all();
+}
+
+bool GzipStream::Publish(std::size_t size) {
+  std::unique_lock lock(mutex_);
+  slots_[produced_ % kSlotCount].size = size;
+  ++produced_;
+  changed_.notify_all();
+  // The next slot is free once the reader has taken it and moved past it.
+  changed_.wait(lock, [&] {
+    const std::size_t released = consumed_ - (held_ ? 1 : 0);
+    return stop_ || produced_ - released < kSlotCount;
+  });
+  return !stop_;
+}
+
+void GzipStream::Inflate() {
+  z_stream z{};
+  if (inflateInit2(&z, -MAX_WBITS) != Z_OK) {
+    Fail(kExitDamaged, "cannot start the decompressor");
+    return;
+  }
+  std::span<const std::uint8_t> rest = input_;
+  Slot* slot = &slots_[0];
+  std::size_t filled = 0;
+  bool first = true;
+  for (;;) {
+    const std::ptrdiff_t header = GzipHeaderSize(rest);
+    if (header == 0) {
+      if (first) {
+        inflateEnd(&z);
+        Fail(kExitDamaged, "not in gzip format");
+        return;
+      }
+      break;  // what follows the last member is not a member: the stream ends there
+    }
+    if (header < 0) {
+      inflateEnd(&z);
+      Fail(kExitTruncated, "truncated gzip header");
+      return;
+    }
+    first = false;
+    rest = rest.subspan(static_cast<std::size_t>(header));
+    inflateReset(&z);
+    std::uint32_t crc = 0;
+    std::uint64_t length = 0;
+    int r = Z_OK;
+    while (r != Z_STREAM_END) {
+      z.next_in = const_cast<Bytef*>(rest.data());
+      z.avail_in = static_cast<uInt>(std::min<std::size_t>(rest.size(), 1u << 30));
+      z.next_out = slot->bytes.data() + filled;
+      z.avail_out = static_cast<uInt>(kSlotBytes - filled);
+      const uInt in_before = z.avail_in;
+      r = inflate(&z, Z_NO_FLUSH);
+      rest = rest.subspan(in_before - z.avail_in);
+      const std::size_t made = kSlotBytes - filled - z.avail_out;
+      crc = static_cast<std::uint32_t>(libdeflate_crc32(crc, slot->bytes.data() + filled, made));
+      length += made;
+      filled += made;
+      if (r == Z_DATA_ERROR || r == Z_NEED_DICT || r == Z_MEM_ERROR || r == Z_STREAM_ERROR) {
+        const std::string why = z.msg != nullptr ? z.msg : "invalid deflate data";
+        inflateEnd(&z);
+        Fail(kExitDamaged, why);
+        return;
+      }
+      if (r == Z_BUF_ERROR && rest.empty()) {
+        inflateEnd(&z);
+        Fail(kExitTruncated, "truncated gzip input");
+        return;
+      }
+      if (filled == kSlotBytes) {
+        if (!Publish(filled)) {
+          inflateEnd(&z);
+          return;
+        }
+        slot = &slots_[produced_ % kSlotCount];
+        filled = 0;
+      }
+    }
+    if (rest.size() < 8) {
+      inflateEnd(&z);
+      Fail(kExitTruncated, "truncated gzip input: the member's trailer is missing");
+      return;
+    }
+    if (Le32(rest.data()) != crc || Le32(rest.data() + 4) != static_cast<std::uint32_t>(length)) {
+      inflateEnd(&z);
+      Fail(kExitDamaged, "gzip member CRC-32 or length mismatch");
+      return;
+    }
+    rest = rest.subspan(8);
+  }
+  inflateEnd(&z);
+  if (filled > 0 && !Publish(filled)) return;
+  std::lock_guard lock(mutex_);
+  end_ = End::kDone;
+  changed_.notify_all();
+}
+
+std::ptrdiff_t GzipStream::Next(const void** block) {
+  std::unique_lock lock(mutex_);
+  if (held_) {
+    held_ = false;
+    changed_.notify_all();
+  }
+  changed_.wait(lock, [&] { return consumed_ < produced_ || end_ != End::kNone; });
+  if (consumed_ < produced_) {
+    Slot& slot = slots_[consumed_ % kSlotCount];
+    ++consumed_;
+    held_ = true;
+    *block = slot.bytes.data();
+    return static_cast<std::ptrdiff_t>(slot.size);
+  }
+  if (end_ == End::kFailed) return -1;
+  finished_ = true;
+  return 0;
+}
+
+}  // namespace sfx

@@ -1,0 +1,67 @@
+// The tar bytes of a gzip stream, inflated in a thread of their own while the caller
+// writes files: the caller takes block after block, each valid until it asks for the next.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <span>
+#include <string>
+#include <pthread.h>
+#include <vector>
+
+namespace sfx {
+
+class GzipStream {
+ public:
+  // Starts inflating `input` (one or more gzip members; it must outlive the stream).
+  explicit GzipStream(std::span<const std::uint8_t> input);
+  ~GzipStream();
+  GzipStream(const GzipStream&) = delete;
+  GzipStream& operator=(const GzipStream&) = delete;
+
+  // The next block of inflated bytes: its size, 0 at the end of the stream, or -1 when
+  // the input is damaged or ends early (then Failure() says which and why). The block
+  // stays valid until the next call.
+  std::ptrdiff_t Next(const void** block);
+
+  // 0 when the inflating thread runs, else the error number that kept it from starting.
+  int StartError() const { return start_error_; }
+
+  // Whether the whole stream has been inflated and handed out.
+  bool Finished() const { return finished_; }
+  // After Next gave -1: kExitDamaged or kExitTruncated, and the reason.
+  int FailureStatus() const { return failure_status_; }
+  const std::string& FailureReason() const { return failure_reason_; }
+
+ private:
+  struct Slot {
+    std::vector<std::uint8_t> bytes;
+    std::size_t size = 0;
+  };
+  enum class End { kNone, kDone, kFailed };
+
+  void Inflate();
+  // Hands the filled slot to the reader and waits for the next free one; false when the
+  // reader has gone.
+  bool Publish(std::size_t size);
+  void Fail(int status, std::string reason);
+
+  std::span<const std::uint8_t> input_;
+  std::vector<Slot> slots_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::size_t produced_ = 0;  // slots filled so far (the producer's count)
+  std::size_t consumed_ = 0;  // slots taken by the reader
+  bool held_ = false;         // the reader still uses slot consumed_ - 1
+  bool stop_ = false;         // the reader has gone: the producer ends
+  End end_ = End::kNone;
+  bool finished_ = false;
+  int failure_status_ = 0;
+  std::string failure_reason_;
+  pthread_t thread_{};
+  int start_error_ = 0;
+};
+
+}  // namespace sfx
