@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/page_buffer.h"
+
 namespace platform::fat12 {
 
 inline constexpr std::uint32_t kSectorBytes = 512;
@@ -73,8 +75,11 @@ class Volume {
   // first 1,474,560 bytes count). A volume that is not writable refuses every change.
   static std::unique_ptr<Volume> FromImage(std::vector<std::uint8_t> image, bool writable,
                                            std::string& error);
+  // The same, taking over image bytes read straight into a page buffer.
+  static std::unique_ptr<Volume> FromPageBuffer(PageBuffer image, bool writable,
+                                                std::string& error);
   // A freshly formatted, empty volume: boot sector, two FATs, the root directory with the
-  // label. Its whole system area counts as changed.
+  // label. Its whole system area counts as changed. Null when there is no memory for it.
   static std::unique_ptr<Volume> Blank(const FormatOptions& options);
   // The image of the file or block device at host_path, for Commit to write back.
   static std::unique_ptr<Volume> Open(const std::string& host_path, bool writable,

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "platform/fat12.h"
+#include "platform/page_buffer.h"
 
 namespace platform::fat12 {
 namespace {
@@ -158,7 +159,7 @@ bool IsStartupFile(const std::string& packed) {
 
 class VolumeImpl final : public Volume {
  public:
-  VolumeImpl(bool writable, std::vector<std::uint8_t> image, Layout layout)
+  VolumeImpl(bool writable, platform::PageBuffer image, Layout layout)
       : writable_(writable),
         image_(std::move(image)),
         layout_(layout),
@@ -166,7 +167,7 @@ class VolumeImpl final : public Volume {
     DecodeFat();
   }
 
-  static std::unique_ptr<VolumeImpl> Parse(std::vector<std::uint8_t> image, bool writable,
+  static std::unique_ptr<VolumeImpl> Parse(platform::PageBuffer image, bool writable,
                                            std::string& error);
   static std::unique_ptr<VolumeImpl> MakeBlank(const FormatOptions& options);
 
@@ -198,7 +199,7 @@ class VolumeImpl final : public Volume {
             std::string& error) const override;
 
   bool Writable() const override { return writable_; }
-  std::span<const std::uint8_t> Image() const override { return image_; }
+  std::span<const std::uint8_t> Image() const override { return image_.Bytes(); }
   std::vector<SectorRun> TakeChanges(std::uint32_t join_gap) override;
 
  private:
@@ -231,7 +232,7 @@ class VolumeImpl final : public Volume {
                  std::uint16_t cluster, std::uint32_t size, std::time_t modified);
 
   bool writable_;
-  std::vector<std::uint8_t> image_;
+  platform::PageBuffer image_;
   Layout layout_;
   std::vector<std::uint16_t> fat_;
   std::vector<bool> dirty_;
@@ -428,7 +429,7 @@ std::string VolumeImpl::Label() const {
   }
   if (label.empty()) {
     label.assign(reinterpret_cast<const char*>(image_.data() + 43), 11);
-    if (image_[38] != 0x29 || label == "NO NAME    ") label.clear();
+    if (image_.data()[38] != 0x29 || label == "NO NAME    ") label.clear();
   }
   while (!label.empty() && (label.back() == ' ' || label.back() == '\0')) label.pop_back();
   return label;
@@ -536,8 +537,7 @@ bool VolumeImpl::ReadFile(std::string_view path, std::vector<std::uint8_t>& data
   for (const std::uint16_t cluster : chain) {
     const std::size_t start = layout_.ClusterOffset(cluster);
     const std::size_t bytes = std::min<std::size_t>(layout_.ClusterBytes(), size - data.size());
-    data.insert(data.end(), image_.begin() + static_cast<std::ptrdiff_t>(start),
-                image_.begin() + static_cast<std::ptrdiff_t>(start + bytes));
+    data.insert(data.end(), image_.data() + start, image_.data() + start + bytes);
     if (data.size() == size) break;
   }
   return true;
@@ -570,15 +570,13 @@ bool VolumeImpl::List(std::string_view directory, std::vector<DirectoryEntry>& e
   return true;
 }
 
-// Writes runs of the marked sectors, then syncs. Every write goes to the existing file in
-
-std::unique_ptr<VolumeImpl> VolumeImpl::Parse(std::vector<std::uint8_t> image, bool writable,
+std::unique_ptr<VolumeImpl> VolumeImpl::Parse(platform::PageBuffer image, bool writable,
                                               std::string& error) {
   if (image.size() < kImageBytes) {
     Fail(error, EINVAL, "the diskette is not formatted");
     return nullptr;
   }
-  image.resize(kImageBytes);
+  image.Shrink(kImageBytes);
   const std::uint8_t* boot = image.data();
   Layout layout;
   layout.sectors_per_cluster = boot[13];
@@ -603,7 +601,11 @@ std::unique_ptr<VolumeImpl> VolumeImpl::Parse(std::vector<std::uint8_t> image, b
 }
 
 std::unique_ptr<VolumeImpl> VolumeImpl::MakeBlank(const FormatOptions& options) {
-  std::vector<std::uint8_t> image(kImageBytes, 0);
+  // Only the system area and the files written are ever touched: the rest of the image
+  // stays pages the system never has to make.
+  platform::PageBuffer image =
+      platform::PageBuffer::Zeroed(kImageBytes, platform::PageBuffer::Use::kSparse);
+  if (image.size() != kImageBytes) return nullptr;
   WriteBootSector(image.data(), options, !options.system_files_dir.empty());
   // FAT entries 0 and 1: the media byte and an end-of-chain mark, in both copies.
   for (std::uint32_t copy = 0; copy < 2; ++copy) {
@@ -644,6 +646,20 @@ std::vector<SectorRun> VolumeImpl::TakeChanges(std::uint32_t join_gap) {
 
 std::unique_ptr<Volume> Volume::FromImage(std::vector<std::uint8_t> image, bool writable,
                                           std::string& error) {
+  // Only the first 1.44 Mb count.
+  const std::size_t size = std::min<std::size_t>(image.size(), kImageBytes);
+  platform::PageBuffer bytes =
+      platform::PageBuffer::Zeroed(size, platform::PageBuffer::Use::kFilledWhole);
+  if (bytes.size() != size) {
+    Fail(error, ENOMEM, "out of memory for the diskette's image");
+    return nullptr;
+  }
+  if (size > 0) std::memcpy(bytes.data(), image.data(), size);
+  return VolumeImpl::Parse(std::move(bytes), writable, error);
+}
+
+std::unique_ptr<Volume> Volume::FromPageBuffer(platform::PageBuffer image, bool writable,
+                                               std::string& error) {
   return VolumeImpl::Parse(std::move(image), writable, error);
 }
 

@@ -52,17 +52,9 @@ bool WriteRuns(int fd, const std::string& path, std::span<const std::uint8_t> im
   return true;
 }
 
-// Grows a short image file to the whole diskette before anything says it is formatted:
-// a host disk that cannot hold it fails here. `zeroed` also clears every byte already
-// there, as a full format's rewrite of every sector does, without writing the zeros
-// out; false with errno EOPNOTSUPP when the file system cannot do that.
-bool PrepareImageFile(int fd, off_t size, bool zeroed) {
-  if (zeroed) {
-    if (fallocate(fd, FALLOC_FL_ZERO_RANGE, 0, kImageBytes) == 0) return true;
-    if (errno != EOPNOTSUPP && errno != ENOSYS && errno != EINVAL) return false;
-    errno = EOPNOTSUPP;
-    return false;
-  }
+// Grows a short image file to the whole diskette before anything says it is formatted
+// or any old byte is overwritten: a host disk that cannot hold it fails here.
+bool ReserveImageFile(int fd, off_t size) {
   if (size >= static_cast<off_t>(kImageBytes)) return true;
   const int grown = posix_fallocate(fd, 0, kImageBytes);
   if (grown == 0) return true;
@@ -151,25 +143,20 @@ bool AddSystemFiles(Volume& volume, const std::string& directory, std::string& e
   return true;
 }
 
-// Writes a formatted volume to the open file or device: every sector for a full format
-// (a regular file's old bytes cleared in place when its file system can, the system area
-// then written over them), the changed sectors alone for a quick one.
+// Writes a formatted volume to the open file or device: every sector for a full format,
+// the changed sectors alone for a quick one. A full format writes its zeros out rather
+// than having the file system clear the range: the extraction that follows then writes
+// over blocks already allocated and written, and its sync has no file system change to
+// commit, only the data.
 bool WriteFormatted(int fd, const std::string& path, Volume& volume, bool full,
                     std::string& error) {
   struct stat st {};
   if (fstat(fd, &st) != 0) return Fail(error, errno, Reason(path, errno));
   std::vector<SectorRun> runs = volume.TakeChanges(0);
-  bool every_sector = full;
-  if (S_ISREG(st.st_mode)) {
-    if (PrepareImageFile(fd, st.st_size, full)) {
-      every_sector = false;
-    } else if (errno != EOPNOTSUPP || !full) {
-      return Fail(error, errno, Reason(path, errno));
-    } else if (!PrepareImageFile(fd, st.st_size, false)) {
-      return Fail(error, errno, Reason(path, errno));
-    }
+  if (S_ISREG(st.st_mode) && !ReserveImageFile(fd, st.st_size)) {
+    return Fail(error, errno, Reason(path, errno));
   }
-  if (every_sector) runs = {SectorRun{0, kSectors}};
+  if (full) runs = {SectorRun{0, kSectors}};
   return WriteRuns(fd, path, volume.Image(), runs, error);
 }
 
@@ -195,7 +182,13 @@ std::unique_ptr<Volume> Volume::Open(const std::string& host_path, bool writable
     Fail(error, errno, Reason(host_path, errno));
     return nullptr;
   }
-  std::vector<std::uint8_t> image(kImageBytes);
+  PageBuffer image = PageBuffer::Zeroed(kImageBytes, PageBuffer::Use::kFilledWhole);
+  if (image.size() != kImageBytes) {
+    close(fd);
+    Fail(error, ENOMEM, host_path + ": out of memory for the diskette's image");
+    return nullptr;
+  }
+  // One read for the whole image; more only when the system returns it in parts.
   std::size_t have = 0;
   while (have < image.size()) {
     const ssize_t got = pread(fd, image.data() + have, image.size() - have,
@@ -211,9 +204,9 @@ std::unique_ptr<Volume> Volume::Open(const std::string& host_path, bool writable
     have += static_cast<std::size_t>(got);
   }
   close(fd);
-  image.resize(have);
+  image.Shrink(have);
   std::string reason;
-  auto volume = FromImage(std::move(image), writable, reason);
+  auto volume = FromPageBuffer(std::move(image), writable, reason);
   if (!volume) {
     error = host_path + ": " + reason;
     return nullptr;
@@ -257,6 +250,7 @@ bool Format(const std::string& host_path, const FormatOptions& options, FormatRe
     return Fail(error, EACCES, host_path + ": the diskette is write-protected");
   }
   const auto volume = Volume::Blank(options);
+  if (!volume) return Fail(error, ENOMEM, host_path + ": out of memory for the diskette's image");
   if (!options.system_files_dir.empty() &&
       !AddSystemFiles(*volume, options.system_files_dir, error)) {
     return false;

@@ -1,6 +1,10 @@
 // Inflating a payload's archive in a second thread: the producer parses each gzip
 // member's header, inflates its raw deflate data into a ring of large blocks and checks
 // the member's CRC-32 and length; the reader (the tar reader) takes the blocks in order.
+// A diskette's archive (one member, a few megabytes at most) goes through libdeflate's
+// whole-buffer decompressor instead, which is faster than zlib's stream and needs no
+// ring; a stream it does not take whole is streamed from its start, so that damaged
+// and odd streams fail exactly as they always have.
 #include "tools/sfx/gzip_stream.h"
 
 #include <libdeflate.h>
@@ -16,6 +20,12 @@ namespace {
 
 constexpr std::size_t kSlotCount = 4;
 constexpr std::size_t kSlotBytes = 1 << 20;
+// The largest stream inflated whole, and the most it may inflate to. Below 4 MB of
+// input deflate cannot reach 4 GB of output, so the member's length field (the size
+// modulo 2^32) is the size itself unless the member is damaged.
+constexpr std::size_t kWholeInputLimit = std::size_t{4} << 20;
+constexpr std::size_t kWholeOutputLimit = std::size_t{32} << 20;
+constexpr std::size_t kGzipTrailerBytes = 8;
 
 // The size of the gzip member header at the start of `in`: 0 when `in` does not start
 // with one, -1 when it ends inside it.
@@ -46,8 +56,7 @@ std::uint32_t Le32(const std::uint8_t* p) {
 
 }  // namespace
 
-GzipStream::GzipStream(std::span<const std::uint8_t> input) : input_(input), slots_(kSlotCount) {
-  for (Slot& slot : slots_) slot.bytes.resize(kSlotBytes);
+GzipStream::GzipStream(std::span<const std::uint8_t> input) : input_(input) {
   // Signals go to the reader's thread, whose system calls they interrupt.
   sigset_t all, previous;
   sigfillset(&all);
@@ -94,6 +103,52 @@ bool GzipStream::Publish(std::size_t size) {
 }
 
 void GzipStream::Inflate() {
+  // The length field of the last member: the whole size when there is only one.
+  if (input_.size() <= kWholeInputLimit && input_.size() > kGzipTrailerBytes) {
+    const std::size_t size = Le32(input_.data() + input_.size() - 4);
+    if (size > 0 && size <= kWholeOutputLimit && InflateWhole(size)) return;
+  }
+  InflateStreaming();
+}
+
+bool GzipStream::InflateWhole(std::size_t size) {
+  const std::ptrdiff_t header = GzipHeaderSize(input_);
+  if (header <= 0) return false;
+  platform::PageBuffer out =
+      platform::PageBuffer::Zeroed(size, platform::PageBuffer::Use::kFilledWhole);
+  if (out.size() != size) return false;
+  libdeflate_decompressor* d = libdeflate_alloc_decompressor();
+  if (d == nullptr) return false;
+  std::size_t in_used = 0;
+  std::size_t made = 0;
+  // libdeflate checks the member's CRC-32 and length itself.
+  const libdeflate_result r =
+      libdeflate_gzip_decompress_ex(d, input_.data(), input_.size(), out.data(), out.size(),
+                                    &in_used, &made);
+  libdeflate_free_decompressor(d);
+  // Whatever follows the member must be no further member: a stream of several members
+  // (the length field then belongs to the last) streams.
+  if (r != LIBDEFLATE_SUCCESS || made != size || GzipHeaderSize(input_.subspan(in_used)) != 0) {
+    return false;
+  }
+  out.Shrink(made);
+  std::lock_guard lock(mutex_);
+  whole_ = std::move(out);
+  produced_ = 1;
+  end_ = End::kDone;
+  changed_.notify_all();
+  return true;
+}
+
+void GzipStream::InflateStreaming() {
+  slots_.resize(kSlotCount);
+  for (Slot& slot : slots_) {
+    slot.bytes = platform::PageBuffer::Zeroed(kSlotBytes, platform::PageBuffer::Use::kSparse);
+    if (slot.bytes.size() != kSlotBytes) {
+      Fail(kExitWriteFailed, "out of memory for the decompressed data");
+      return;
+    }
+  }
   z_stream z{};
   if (inflateInit2(&z, -MAX_WBITS) != Z_OK) {
     Fail(kExitDamaged, "cannot start the decompressor");
@@ -182,6 +237,11 @@ std::ptrdiff_t GzipStream::Next(const void** block) {
     changed_.notify_all();
   }
   changed_.wait(lock, [&] { return consumed_ < produced_ || end_ != End::kNone; });
+  if (consumed_ < produced_ && !whole_.empty()) {
+    ++consumed_;
+    *block = whole_.data();
+    return static_cast<std::ptrdiff_t>(whole_.size());
+  }
   if (consumed_ < produced_) {
     Slot& slot = slots_[consumed_ % kSlotCount];
     ++consumed_;

@@ -1,5 +1,7 @@
 // The tar bytes of a gzip stream, inflated in a thread of their own while the caller
 // writes files: the caller takes block after block, each valid until it asks for the next.
+// A diskette-sized stream of one member is inflated whole into one buffer and handed out
+// as a single block; anything else streams through a ring of blocks.
 #pragma once
 
 #include <condition_variable>
@@ -10,6 +12,8 @@
 #include <string>
 #include <pthread.h>
 #include <vector>
+
+#include "platform/page_buffer.h"
 
 namespace sfx {
 
@@ -37,12 +41,16 @@ class GzipStream {
 
  private:
   struct Slot {
-    std::vector<std::uint8_t> bytes;
+    platform::PageBuffer bytes;
     std::size_t size = 0;
   };
   enum class End { kNone, kDone, kFailed };
 
   void Inflate();
+  // Inflates the stream whole into whole_ when it is one member of the size its trailer
+  // gives; false (and nothing handed out) for any other stream, which then streams.
+  bool InflateWhole(std::size_t size);
+  void InflateStreaming();
   // Hands the filled slot to the reader and waits for the next free one; false when the
   // reader has gone.
   bool Publish(std::size_t size);
@@ -50,6 +58,7 @@ class GzipStream {
 
   std::span<const std::uint8_t> input_;
   std::vector<Slot> slots_;
+  platform::PageBuffer whole_;  // the whole stream, once InflateWhole has made it
   std::mutex mutex_;
   std::condition_variable changed_;
   std::size_t produced_ = 0;  // slots filled so far (the producer's count)
