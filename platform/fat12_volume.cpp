@@ -174,10 +174,7 @@ class VolumeImpl final : public Volume {
   std::uint64_t FreeBytes() const override {
     return static_cast<std::uint64_t>(FreeClusters()) * layout_.ClusterBytes();
   }
-  std::uint32_t FreeClusters() const override {
-    return static_cast<std::uint32_t>(
-        std::count(fat_.begin() + 2, fat_.end(), std::uint16_t{0}));
-  }
+  std::uint32_t FreeClusters() const override { return free_clusters_; }
   std::string Label() const override;
 
   bool MakeDirectory(std::string_view path, std::string& error) override;
@@ -235,6 +232,11 @@ class VolumeImpl final : public Volume {
   platform::PageBuffer image_;
   Layout layout_;
   std::vector<std::uint16_t> fat_;
+  // Kept with the FAT, so that neither a free-space check nor an allocation scans it
+  // whole for every file: the count of free clusters, and the lowest cluster that may be
+  // free (every one below it is in use).
+  std::uint32_t free_clusters_ = 0;
+  std::size_t first_free_ = 2;
   std::vector<bool> dirty_;
   bool fat_changed_ = false;
 };
@@ -246,6 +248,9 @@ void VolumeImpl::DecodeFat() {
     const std::uint16_t pair = Get16(fat + n * 3 / 2);
     fat_[n] = (n & 1) ? pair >> 4 : pair & 0x0FFF;
   }
+  free_clusters_ = static_cast<std::uint32_t>(
+      std::count(fat_.begin() + 2, fat_.end(), std::uint16_t{0}));
+  first_free_ = 2;
 }
 
 void VolumeImpl::EncodeFat() {
@@ -356,13 +361,17 @@ bool VolumeImpl::FindParent(std::string_view path, std::vector<std::string>& nam
 
 bool VolumeImpl::Allocate(std::uint32_t count, std::vector<std::uint16_t>& chain) {
   chain.clear();
-  for (std::size_t c = 2; c < fat_.size() && chain.size() < count; ++c) {
+  if (free_clusters_ < count) return false;
+  chain.reserve(count);
+  for (std::size_t c = first_free_; c < fat_.size() && chain.size() < count; ++c) {
     if (fat_[c] == 0) chain.push_back(static_cast<std::uint16_t>(c));
   }
   if (chain.size() < count) {
     chain.clear();
     return false;
   }
+  free_clusters_ -= count;
+  if (count > 0) first_free_ = chain.back() + std::size_t{1};
   for (std::size_t i = 0; i < chain.size(); ++i) {
     fat_[chain[i]] = i + 1 < chain.size() ? chain[i + 1] : kEndOfChain;
   }
@@ -371,7 +380,12 @@ bool VolumeImpl::Allocate(std::uint32_t count, std::vector<std::uint16_t>& chain
 }
 
 void VolumeImpl::Release(std::uint16_t first) {
-  for (const std::uint16_t cluster : Chain(first)) fat_[cluster] = 0;
+  for (const std::uint16_t cluster : Chain(first)) {
+    // A damaged chain may pass a free cluster, or the same one twice.
+    if (fat_[cluster] != 0) ++free_clusters_;
+    fat_[cluster] = 0;
+    first_free_ = std::min<std::size_t>(first_free_, cluster);
+  }
   fat_changed_ = true;
 }
 

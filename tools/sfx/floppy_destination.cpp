@@ -79,8 +79,12 @@ int ReadData(struct archive* a, std::uint64_t limit, std::vector<std::uint8_t>& 
 
 class FloppyExtractor {
  public:
-  FloppyExtractor(struct archive* a, std::string slot, std::string subdirectory)
-      : a_(a), slot_(std::move(slot)), subdirectory_(std::move(subdirectory)) {}
+  FloppyExtractor(struct archive* a, std::unique_ptr<fat12::Volume> volume, std::string slot,
+                  std::string subdirectory)
+      : a_(a),
+        slot_(std::move(slot)),
+        subdirectory_(std::move(subdirectory)),
+        volume_(std::move(volume)) {}
 
   int Run(std::string& error);
 
@@ -153,11 +157,6 @@ int FloppyExtractor::Extract(struct archive_entry* entry, std::string& error) {
 
 int FloppyExtractor::Run(std::string& error) {
   std::string reason;
-  volume_ = fat12::Volume::Open(slot_, true, reason);
-  if (!volume_) {
-    error = reason;
-    return errno == ENOSPC ? kExitFull : kExitWriteFailed;
-  }
   for (char& c : subdirectory_) {
     if (c == '\\') c = '/';
   }
@@ -201,9 +200,26 @@ int FloppyExtractor::Run(std::string& error) {
 
 }  // namespace
 
+FloppyVolume OpenFloppyVolume(const std::string& slot_host_path) {
+  FloppyVolume opened;
+  opened.volume = fat12::Volume::Open(slot_host_path, true, opened.error);
+  if (!opened.volume) opened.status = errno == ENOSPC ? kExitFull : kExitWriteFailed;
+  return opened;
+}
+
 int ExtractToFloppy(struct archive* a, const std::string& slot_host_path,
                     const std::string& subdirectory, std::string& error) {
-  FloppyExtractor extractor(a, slot_host_path, subdirectory);
+  return ExtractToFloppy(a, OpenFloppyVolume(slot_host_path), slot_host_path, subdirectory,
+                         error);
+}
+
+int ExtractToFloppy(struct archive* a, FloppyVolume opened, const std::string& slot_host_path,
+                    const std::string& subdirectory, std::string& error) {
+  if (!opened.volume) {
+    error = opened.error;
+    return opened.status;
+  }
+  FloppyExtractor extractor(a, std::move(opened.volume), slot_host_path, subdirectory);
   return extractor.Run(error);
 }
 

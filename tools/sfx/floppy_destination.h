@@ -2,11 +2,24 @@
 // into the slot's image, with the same name checks as for a directory.
 #pragma once
 
+#include <memory>
 #include <string>
+
+#include "platform/fat12.h"
 
 struct archive;
 
 namespace sfx {
+
+// A slot's volume read into memory before the archive is, so that reading the image
+// overlaps the inflating; the failure to open it waits until the archive has opened, so
+// that the messages come in the order they always have.
+struct FloppyVolume {
+  std::unique_ptr<platform::fat12::Volume> volume;
+  int status = 0;  // kExitOk, or the status ExtractToFloppy returns for the failure
+  std::string error;
+};
+[[nodiscard]] FloppyVolume OpenFloppyVolume(const std::string& slot_host_path);
 
 // Reads every entry of the open archive `a` and writes it into the FAT12 volume of the
 // slot at `slot_host_path`, below `subdirectory` ("" for the root). Returns a payload exit
@@ -16,6 +29,9 @@ namespace sfx {
 // (interruption.h) the files finished so far are written and the status is 128 + signal.
 // Messages go to `error`.
 int ExtractToFloppy(struct archive* a, const std::string& slot_host_path,
+                    const std::string& subdirectory, std::string& error);
+// The same into a volume OpenFloppyVolume opened for the slot.
+int ExtractToFloppy(struct archive* a, FloppyVolume opened, const std::string& slot_host_path,
                     const std::string& subdirectory, std::string& error);
 
 }  // namespace sfx

@@ -95,6 +95,12 @@ int LocateArchive(const std::string& path, const std::string& name, Trailer& tra
 
 int LocateArchive(const MappedFile& file, const std::string& name, Trailer& trailer,
                   std::string& error) {
+  const int status = FindArchive(file, name, trailer, error);
+  return status != kExitOk ? status : CheckArchive(file, name, trailer, error);
+}
+
+int FindArchive(const MappedFile& file, const std::string& name, Trailer& trailer,
+                std::string& error) {
   const std::span<const std::uint8_t> bytes = file.Bytes();
   const std::uint64_t size = bytes.size();
   if (size < kTrailerSize || !DecodeTrailer(bytes.subspan(size - kTrailerSize), trailer)) {
@@ -115,8 +121,13 @@ int LocateArchive(const MappedFile& file, const std::string& name, Trailer& trai
             " unexpected bytes between the archive and the trailer";
     return kExitDamaged;
   }
+  return kExitOk;
+}
+
+int CheckArchive(const MappedFile& file, const std::string& name, const Trailer& trailer,
+                 std::string& error) {
   // The whole archive is checked before anything is written.
-  if (Crc32(0, bytes.subspan(trailer.archive_offset, trailer.archive_length)) !=
+  if (Crc32(0, file.Bytes().subspan(trailer.archive_offset, trailer.archive_length)) !=
       trailer.archive_crc32) {
     error = name + ": damaged archive: CRC-32 mismatch";
     return kExitDamaged;
@@ -171,36 +182,50 @@ std::unique_ptr<ArchiveSource> ArchiveSource::Open(const std::string& path, cons
 std::unique_ptr<ArchiveSource> ArchiveSource::Open(std::shared_ptr<const MappedFile> file,
                                                    const std::string& name, const Trailer& trailer,
                                                    int& status, std::string& error) {
-  status = kExitMissing;
-  const std::span<const std::uint8_t> bytes = file->Bytes();
-  if (trailer.archive_offset > bytes.size() ||
-      trailer.archive_length > bytes.size() - trailer.archive_offset) {
-    status = kExitTruncated;
-    error = name + ": the archive ends early";
-    return nullptr;
-  }
+  auto source = Start(std::move(file), trailer);
+  status = source->OpenReader(name, error);
+  if (status != kExitOk) return nullptr;
+  return source;
+}
+
+std::unique_ptr<ArchiveSource> ArchiveSource::Start(std::shared_ptr<const MappedFile> file,
+                                                    const Trailer& trailer) {
   std::unique_ptr<ArchiveSource> source(new ArchiveSource());
   source->file_ = std::move(file);
+  const std::span<const std::uint8_t> bytes = source->file_->Bytes();
+  if (trailer.archive_offset > bytes.size() ||
+      trailer.archive_length > bytes.size() - trailer.archive_offset) {
+    source->start_status_ = kExitTruncated;
+    source->start_error_ = "the archive ends early";
+    return source;
+  }
   source->stream_ = std::make_unique<GzipStream>(
       bytes.subspan(trailer.archive_offset, trailer.archive_length));
   if (const int start_error = source->stream_->StartError(); start_error != 0) {
-    status = kExitWriteFailed;
-    error = name + ": cannot start the decompressor: " + std::strerror(start_error);
-    return nullptr;
-  }
-  source->archive_ = archive_read_new();
-  if (source->archive_ == nullptr) {
-    error = name + ": out of memory";
-    return nullptr;
-  }
-  if (archive_read_support_format_tar(source->archive_) != ARCHIVE_OK ||
-      archive_read_open(source->archive_, source.get(), nullptr, &ArchiveSource::ReadCallback,
-                        nullptr) != ARCHIVE_OK) {
-    status = source->DescribeReadFailure("not a tar.gz archive", error);
-    error = name + ": " + error;
-    return nullptr;
+    source->start_status_ = kExitWriteFailed;
+    source->start_error_ = std::string("cannot start the decompressor: ") + std::strerror(start_error);
   }
   return source;
+}
+
+int ArchiveSource::OpenReader(const std::string& name, std::string& error) {
+  if (start_status_ != kExitOk) {
+    error = name + ": " + start_error_;
+    return start_status_;
+  }
+  archive_ = archive_read_new();
+  if (archive_ == nullptr) {
+    error = name + ": out of memory";
+    return kExitMissing;
+  }
+  if (archive_read_support_format_tar(archive_) != ARCHIVE_OK ||
+      archive_read_open(archive_, this, nullptr, &ArchiveSource::ReadCallback, nullptr) !=
+          ARCHIVE_OK) {
+    const int status = DescribeReadFailure("not a tar.gz archive", error);
+    error = name + ": " + error;
+    return status;
+  }
+  return kExitOk;
 }
 
 }  // namespace sfx

@@ -51,6 +51,12 @@ int LocateArchive(const std::string& path, const std::string& name, Trailer& tra
 // The same for a file already mapped.
 int LocateArchive(const MappedFile& file, const std::string& name, Trailer& trailer,
                   std::string& error);
+// LocateArchive in its two steps, so that the archive can be inflated while its CRC-32 is
+// checked: FindArchive reads and checks the trailer, CheckArchive compares the CRC-32.
+int FindArchive(const MappedFile& file, const std::string& name, Trailer& trailer,
+                std::string& error);
+int CheckArchive(const MappedFile& file, const std::string& name, const Trailer& trailer,
+                 std::string& error);
 
 class GzipStream;
 
@@ -71,6 +77,12 @@ class ArchiveSource {
   static std::unique_ptr<ArchiveSource> Open(std::shared_ptr<const MappedFile> file,
                                              const std::string& name, const Trailer& trailer,
                                              int& status, std::string& error);
+  // Open in its two steps: Start begins inflating in the second thread and returns at
+  // once; OpenReader opens the tar reader, which waits for the first inflated block, and
+  // gives what Open would have (kExitOk, or a status with a message naming `name`).
+  [[nodiscard]] static std::unique_ptr<ArchiveSource> Start(std::shared_ptr<const MappedFile> file,
+                                                            const Trailer& trailer);
+  [[nodiscard]] int OpenReader(const std::string& name, std::string& error);
 
   struct archive* Get() const {
     return archive_;
@@ -91,6 +103,9 @@ class ArchiveSource {
   std::shared_ptr<const MappedFile> file_;
   std::unique_ptr<GzipStream> stream_;
   struct archive* archive_ = nullptr;
+  // Why Start could not begin inflating, for OpenReader to report.
+  int start_status_ = kExitOk;
+  std::string start_error_;
 };
 
 }  // namespace sfx

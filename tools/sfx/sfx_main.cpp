@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/dos.h"
@@ -111,15 +112,24 @@ int main(int argc, char** argv) {
   auto file = sfx::MappedFile::Map(kSelf, program, error);
   if (!file) return Fail(program, error, sfx::kExitMissing);
   sfx::Trailer trailer;
-  int status = sfx::LocateArchive(*file, program, trailer, error);
+  int status = sfx::FindArchive(*file, program, trailer, error);
+  if (status != sfx::kExitOk) return Fail(program, error, status);
+  // The second thread inflates while this one checks the archive's CRC-32 and reads a
+  // floppy slot's image; nothing is written or shown before the check has passed.
+  auto source = sfx::ArchiveSource::Start(file, trailer);
+  status = sfx::CheckArchive(*file, program, trailer, error);
   if (status != sfx::kExitOk) return Fail(program, error, status);
 
   Destination destination;
   if (!options.list && !ResolveDestination(options.destination, destination, error)) {
     return Fail(program, error, sfx::kExitBadOptions);
   }
-  auto source = sfx::ArchiveSource::Open(file, program, trailer, status, error);
-  if (!source) return Fail(program, error, status);
+  sfx::FloppyVolume floppy;
+  if (!options.list && destination.floppy) {
+    floppy = sfx::OpenFloppyVolume(destination.host_path);
+  }
+  status = source->OpenReader(program, error);
+  if (status != sfx::kExitOk) return Fail(program, error, status);
 
   if (options.list) {
     std::vector<sfx::PackedEntry> entries;
@@ -130,8 +140,8 @@ int main(int argc, char** argv) {
   }
 
   if (destination.floppy) {
-    status =
-        sfx::ExtractToFloppy(source->Get(), destination.host_path, destination.subdirectory, error);
+    status = sfx::ExtractToFloppy(source->Get(), std::move(floppy), destination.host_path,
+                                  destination.subdirectory, error);
   } else {
     sfx::ExtractSettings settings;
     settings.restore_directories = options.restore_directories;
