@@ -400,6 +400,14 @@ TEST_F(PackCommandsTest, ImagesRefuseWhatCannotBeADisketteAndLeaveNoPartialImage
   run = RunPack({"images", program_, "-o", out});
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.err.find("disk3.img: is a directory"), std::string::npos) << run.err;
+  // The distribution itself in the place of an image is refused and left as it is.
+  fs::remove_all(out + "/disk3.img");
+  ASSERT_NO_FATAL_FAILURE(Build(description_, program_));
+  fs::copy_file(program_, out + "/disk2.img", fs::copy_options::overwrite_existing);
+  run = RunPack({"images", out + "/disk2.img", "-o", out});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("disk2.img, the program the images are made from"), std::string::npos) << run.err;
+  EXPECT_EQ(testsupport::ReadFile(out + "/disk2.img"), testsupport::ReadFile(program_)) << "overwritten";
 }
 
 TEST_F(PackCommandsTest, DescriptionEncodingAndFileMessages) {
