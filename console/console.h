@@ -4,8 +4,11 @@
 // characters and are written literally once formatted.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string_view>
+
+#include "console/colors.h"
 
 #define CONSOLE_PRINTF(fmt_index, first_arg) __attribute__((format(printf, fmt_index, first_arg)))
 
@@ -80,6 +83,15 @@ int ShowError(const char* title, const char* format, ...) CONSOLE_PRINTF(2, 3);
 
 // Lists are zero-terminated strings of scan codes (0xFF accepts a failed read) or of
 // characters.
+
+// A list of scan codes with its terminator, for WaitKey and ReadListedKey:
+// `constexpr auto kKeys = ScanCodes(platform::scan::kEnter, platform::scan::kEsc);`
+// then `WaitKey(kKeys.data())`.
+template <typename... Codes>
+constexpr std::array<char, sizeof...(Codes) + 1> ScanCodes(Codes... codes) {
+  return {static_cast<char>(codes)..., '\0'};
+}
+
 int WaitKey(const char* scan_codes);
 int WaitChar(const char* characters);  // 0 when a read yields nothing
 int ReadListedKey(int& scan, int& character, const char* scan_codes, const char* hotkeys);

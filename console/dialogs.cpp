@@ -12,7 +12,6 @@ using internal::FormattedText;
 using internal::FormatText;
 
 constexpr int kDialogFrame = 2;
-constexpr int kHiddenCursor = 0x2000;
 
 std::string_view TextOf(const char* text) { return text ? std::string_view(text) : std::string_view(); }
 
@@ -71,7 +70,7 @@ int ButtonDialog(int top, int lines, int left, int right, const char* const* lab
   const int title_rows = TitleRows(heading);
   const int bottom = top + title_rows + lines + 3;
   SaveScreen();
-  PushCursor(kHiddenCursor);
+  PushCursor(platform::kCursorHidden);
   DrawFrame(kDialogFrame, top, left, bottom, right, heading);
 
   platform::TextScreen& screen = platform::Screen();

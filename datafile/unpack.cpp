@@ -40,12 +40,12 @@ int DiskCount() {
 
 // Columns on the 80-column row; a path too long for the centring formulas starts at 1.
 int OverwriteColumn(int path_length) {
-  int column = (80 - 20 - path_length) / 2;
+  int column = (platform::kScreenColumns - 20 - path_length) / 2;
   return column < 1 ? 1 : column;
 }
 
 int PathColumn(int path_length) {
-  int column = (80 - path_length) / 2 - 4;
+  int column = (platform::kScreenColumns - path_length) / 2 - 4;
   return column < 1 ? 1 : column;
 }
 
@@ -226,7 +226,7 @@ platform::IoStatus CopyPayload(int disk, platform::File& program, std::int64_t p
 char CurrentDriveLetter() { return static_cast<char>(platform::CurrentDriveNumber() + 64); }
 
 int UnpackPayloads(const std::string& program_path) {
-  console::PushColors(0, 3);
+  console::PushColors(console::kBlack, console::kCyan);
   console::MessageWindow(1, 11, "", "%10sPlease wait...%10s\n", "", "");
   platform::FlushScreen();  // shown while the work directory is made
 

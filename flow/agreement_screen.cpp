@@ -31,7 +31,7 @@ void RefuseKey() {
 // returns the key that ended the editing.
 int EditAnswer(char* answer) {
   console::MessageWindow(1, 14, "", kAcceptPrompt, kAcceptWord);
-  console::PushColors(4, 7);
+  console::PushColors(console::kRed, console::kLightGrey);
   console::PutAt(19, 36, "[%6s]", "");
   const int key = console::EditLine(19, 37, answer, kAnswerLength);
   console::PopColors();
@@ -47,18 +47,16 @@ int AgreementScreen() {
   KeyHelp[1] = kHelpReadLicense;
   KeyHelp[2] = kHelpExitCapital;
   KeyHelpLine(3);
-  console::PushColors(1, 7);
+  console::PushColors(console::kBlue, console::kLightGrey);
 
-  const char page_keys[] = {static_cast<char>(platform::scan::kEnter),
-                            static_cast<char>(platform::scan::kPgUp),
-                            static_cast<char>(platform::scan::kPgDn),
-                            static_cast<char>(platform::scan::kF3), '\0'};
+  namespace sc = platform::scan;
+  constexpr auto kPageKeys = console::ScanCodes(sc::kEnter, sc::kPgUp, sc::kPgDn, sc::kF3);
   char answer[kAnswerLength + 1] = {};
   int page = 1;
   bool accepted = false;
   while (!accepted) {
     console::MessageWindow(2, 9, "", "%s", kPageTexts[page - 1]);
-    const int key = page < kPageCount ? console::WaitKey(page_keys) : EditAnswer(answer);
+    const int key = page < kPageCount ? console::WaitKey(kPageKeys.data()) : EditAnswer(answer);
     switch (key) {
       case platform::scan::kPgDn:
         ++page;

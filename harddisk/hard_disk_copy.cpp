@@ -53,7 +53,7 @@ bool ExtractAllDisks(const std::string& path) {
 int HardDiskCopy(char* path, int max_length) {
   DrawScreen();
   // The field's colours, also those of the dialogs the checks show.
-  console::PushColors(4, 7);
+  console::PushColors(console::kRed, console::kLightGrey);
   LoadDefaultPath(path, max_length);
   console::PutAt(kFieldRow, 12, "[");
   console::PutSpaces(max_length);
@@ -67,7 +67,7 @@ int HardDiskCopy(char* path, int max_length) {
       if (ValidateDestination(std::string(path)) != 1) continue;
       if (!ExtractAllDisks(path)) continue;
       result = 1;
-      console::PushColors(0, 3);
+      console::PushColors(console::kBlack, console::kCyan);
       console::ShowMessage(kDialogRow, "", "The software has been successfully copied\nto %s.",
                            path);
       console::PopColors();
@@ -111,7 +111,7 @@ int ValidateDestination(std::string path) {
   }
   if (paths::PathExists(path)) {
     if (paths::AnyMatch(path, "*.*")) {
-      console::PushColors(7, 4);
+      console::PushColors(console::kLightGrey, console::kRed);
       const int answer = console::AskYesNo(
           kDialogRow, quenby::kProgramTitle,
           "Directory %s is not empty.\nWrite to this directory anyway?\n\nWARNING: files with "

@@ -34,7 +34,7 @@ void FormatInto(char (&buffer)[kBufferSize], const char* format, ...) {
 }
 
 void ShowErrorText(const char* text) {
-  console::PushColors(7, 4);
+  console::PushColors(console::kLightGrey, console::kRed);
   console::ShowError("ERROR", "%s", text);
   console::PopColors();
 }

@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "platform/screen.h"
 #include "report/error_report.h"
 #include "screens/screens.h"
 #include "screens/texts.h"
@@ -17,7 +18,7 @@ constexpr int kTextBufferSize = console::kTextLimit + 1;
 
 void DrawFrame() {
   console::ClearScreen();
-  console::DrawBox(2, 1, kFrameLeft, 25, kFrameWidth);
+  console::DrawBox(2, 1, kFrameLeft, platform::kScreenRows, kFrameWidth);
 }
 
 }  // namespace
