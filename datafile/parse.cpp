@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/ascii.h"
+
 namespace datafile {
 
 std::size_t MemorySource::ReadAt(std::int64_t offset, void* buffer, std::size_t count) {
@@ -15,9 +17,7 @@ std::size_t MemorySource::ReadAt(std::int64_t offset, void* buffer, std::size_t 
 
 bool IsTrailerSignature(const std::uint8_t* four) {
   for (std::size_t i = 0; i < kSignatureSize; ++i) {
-    std::uint8_t c = four[i];
-    if (c >= 'a' && c <= 'z') c = static_cast<std::uint8_t>(c - 'a' + 'A');
-    if (c != static_cast<std::uint8_t>(kSignature[i])) return false;
+    if (platform::AsciiUpper(static_cast<char>(four[i])) != kSignature[i]) return false;
   }
   return true;
 }

@@ -2,6 +2,7 @@
 // typed on the last page.
 #include "datafile/datafile.h"
 #include "flow/run_screens.h"
+#include "platform/ascii.h"
 #include "platform/keys.h"
 #include "screens/fields.h"
 #include "screens/texts.h"
@@ -15,9 +16,7 @@ constexpr int kAnswerLength = 6;
 bool IsAcceptWord(const char* answer) {
   const char* word = kAcceptWord;
   for (; *answer != '\0' && *word != '\0'; ++answer, ++word) {
-    char c = *answer;
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (c != *word) return false;
+    if (platform::AsciiUpper(*answer) != *word) return false;
   }
   return *answer == '\0' && *word == '\0';
 }

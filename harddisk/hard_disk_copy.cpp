@@ -7,6 +7,7 @@
 #include "console/console.h"
 #include "datafile/datafile.h"
 #include "paths/path_utils.h"
+#include "platform/ascii.h"
 #include "platform/keys.h"
 #include "report/error_report.h"
 #include "screens/screens.h"
@@ -83,9 +84,7 @@ int HardDiskCopy(char* path, int max_length) {
 }
 
 int ValidateDestination(std::string path) {
-  for (char& c : path) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+  path = platform::AsciiUpper(path);
   const char* const shown = path.c_str();
 
   if (path.empty()) {

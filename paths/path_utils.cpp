@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "platform/ascii.h"
 #include "platform/disk_service.h"
 #include "platform/dos.h"
 
@@ -70,8 +71,7 @@ std::string FindFile(std::string directory, std::string name) {
 
 int DriveResponds(std::string path) {
   if (path.empty()) return 0;
-  char c = path[0];
-  if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  const char c = platform::AsciiLower(path[0]);
   int unit;
   if (c == 'a' || c == 'b')
     unit = c - 'a';
