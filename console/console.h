@@ -5,12 +5,24 @@
 #pragma once
 
 #include <array>
+#include <cstdarg>
 #include <cstdint>
 #include <string_view>
 
 #include "console/colors.h"
 
 #define CONSOLE_PRINTF(fmt_index, first_arg) __attribute__((format(printf, fmt_index, first_arg)))
+
+// Inside a printf-like function whose last named parameter is `format`: formats the
+// function's own variable arguments with `formatter(destination, format, va_list)`, so
+// that va_start and va_end stand in one place.
+#define CONSOLE_FORMAT_ARGS(formatter, destination, format) \
+  do {                                                      \
+    va_list console_format_args;                            \
+    va_start(console_format_args, format);                  \
+    formatter(destination, format, console_format_args);    \
+    va_end(console_format_args);                            \
+  } while (false)
 
 namespace console {
 

@@ -33,10 +33,11 @@ void TitleBar() {
 
 void TitleBarText(const char* format, ...) {
   char text[kTextBufferSize];
-  va_list args;
-  va_start(args, format);
-  const int length = std::vsnprintf(text, sizeof text, format, args);
-  va_end(args);
+  int length = 0;
+  const auto format_text = [&length](char* out, const char* text_format, va_list args) {
+    length = std::vsnprintf(out, kTextBufferSize, text_format, args);
+  };
+  CONSOLE_FORMAT_ARGS(format_text, text, format);
   if (length < 0) {
     text[0] = '\0';
   } else if (length > console::kTextLimit) {
