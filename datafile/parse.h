@@ -49,7 +49,7 @@ struct SignatureCheck {
   std::int64_t start = 0;
   std::uint32_t data_length = 0;
 };
-SignatureCheck CheckSignatures(ByteSource& source);
+[[nodiscard]] SignatureCheck CheckSignatures(ByteSource& source);
 
 struct ParsedDataFile {
   int failure = kReadOk;
@@ -70,8 +70,8 @@ struct ParsedDataFile {
 // room for the header and the records it
 // declares, then each record's disk number against its position. Records beyond the 16th
 // are never looked at: the 16th always fails, as its disk number cannot be 16.
-ParsedDataFile ParseDataFile(ByteSource& source);
-ParsedDataFile ParseDataFile(std::span<const std::uint8_t> bytes);
+[[nodiscard]] ParsedDataFile ParseDataFile(ByteSource& source);
+[[nodiscard]] ParsedDataFile ParseDataFile(std::span<const std::uint8_t> bytes);
 
 // True when the 4 bytes read "EX01" with the letters in either case.
 bool IsTrailerSignature(const std::uint8_t* four);

@@ -26,7 +26,7 @@ int ReadDataFile(const std::string& path) {
   }
   FileSource source(file);
   ParsedDataFile parsed = ParseDataFile(source);
-  file.Close();
+  (void)file.Close();  // only read: everything needed is in `parsed`
 
   if (parsed.failure == kInvalidSignature || parsed.failure == kCrossMatch) {
     quenby::ExitStatus = parsed.failure;

@@ -53,7 +53,7 @@ void FinishHardDiskCopy(const std::string& destination) {
       const std::vector<std::string> args = {install_path};
       RemoveTemporaryFiles();
       platform::IoStatus failure;
-      datafile::ExecProgram(args, &failure);
+      (void)datafile::ExecProgram(args, &failure);  // returns only when the start failed
       ReportSpawnError(failure.code);
       ExitProgram(1);
     }

@@ -9,7 +9,7 @@ namespace pack {
 // Prints the header and every disk record of the program file (texts in UTF-8), the files
 // of each payload, then its findings. 0 when everything checks, 1 otherwise (the file
 // cannot be read, or a problem was found).
-int Inspect(const std::string& file, std::ostream& out, std::ostream& err);
+[[nodiscard]] int Inspect(const std::string& file, std::ostream& out, std::ostream& err);
 
 // The same as one JSON document on `out` (its shape is described in docs/description.md).
 // A file that cannot be read or carries no data file gives no document: the reason goes to

@@ -19,7 +19,7 @@ namespace pack {
 
 // True when the document can be handed to toml++. Otherwise false, with `line` (from 1)
 // and `reason` describing the first offending character.
-bool TomlSafeToParse(std::string_view document, int& line, std::string& reason);
+[[nodiscard]] bool TomlSafeToParse(std::string_view document, int& line, std::string& reason);
 
 // The document with the characters of U+0080 to U+FFFF shielded as described above (a
 // byte order mark at its start stays as it is; malformed UTF-8 stays too, for toml++ to

@@ -15,7 +15,7 @@ namespace sfx {
 // kExitTruncated for archive errors, kExitWriteFailed otherwise; after a noted signal
 // (interruption.h) the files finished so far are written and the status is 128 + signal.
 // Messages go to `error`.
-int ExtractToFloppy(struct archive* a, const std::string& slot_host_path,
-                    const std::string& subdirectory, std::string& error);
+[[nodiscard]] int ExtractToFloppy(struct archive* a, const std::string& slot_host_path,
+                                  const std::string& subdirectory, std::string& error);
 
 }  // namespace sfx
