@@ -96,6 +96,7 @@ class Volume {
                                        std::time_t modified, std::string& error) = 0;
   // The same for a system file: the two start-up files (IO.SYS, MSDOS.SYS and their
   // other names) are hidden, system and read-only.
+  [[nodiscard]]
   virtual bool WriteSystemFile(std::string_view name, std::span<const std::uint8_t> data,
                                std::time_t modified, std::string& error) = 0;
   [[nodiscard]] virtual bool ReadFile(std::string_view path, std::vector<std::uint8_t>& data,
