@@ -6,16 +6,16 @@
 set -euo pipefail
 
 # The compiler, CMake, and the libraries of the programs (the stub links libarchive, zlib
-# and libdeflate statically; the builder compresses with libdeflate; the extraction
-# benchmark's minimal extractor links libacl).
+# and libdeflate statically; the builder compresses with libdeflate).
 demo_packages=(
   g++ cmake make pkg-config
-  libarchive-dev zlib1g-dev libtomlplusplus-dev libdeflate-dev libacl1-dev nlohmann-json3-dev
+  libarchive-dev zlib1g-dev libtomlplusplus-dev libdeflate-dev nlohmann-json3-dev
 )
 # The tests (GoogleTest, libvterm for the pseudo-terminal, mtools and dosfstools to check
-# diskette images, bsdtar), the benchmarks and the fuzz targets (clang's sanitizers).
+# diskette images, bsdtar), the benchmarks (the extraction benchmark's minimal extractor
+# links libacl statically) and the fuzz targets (clang's sanitizers).
 test_packages=(
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libacl1-dev
   libvterm-dev mtools dosfstools libarchive-tools
   clang libclang-rt-14-dev
 )

@@ -137,7 +137,9 @@ TEST_F(EmptyRootTest, APayloadExtractsInsideIt) {
   EXPECT_EQ(testsupport::ReadFile(root + "/out/SUB/DATA.BIN"), e2e::DeterministicBytes(100000, 3));
 }
 
-TEST_F(EmptyRootTest, TheDistributionReachesItsFirstScreen) {
+// The whole run inside the root: notice, licence, menu and a hard disk copy, whose payload
+// the runtime writes to its work directory and starts there.
+TEST_F(EmptyRootTest, TheDistributionCopiesToTheHardDiskInsideIt) {
   fs::copy_file(program, root + "/ROOTLESS.EXE");
   fs::permissions(root + "/ROOTLESS.EXE", fs::perms(0755));
   // Whether this machine lets us make the root at all.
@@ -158,8 +160,20 @@ TEST_F(EmptyRootTest, TheDistributionReachesItsFirstScreen) {
     execve(argv[0], argv, environment);
     return 127;
   })) << session.Error();
-  ASSERT_TRUE(session.WaitForText("Press ENTER to continue")) << session.Failure();
-  EXPECT_TRUE(session.WaitForText("the distribution program \"ROOTLESS.EXE\"")) << session.Failure();
+  ASSERT_TRUE(session.WaitForText("the distribution program \"ROOTLESS.EXE\"")) << session.Failure();
+  ASSERT_NO_FATAL_FAILURE(e2e::ReachMenu(session));
+  session.SendKey(pty::Key::kDown);
+  session.SendKey(pty::Key::kEnter);
+  ASSERT_TRUE(session.WaitForText("[C:\\SOFT")) << session.Failure();
+  session.SendKey(pty::Key::kEnter);
+  ASSERT_TRUE(session.WaitForText("does not exist. Would you like to create it?")) << session.Failure();
+  session.SendKey(pty::Key::kEnter);
+  ASSERT_TRUE(session.WaitForText("The software has been successfully copied", 60s)) << session.Failure();
+  session.SendKey(pty::Key::kEnter);
+  EXPECT_EQ(session.WaitForExit(), 0) << session.Failure();
+  EXPECT_EQ(testsupport::ReadFile(root + "/SOFT/README.TXT"), "read me\r\n");
+  EXPECT_EQ(testsupport::ReadFile(root + "/SOFT/SUB/DATA.BIN"), e2e::DeterministicBytes(100000, 3));
+  EXPECT_TRUE(e2e::WorkDirectories(root).empty()) << "the work directory was left behind";
 }
 
 }  // namespace

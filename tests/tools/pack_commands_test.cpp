@@ -333,6 +333,44 @@ TEST_F(PackCommandsTest, ATerminationEndsThePayloadAndRemovesTheWorkDirectory) {
   EXPECT_TRUE(fs::is_empty(work)) << "the work directory was left behind";
 }
 
+// A build ended by a signal while it packs: the status tells of the signal, the output
+// folder holds neither a temporary file nor a half-made program, the old OUTPUT stays.
+TEST_F(PackCommandsTest, ATerminatedBuildLeavesNothingAndKeepsTheOldOutput) {
+  // Text-like disks that the strongest compression takes a while over.
+  std::string toml = "ExeName = \"slow\"\n";
+  for (int k = 1; k <= 6; ++k) {
+    std::string text;
+    unsigned seed = static_cast<unsigned>(k);
+    while (text.size() < 1000000) {
+      seed = seed * 1103515245u + 12345u;
+      text += "w" + std::to_string((seed >> 16) % 5000) + ((seed >> 8) % 9 == 0 ? "\n" : " ");
+    }
+    dir_.WriteFile("slow/d" + std::to_string(k) + "/TEXT.TXT", text);
+    toml += "[[Disk]]\nFileName = \"D" + std::to_string(k) + ".EXE\"\nFiles = \"d" + std::to_string(k) + "\"\n";
+  }
+  const std::string description = dir_.WriteFile("slow/slow.toml", toml);
+  const std::string out = dir_.MakeDir("out");
+  const std::string output = dir_.WriteFile("out/SLOW.EXE", "old program\n");
+
+  const std::string pack = Pack();
+  std::vector<char*> argv = {const_cast<char*>(pack.c_str()), const_cast<char*>(description.c_str()),
+                             const_cast<char*>("-o"), const_cast<char*>(output.c_str()), nullptr};
+  pid_t child = -1;
+  ASSERT_EQ(posix_spawn(&child, pack.c_str(), nullptr, nullptr, argv.data(), environ), 0);
+  // The payloads are being made once their temporary folder is there.
+  auto packing = [&] { return Entries(out).size() > 1; };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!packing() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_TRUE(packing()) << "the build made no temporary payloads";
+  ::kill(child, SIGTERM);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGTERM) << status;
+  EXPECT_EQ(Entries(out), std::vector<std::string>{"SLOW.EXE"});
+  EXPECT_EQ(testsupport::ReadFile(output), "old program\n");
+}
+
 TEST_F(PackCommandsTest, ImagesAreFormattedLabelledDiskettesHoldingEachDisk) {
   const std::string out = dir_ / "images";
   const ProgramRun run = RunPack({"images", program_, "-o", out});
@@ -400,6 +438,14 @@ TEST_F(PackCommandsTest, ImagesRefuseWhatCannotBeADisketteAndLeaveNoPartialImage
   run = RunPack({"images", program_, "-o", out});
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.err.find("disk3.img: is a directory"), std::string::npos) << run.err;
+  // The distribution itself in the place of an image is refused and left as it is.
+  fs::remove_all(out + "/disk3.img");
+  ASSERT_NO_FATAL_FAILURE(Build(description_, program_));
+  fs::copy_file(program_, out + "/disk2.img", fs::copy_options::overwrite_existing);
+  run = RunPack({"images", out + "/disk2.img", "-o", out});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("disk2.img, the program the images are made from"), std::string::npos) << run.err;
+  EXPECT_EQ(testsupport::ReadFile(out + "/disk2.img"), testsupport::ReadFile(program_)) << "overwritten";
 }
 
 TEST_F(PackCommandsTest, DescriptionEncodingAndFileMessages) {

@@ -8,6 +8,7 @@
 
 #include "datafile/parse.h"
 #include "datafile/records.h"
+#include "platform/tool_process.h"
 #include "tools/pack/description.h"
 #include "tools/pack/diskette_fit.h"
 #include "tools/pack/install_file_check.h"
@@ -28,6 +29,14 @@ bool WriteAll(std::FILE* out, const void* data, std::size_t size, const fs::path
     error = output.string() + ": write failed: " + std::strerror(errno);
     return false;
   }
+  return true;
+}
+
+// A termination recorded meanwhile (see WatchTerminations) ends the build at the next
+// step: the temporary payloads and program go with their owners, OUTPUT stays as it was.
+bool Interrupted(std::string& error) {
+  if (platform::TerminationSignal() == 0) return false;
+  error = "interrupted";
   return true;
 }
 
@@ -157,6 +166,7 @@ bool BuildProgram(const BuildOptions& options, std::string& error) {
     }
     return false;
   }
+  if (Interrupted(error)) return false;
   std::uint64_t payload_total = 0;
   for (std::size_t i = 0; i < description.disks.size(); ++i) {
     std::uint64_t size = 0;
@@ -208,6 +218,7 @@ bool BuildProgram(const BuildOptions& options, std::string& error) {
     error = output.string() + ": " + ec.message();
     return false;
   }
+  if (Interrupted(error)) return false;
   fs::rename(temp.path(), output, ec);
   if (ec) {
     error = output.string() + ": cannot be put in place: " + ec.message();

@@ -81,6 +81,10 @@ int MakeImages(const ImagesOptions& options, std::ostream& err) {
   for (const DiskView& disk : d.disks) {
     const fs::path image = fs::path(options.output) / ImageName(disk.number);
     if (fs::is_directory(image, ec)) return fail(image.string() + ": is a directory; an image cannot replace it");
+    // An image put in place over the distribution itself would destroy what is read.
+    if (fs::equivalent(image, options.file, ec))
+      return fail(image.string() + ": is " + options.file +
+                  ", the program the images are made from; choose another -o DIR");
   }
   const std::string format_command = fs::absolute(options.format_command, ec).string();
   PayloadRunner runner(d);

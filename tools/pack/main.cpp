@@ -68,10 +68,11 @@ int Run(const pack::CommandLine& line) {
 int main(int argc, char** argv) {
   const pack::CommandLine line =
       pack::ParseCommandLine(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
-  // The commands that read a built program copy its payloads into a temporary directory:
-  // a termination is recorded, the command ends its current step and removes what it
-  // made, and the status tells of the signal.
-  if (line.command != pack::Command::kBuild) platform::WatchTerminations();
+  // Every command makes temporary files (the build its payloads and the program under a
+  // temporary name, the others a copy of each payload): a termination is recorded, the
+  // command ends its current step and removes what it made, and the status tells of the
+  // signal.
+  platform::WatchTerminations();
   const int status = Run(line);
   if (const int signal_number = platform::TerminationSignal(); signal_number != 0) return 128 + signal_number;
   return status;
