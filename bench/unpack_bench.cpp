@@ -142,7 +142,7 @@ struct Figures {
 bool Measure(const std::string& dir, const std::string& program, int rounds, Figures& best) {
   const std::string unpacked = dir + "/c/~TMP0000/DISK1.EXE";
   const std::string copied = dir + "/COPY.EXE";
-  datafile::ReadDataFile(program);
+  (void)datafile::ReadDataFile(program);  // a failure ends the benchmark in its report
   for (int round = 0; round < rounds; ++round) {
     datafile::WorkDir.clear();
     auto start = std::chrono::steady_clock::now();

@@ -4,10 +4,25 @@
 // characters and are written literally once formatted.
 #pragma once
 
+#include <array>
+#include <cstdarg>
 #include <cstdint>
 #include <string_view>
 
+#include "console/colors.h"
+
 #define CONSOLE_PRINTF(fmt_index, first_arg) __attribute__((format(printf, fmt_index, first_arg)))
+
+// Inside a printf-like function whose last named parameter is `format`: formats the
+// function's own variable arguments with `formatter(destination, format, va_list)`, so
+// that va_start and va_end stand in one place.
+#define CONSOLE_FORMAT_ARGS(formatter, destination, format) \
+  do {                                                      \
+    va_list console_format_args;                            \
+    va_start(console_format_args, format);                  \
+    formatter(destination, format, console_format_args);    \
+    va_end(console_format_args);                            \
+  } while (false)
 
 namespace console {
 
@@ -80,6 +95,15 @@ int ShowError(const char* title, const char* format, ...) CONSOLE_PRINTF(2, 3);
 
 // Lists are zero-terminated strings of scan codes (0xFF accepts a failed read) or of
 // characters.
+
+// A list of scan codes with its terminator, for WaitKey and ReadListedKey:
+// `constexpr auto kKeys = ScanCodes(platform::scan::kEnter, platform::scan::kEsc);`
+// then `WaitKey(kKeys.data())`.
+template <typename... Codes>
+constexpr std::array<char, sizeof...(Codes) + 1> ScanCodes(Codes... codes) {
+  return {static_cast<char>(codes)..., '\0'};
+}
+
 int WaitKey(const char* scan_codes);
 int WaitChar(const char* characters);  // 0 when a read yields nothing
 int ReadListedKey(int& scan, int& character, const char* scan_codes, const char* hotkeys);

@@ -12,7 +12,6 @@ using internal::FormattedText;
 using internal::FormatText;
 
 constexpr int kDialogFrame = 2;
-constexpr int kHiddenCursor = 0x2000;
 
 std::string_view TextOf(const char* text) { return text ? std::string_view(text) : std::string_view(); }
 
@@ -43,10 +42,7 @@ int MeasuredDialog(int top, const char* const* labels, int count, int selected, 
 
 void MessageWindow(int style, int top, const char* title, const char* format, ...) {
   FormattedText text;
-  va_list args;
-  va_start(args, format);
-  FormatText(text, format, args);
-  va_end(args);
+  CONSOLE_FORMAT_ARGS(FormatText, text, format);
 
   const std::string_view heading = TextOf(title);
   const MessageMeasure m = MeasureMessage(heading, text.View());
@@ -71,7 +67,7 @@ int ButtonDialog(int top, int lines, int left, int right, const char* const* lab
   const int title_rows = TitleRows(heading);
   const int bottom = top + title_rows + lines + 3;
   SaveScreen();
-  PushCursor(kHiddenCursor);
+  PushCursor(platform::kCursorHidden);
   DrawFrame(kDialogFrame, top, left, bottom, right, heading);
 
   platform::TextScreen& screen = platform::Screen();
@@ -94,37 +90,25 @@ int AskButtons(int top, const char* const* labels, int count, int selected, cons
 
 int AskYesNo(int top, const char* title, const char* format, ...) {
   FormattedText text;
-  va_list args;
-  va_start(args, format);
-  FormatText(text, format, args);
-  va_end(args);
+  CONSOLE_FORMAT_ARGS(FormatText, text, format);
   return MeasuredDialog(top, kYesNo, 2, 0, title, text.View());
 }
 
 int AskOkCancel(int top, const char* title, const char* format, ...) {
   FormattedText text;
-  va_list args;
-  va_start(args, format);
-  FormatText(text, format, args);
-  va_end(args);
+  CONSOLE_FORMAT_ARGS(FormatText, text, format);
   return MeasuredDialog(top, kOkCancel, 2, 0, title, text.View());
 }
 
 int ShowMessage(int top, const char* title, const char* format, ...) {
   FormattedText text;
-  va_list args;
-  va_start(args, format);
-  FormatText(text, format, args);
-  va_end(args);
+  CONSOLE_FORMAT_ARGS(FormatText, text, format);
   return MeasuredDialog(top, kOk, 1, 0, title, text.View());
 }
 
 int ShowError(const char* title, const char* format, ...) {
   FormattedText text;
-  va_list args;
-  va_start(args, format);
-  FormatText(text, format, args);
-  va_end(args);
+  CONSOLE_FORMAT_ARGS(FormatText, text, format);
   return ShowMessage(10, title, "%s", text.buffer);
 }
 

@@ -4,6 +4,7 @@
 
 #include "console/console.h"
 #include "console/text_format.h"
+#include "platform/screen.h"
 
 namespace console {
 namespace {
@@ -32,10 +33,12 @@ std::string Repeated(char glyph, int count) {
 }  // namespace
 
 void DrawBox(int style, int top, int left, int height, int width) {
-  top = std::clamp(top, 0, 25);
-  height = height < 0 ? 0 : std::min(height, 26 - top);
-  left = std::clamp(left, 0, 80);
-  width = width < 0 ? 0 : std::min(width, 81 - left);
+  using platform::kScreenColumns;
+  using platform::kScreenRows;
+  top = std::clamp(top, 0, kScreenRows);
+  height = height < 0 ? 0 : std::min(height, kScreenRows + 1 - top);
+  left = std::clamp(left, 0, kScreenColumns);
+  width = width < 0 ? 0 : std::min(width, kScreenColumns + 1 - left);
   const FrameGlyphs& g = style == 2 ? kDoubleFrame : kSingleFrame;
   const std::string line = Repeated(g.horizontal, width - 2);
   const int bottom = top + height - 1;

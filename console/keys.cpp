@@ -10,10 +10,10 @@ namespace {
 using platform::scan::kFailed;
 
 // The keys a selection reacts to, in the order they are looked up.
-constexpr char kSelectionKeys[] = {
-    '\x49', '\x47', '\x51', '\x4F', '\x4B', '\x48', '\x4D', '\x50',
-    '\x39', '\x0F', '\x1C', '\x01', '\x3D', '\xFF', '\0',
-};
+namespace sc = platform::scan;
+constexpr auto kSelectionKeys =
+    ScanCodes(sc::kPgUp, sc::kHome, sc::kPgDn, sc::kEnd, sc::kLeft, sc::kUp, sc::kRight, sc::kDown,
+              sc::kSpace, sc::kTab, sc::kEnter, sc::kEsc, sc::kF3, kFailed);
 
 }  // namespace
 
@@ -59,8 +59,7 @@ int ReadListedKey(int& scan, int& character, const char* scan_codes, const char*
 int SelectionKey(int& selection, int count, const char* hotkeys) {
   int scan = 0;
   int character = 0;
-  if (ReadListedKey(scan, character, kSelectionKeys, hotkeys) == 0) return -1;
-  namespace sc = platform::scan;
+  if (ReadListedKey(scan, character, kSelectionKeys.data(), hotkeys) == 0) return -1;
   switch (scan) {
     case sc::kPgDn:
     case sc::kEnd:

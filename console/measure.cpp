@@ -27,8 +27,9 @@ MessageMeasure MeasureMessage(std::string_view title, std::string_view text) {
   MessageMeasure m;
   m.lines = std::clamp(CountLines(text), 0, 23);
   m.width = std::max(LongestLine(text), LongestLine(title));
-  m.left = std::clamp((80 - m.width) / 2 - 3, 0, 80);
-  m.right = std::clamp((80 + m.width) / 2 + 3, 0, 79);
+  using platform::kScreenColumns;
+  m.left = std::clamp((kScreenColumns - m.width) / 2 - 3, 0, kScreenColumns);
+  m.right = std::clamp((kScreenColumns + m.width) / 2 + 3, 0, kScreenColumns - 1);
   return m;
 }
 

@@ -58,55 +58,37 @@ void MoveBy(int rows, int columns) {
 
 void PutText(const char* format, ...) {
   FormattedText text;
-  va_list args;
-  va_start(args, format);
-  FormatText(text, format, args);
-  va_end(args);
+  CONSOLE_FORMAT_ARGS(FormatText, text, format);
   platform::Screen().Output(text.View());
 }
 
 void PutAt(int row, int column, const char* format, ...) {
   FormattedText text;
-  va_list args;
-  va_start(args, format);
-  FormatText(text, format, args);
-  va_end(args);
+  CONSOLE_FORMAT_ARGS(FormatText, text, format);
   internal::WriteAt(row, column, text.View());
 }
 
 void PutRight(int row, int column, const char* format, ...) {
   FormattedText text;
-  va_list args;
-  va_start(args, format);
-  FormatText(text, format, args);
-  va_end(args);
+  CONSOLE_FORMAT_ARGS(FormatText, text, format);
   internal::WriteAt(row, column - text.length, text.View());
 }
 
 void PutCentered(int row, const char* format, ...) {
   FormattedText text;
-  va_list args;
-  va_start(args, format);
-  FormatText(text, format, args);
-  va_end(args);
+  CONSOLE_FORMAT_ARGS(FormatText, text, format);
   internal::WriteCentered(row, text.View());
 }
 
 void PutCenteredAt(int row, int column, const char* format, ...) {
   FormattedText text;
-  va_list args;
-  va_start(args, format);
-  FormatText(text, format, args);
-  va_end(args);
+  CONSOLE_FORMAT_ARGS(FormatText, text, format);
   internal::WriteAt(row, column - text.length / 2, text.View());
 }
 
 void PutInWindow(int top, int left, int bottom, int right, const char* format, ...) {
   FormattedText text;
-  va_list args;
-  va_start(args, format);
-  FormatText(text, format, args);
-  va_end(args);
+  CONSOLE_FORMAT_ARGS(FormatText, text, format);
   platform::TextScreen& screen = platform::Screen();
   screen.SetWindow(top, left, bottom, right);
   screen.ClearWindow();

@@ -23,14 +23,15 @@ extern std::string WorkDir;
 // Reads and checks the data file at the end of the program file at `path` (a host path).
 // Returns 0 once the header and every disk record are loaded; every failure is fatal: it
 // sets quenby::ExitStatus to its code (1 to 5) and reports with level 2.
-int ReadDataFile(const std::string& path);
+[[nodiscard]] int ReadDataFile(const std::string& path);
 
 // Makes WorkDir on the current drive and writes every disk's payload into it, with the
 // percentage display and the overwrite question. 1 on success; 0 after the failure has been
 // shown to the user.
-int UnpackPayloads(const std::string& program_path);
+[[nodiscard]] int UnpackPayloads(const std::string& program_path);
 // Writes every payload into WorkDir; `failure`, when given, gets why a copy failed (a
 // full drive has a message of its own).
+[[nodiscard]]
 int WritePayloads(const std::string& program_path, platform::IoStatus* failure = nullptr);
 // Deletes the payload files written and removes WorkDir; harmless when they are gone.
 void RemoveWorkFiles();
@@ -39,9 +40,10 @@ char CurrentDriveLetter();
 
 // Runs disk i's payload (i from 0) into the destination: 1 when it ended with status 0;
 // 0 after an ERROR dialog otherwise.
-int RunExtractor(int disk_index, const std::string& destination);
+[[nodiscard]] int RunExtractor(int disk_index, const std::string& destination);
 // Replaces this program by the program in args[0]; returns -1 on failure, with the
 // reason in `failure` when given.
+[[nodiscard]]
 int ExecProgram(const std::vector<std::string>& args, platform::IoStatus* failure = nullptr);
 
 }  // namespace datafile

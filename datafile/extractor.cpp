@@ -34,7 +34,7 @@ int RunExtractor(int disk_index, const std::string& destination) {
   const std::string full_destination = FullDestination(destination);
 
   console::SaveScreen();
-  console::PushColors(10, 0);
+  console::PushColors(console::kLightGreen, console::kBlack);
   console::ClearScreen();
   const std::string command =
       paths::JoinPath(WorkDir, std::string(FieldText(DiskTable[disk]->FileName)));

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/ascii.h"
+
 namespace datafile {
 
 std::size_t MemorySource::ReadAt(std::int64_t offset, void* buffer, std::size_t count) {
@@ -15,9 +17,7 @@ std::size_t MemorySource::ReadAt(std::int64_t offset, void* buffer, std::size_t 
 
 bool IsTrailerSignature(const std::uint8_t* four) {
   for (std::size_t i = 0; i < kSignatureSize; ++i) {
-    std::uint8_t c = four[i];
-    if (c >= 'a' && c <= 'z') c = static_cast<std::uint8_t>(c - 'a' + 'A');
-    if (c != static_cast<std::uint8_t>(kSignature[i])) return false;
+    if (platform::AsciiUpper(static_cast<char>(four[i])) != kSignature[i]) return false;
   }
   return true;
 }
@@ -33,8 +33,8 @@ bool ReadExactly(ByteSource& source, std::int64_t offset, void* buffer, std::siz
 
 }  // namespace
 
-ParsedDataFile ParseDataFile(ByteSource& source) {
-  ParsedDataFile out;
+SignatureCheck CheckSignatures(ByteSource& source) {
+  SignatureCheck out;
   const std::int64_t size = source.Size();
 
   // The trailer: the last 8 bytes. A file too short to hold one has no data file.
@@ -54,8 +54,17 @@ ParsedDataFile ParseDataFile(ByteSource& source) {
   if (out.start < 0 || !ReadExactly(source, out.start, leading, kSignatureSize) ||
       std::memcmp(leading, trailer, kSignatureSize) != 0) {
     out.failure = kCrossMatch;
-    return out;
   }
+  return out;
+}
+
+ParsedDataFile ParseDataFile(ByteSource& source) {
+  ParsedDataFile out;
+  const SignatureCheck signatures = CheckSignatures(source);
+  out.failure = signatures.failure;
+  out.start = signatures.start;
+  out.data_length = signatures.data_length;
+  if (out.failure != kReadOk) return out;
 
   // A data file too short for its header and the records it declares would make the
   // reads below come up short; it is as broken as a mismatched signature.

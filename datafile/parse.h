@@ -41,6 +41,16 @@ class MemorySource : public ByteSource {
   std::span<const std::uint8_t> bytes_;
 };
 
+// The two signature checks alone, in the program's order: the trailer signature (letter
+// case of A-Z ignored), then the leading signature byte for byte.
+struct SignatureCheck {
+  int failure = kReadOk;  // or kInvalidSignature, kCrossMatch
+  // Where the data file starts in the source, once the trailer has been read.
+  std::int64_t start = 0;
+  std::uint32_t data_length = 0;
+};
+[[nodiscard]] SignatureCheck CheckSignatures(ByteSource& source);
+
 struct ParsedDataFile {
   int failure = kReadOk;
   // For kBadDiskId: the record's position (1-based) and the disk number it carries.
@@ -56,12 +66,12 @@ struct ParsedDataFile {
   std::vector<DiskRecord> records;
 };
 
-// Runs the checks in the order the program makes them: trailer signature (letter case of
-// A-Z ignored), leading signature (byte for byte), room for the header and the records it
+// Runs the checks in the order the program makes them: the signatures (CheckSignatures),
+// room for the header and the records it
 // declares, then each record's disk number against its position. Records beyond the 16th
 // are never looked at: the 16th always fails, as its disk number cannot be 16.
-ParsedDataFile ParseDataFile(ByteSource& source);
-ParsedDataFile ParseDataFile(std::span<const std::uint8_t> bytes);
+[[nodiscard]] ParsedDataFile ParseDataFile(ByteSource& source);
+[[nodiscard]] ParsedDataFile ParseDataFile(std::span<const std::uint8_t> bytes);
 
 // True when the 4 bytes read "EX01" with the letters in either case.
 bool IsTrailerSignature(const std::uint8_t* four);

@@ -5,36 +5,11 @@
 
 #include "datafile/datafile.h"
 #include "datafile/parse.h"
+#include "datafile/program_file.h"
 #include "platform/dos.h"
 #include "report/error_report.h"
 
 namespace datafile {
-
-namespace {
-
-constexpr const char* kNotValid = "The data file is not valid:";
-
-class FileSource : public ByteSource {
- public:
-  explicit FileSource(platform::File& file) : file_(file) {}
-  std::int64_t Size() override { return file_.Length(); }
-  std::size_t ReadAt(std::int64_t offset, void* buffer, std::size_t count) override {
-    if (!file_.SeekTo(offset)) return 0;
-    std::size_t done = 0;
-    auto* out = static_cast<char*>(buffer);
-    while (done < count) {
-      const std::size_t n = file_.Read(out + done, count - done);
-      if (n == 0) break;
-      done += n;
-    }
-    return done;
-  }
-
- private:
-  platform::File& file_;
-};
-
-}  // namespace
 
 // ReportError with level 2 ends the process; the returns after it only keep a caller
 // from going on with a half-loaded table should that ever change.
@@ -51,19 +26,12 @@ int ReadDataFile(const std::string& path) {
   }
   FileSource source(file);
   ParsedDataFile parsed = ParseDataFile(source);
-  file.Close();
+  (void)file.Close();  // only read: everything needed is in `parsed`
 
-  switch (parsed.failure) {
-    case kInvalidSignature:
-      quenby::ExitStatus = kInvalidSignature;
-      quenby::ReportError(2, "%s\ninvalid signature:\n%s.", kNotValid, path.c_str());
-      return kInvalidSignature;
-    case kCrossMatch:
-      quenby::ExitStatus = kCrossMatch;
-      quenby::ReportError(2, "%s\nsignature Cross Match failed:\n%s.", kNotValid, path.c_str());
-      return kCrossMatch;
-    default:
-      break;
+  if (parsed.failure == kInvalidSignature || parsed.failure == kCrossMatch) {
+    quenby::ExitStatus = parsed.failure;
+    ReportSignatureFailure(parsed.failure, path);
+    return parsed.failure;
   }
 
   Description = parsed.header;
@@ -78,7 +46,7 @@ int ReadDataFile(const std::string& path) {
     *block = parsed.records[i];
     if (parsed.failure == kBadDiskId && k == parsed.bad_position) {
       quenby::ExitStatus = kBadDiskId;
-      quenby::ReportError(2, "%s\nbad disk ID %d: %d.", kNotValid, parsed.bad_position,
+      quenby::ReportError(2, "%s\nbad disk ID %d: %d.", kDataFileNotValid, parsed.bad_position,
                           parsed.bad_number);
       return kBadDiskId;
     }

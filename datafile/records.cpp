@@ -1,14 +1,13 @@
 #include "datafile/records.h"
 
+#include "platform/little_endian.h"
+
 namespace datafile {
 
-std::uint32_t ReadUint32LE(const std::uint8_t* bytes) {
-  return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
-         static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
-}
+std::uint32_t ReadUint32LE(const std::uint8_t* bytes) { return platform::ReadLE32(bytes); }
 
 void WriteUint32LE(std::uint8_t* bytes, std::uint32_t value) {
-  for (int i = 0; i < 4; ++i) bytes[i] = static_cast<std::uint8_t>(value >> (8 * i));
+  platform::WriteLittleEndian(bytes, value, 4);
 }
 
 std::uint32_t PayloadSize(const DiskRecord& record) { return ReadUint32LE(record.PayloadSizeBytes); }

@@ -12,6 +12,7 @@
 #include "console/console.h"
 #include "datafile/datafile.h"
 #include "datafile/parse.h"
+#include "datafile/program_file.h"
 #include "paths/path_utils.h"
 #include "platform/dos.h"
 #include "platform/keys.h"
@@ -26,8 +27,6 @@ constexpr std::size_t kTransferBlock = 0xFF00;  // 65280 bytes
 constexpr int kMessageRow = 13;                 // second text row of the "Please wait" window
 constexpr int kLastWorkDirNumber = 10000;
 
-const char* const kDataFileInvalid = "The data file is not valid:";
-
 // Disk k's payload file inside WorkDir, "%s\\%s" as the writer and the clean-up use it.
 std::string PayloadPath(int disk) {
   return WorkDir + "\\" + std::string(FieldText(DiskTable[disk]->FileName));
@@ -40,12 +39,12 @@ int DiskCount() {
 
 // Columns on the 80-column row; a path too long for the centring formulas starts at 1.
 int OverwriteColumn(int path_length) {
-  int column = (80 - 20 - path_length) / 2;
+  int column = (platform::kScreenColumns - 20 - path_length) / 2;
   return column < 1 ? 1 : column;
 }
 
 int PathColumn(int path_length) {
-  int column = (80 - path_length) / 2 - 4;
+  int column = (platform::kScreenColumns - path_length) / 2 - 4;
   return column < 1 ? 1 : column;
 }
 
@@ -53,28 +52,6 @@ int ProgressColumn(int path_column, int path_length) {
   int column = path_column + path_length + 3;
   constexpr int kLastStart = platform::kScreenColumns - 4;  // room for "100 %"
   return column > kLastStart ? kLastStart : column;
-}
-
-// The signature checks of the reader, repeated on the open file: the trailer signature in
-// any letter case, the leading signature byte for byte. Failures are fatal; ExitStatus is
-// left as it is. On success the file position is just after the leading signature.
-bool CheckSignatures(platform::File& file, std::int64_t size, const std::string& path) {
-  std::uint8_t trailer[kTrailerSize] = {};
-  if (size < static_cast<std::int64_t>(kTrailerSize) || !file.SeekTo(size - kTrailerSize) ||
-      file.Read(trailer, kTrailerSize) != kTrailerSize || !IsTrailerSignature(trailer)) {
-    quenby::ReportError(2, "%s\ninvalid signature:\n%s.", kDataFileInvalid, path.c_str());
-    return false;
-  }
-  const std::uint32_t data_length = ReadUint32LE(trailer + kSignatureSize);
-  std::uint8_t leading[kSignatureSize] = {};
-  if (data_length > static_cast<std::uint64_t>(size) || !file.SeekTo(size - data_length) ||
-      file.Read(leading, kSignatureSize) != kSignatureSize ||
-      std::memcmp(leading, trailer, kSignatureSize) != 0) {
-    quenby::ReportError(2, "%s\nsignature Cross Match failed:\n%s.", kDataFileInvalid,
-                        path.c_str());
-    return false;
-  }
-  return true;
 }
 
 // Asks on the message row whether an existing payload file may be replaced; true for Y/y.
@@ -226,7 +203,7 @@ platform::IoStatus CopyPayload(int disk, platform::File& program, std::int64_t p
 char CurrentDriveLetter() { return static_cast<char>(platform::CurrentDriveNumber() + 64); }
 
 int UnpackPayloads(const std::string& program_path) {
-  console::PushColors(0, 3);
+  console::PushColors(console::kBlack, console::kCyan);
   console::MessageWindow(1, 11, "", "%10sPlease wait...%10s\n", "", "");
   platform::FlushScreen();  // shown while the work directory is made
 
@@ -285,8 +262,16 @@ int WritePayloads(const std::string& program_path, platform::IoStatus* failure) 
     return 0;
   }
   const std::int64_t size = program.Length();
-  if (!CheckSignatures(program, size, program_path)) return 0;
-  if (!program.SeekBy(static_cast<std::int64_t>(kHeaderSize) +
+  // The reader's signature checks, again on the open file; failures are fatal and leave
+  // ExitStatus as it is. The records start after the leading signature and the header.
+  FileSource source(program);
+  const SignatureCheck signatures = CheckSignatures(source);
+  if (signatures.failure != kReadOk) {
+    ReportSignatureFailure(signatures.failure, program_path);
+    return 0;
+  }
+  if (!program.SeekTo(signatures.start + static_cast<std::int64_t>(kSignatureSize) +
+                      static_cast<std::int64_t>(kHeaderSize) +
                       static_cast<std::int64_t>(kDiskRecordSize) * Description.NbDisks)) {
     return 0;
   }

@@ -19,7 +19,7 @@ void ShowDiskLabel(int disk_number, const datafile::DiskRecord& disk) {
   char title[80];
   std::snprintf(title, sizeof title, "The label on disk #%d should be the following:",
                 disk_number);
-  console::PushColors(1, 7);
+  console::PushColors(console::kBlue, console::kLightGrey);
   console::MessageWindow(2, 14, title, "\n%-32s%8sRev. %8s\nDisk Capacity 1.44 Mb%28s%4s\n%s\n%s\n%s\n",
                          disk.SubTitle, "", header.Version, "", header.DateCode, disk.DiskRef,
                          header.CopyrightLine, header.LabelNote);
@@ -54,7 +54,8 @@ int FormatInWindow(char drive_letter, const datafile::DiskRecord& disk) {
 
 int CreateDisketteSet(char drive_letter) {
   console::SaveScreen();
-  console::PushColors(0, 3);  // the insert dialog, the formatting window, the success message
+  // The insert dialog, the formatting window, the success message.
+  console::PushColors(console::kBlack, console::kCyan);
 
   int result = 1;
   int i = 0;

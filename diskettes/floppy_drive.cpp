@@ -13,11 +13,8 @@ namespace diskettes {
 namespace {
 
 // ENTER, F3, Esc and the two drive letters (either case: WaitKey compares scan codes).
-constexpr char kDriveKeys[] = {static_cast<char>(platform::scan::kEnter),
-                               static_cast<char>(platform::scan::kF3),
-                               static_cast<char>(platform::scan::kEsc),
-                               static_cast<char>(platform::scan::kA),
-                               static_cast<char>(platform::scan::kB), 0};
+namespace sc = platform::scan;
+constexpr auto kDriveKeys = console::ScanCodes(sc::kEnter, sc::kF3, sc::kEsc, sc::kA, sc::kB);
 
 void DrawFloppyDriveScreen() {
   quenby::DeliveryScreen("              Master diskette(s) creation              ",
@@ -28,7 +25,8 @@ void DrawFloppyDriveScreen() {
 
 int ChooseFloppyDrive() {
   DrawFloppyDriveScreen();
-  console::PushColors(4, 7);  // the drive field, until the screen ends
+  // The drive field, until the screen ends.
+  console::PushColors(console::kRed, console::kLightGrey);
   console::PushCursor(platform::kCursorUnderline);
 
   char letter = 'A';
@@ -39,7 +37,7 @@ int ChooseFloppyDrive() {
     console::PutAt(16, 65, "[%c]", letter);
     console::MoveTo(16, 66);
     console::SetCursorShape(platform::kCursorUnderline);
-    const int key = console::WaitKey(kDriveKeys);
+    const int key = console::WaitKey(kDriveKeys.data());
     console::SetCursorShape(platform::kCursorHidden);
     switch (key) {
       case platform::scan::kF3:

@@ -2,6 +2,7 @@
 // typed on the last page.
 #include "datafile/datafile.h"
 #include "flow/run_screens.h"
+#include "platform/ascii.h"
 #include "platform/keys.h"
 #include "screens/fields.h"
 #include "screens/texts.h"
@@ -15,9 +16,7 @@ constexpr int kAnswerLength = 6;
 bool IsAcceptWord(const char* answer) {
   const char* word = kAcceptWord;
   for (; *answer != '\0' && *word != '\0'; ++answer, ++word) {
-    char c = *answer;
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (c != *word) return false;
+    if (platform::AsciiUpper(*answer) != *word) return false;
   }
   return *answer == '\0' && *word == '\0';
 }
@@ -31,7 +30,7 @@ void RefuseKey() {
 // returns the key that ended the editing.
 int EditAnswer(char* answer) {
   console::MessageWindow(1, 14, "", kAcceptPrompt, kAcceptWord);
-  console::PushColors(4, 7);
+  console::PushColors(console::kRed, console::kLightGrey);
   console::PutAt(19, 36, "[%6s]", "");
   const int key = console::EditLine(19, 37, answer, kAnswerLength);
   console::PopColors();
@@ -47,18 +46,16 @@ int AgreementScreen() {
   KeyHelp[1] = kHelpReadLicense;
   KeyHelp[2] = kHelpExitCapital;
   KeyHelpLine(3);
-  console::PushColors(1, 7);
+  console::PushColors(console::kBlue, console::kLightGrey);
 
-  const char page_keys[] = {static_cast<char>(platform::scan::kEnter),
-                            static_cast<char>(platform::scan::kPgUp),
-                            static_cast<char>(platform::scan::kPgDn),
-                            static_cast<char>(platform::scan::kF3), '\0'};
+  namespace sc = platform::scan;
+  constexpr auto kPageKeys = console::ScanCodes(sc::kEnter, sc::kPgUp, sc::kPgDn, sc::kF3);
   char answer[kAnswerLength + 1] = {};
   int page = 1;
   bool accepted = false;
   while (!accepted) {
     console::MessageWindow(2, 9, "", "%s", kPageTexts[page - 1]);
-    const int key = page < kPageCount ? console::WaitKey(page_keys) : EditAnswer(answer);
+    const int key = page < kPageCount ? console::WaitKey(kPageKeys.data()) : EditAnswer(answer);
     switch (key) {
       case platform::scan::kPgDn:
         ++page;

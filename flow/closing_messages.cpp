@@ -22,7 +22,7 @@ std::string FirstDiskSubDir() {
 }
 
 void ShowReadme(const char* format, const std::string& readme, const std::string* where) {
-  console::PushColors(7, 1);
+  console::PushColors(console::kLightGrey, console::kBlue);
   if (where) {
     console::ShowMessage(10, kProgramTitle, format, readme.c_str(), where->c_str());
   } else {
@@ -53,7 +53,7 @@ void FinishHardDiskCopy(const std::string& destination) {
       const std::vector<std::string> args = {install_path};
       RemoveTemporaryFiles();
       platform::IoStatus failure;
-      datafile::ExecProgram(args, &failure);
+      (void)datafile::ExecProgram(args, &failure);  // returns only when the start failed
       ReportSpawnError(failure.code);
       ExitProgram(1);
     }

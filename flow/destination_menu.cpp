@@ -16,11 +16,11 @@ const char* const kItemsDisketteOnly[] = {kItemDiskettes, kItemExit};
 int DestinationMenu() {
   TitleBar();
 
-  console::PushColors(7, 1);
+  console::PushColors(console::kLightGrey, console::kBlue);
   console::MessageWindow(2, 4, "", "%s", kMenuHeading);
   console::PopColors();
 
-  console::PushColors(1, 7);
+  console::PushColors(console::kBlue, console::kLightGrey);
   DataSetBox(8);
   console::PopColors();
 
@@ -34,7 +34,7 @@ int DestinationMenu() {
   const int count = hard_disk ? 3 : 2;
   const int exit_index = count - 1;
 
-  console::PushColors(1, 7);
+  console::PushColors(console::kBlue, console::kLightGrey);
   console::MessageWindow(2, 14, "", kMenuPrompt, static_cast<int>(datafile::Description.NbDisks));
   int selection = 0;
   int result = 0;

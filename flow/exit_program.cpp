@@ -18,7 +18,7 @@ void StartUp() {
   SetExitRoutine(ExitProgram);
   LocateScreenMemory();
   console::SetCursorShape(platform::kCursorHidden);
-  console::SetColors(2, 0);
+  console::SetColors(console::kGreen, console::kBlack);
   console::DiscardTypeAhead();
 }
 
@@ -27,12 +27,12 @@ void StartUp() {
 void LocateScreenMemory() {}
 
 void RemoveTemporaryFiles() {
-  console::SetColors(0, 3);
+  console::SetColors(console::kBlack, console::kCyan);
   console::MessageWindow(1, 10, "", "%s", kRemovingWindow);
   platform::FlushScreen();  // shown while the files go
   datafile::RemoveWorkFiles();
   diskettes::RemoveResponseFile();
-  console::SetColors(7, 0);
+  console::SetColors(console::kLightGrey, console::kBlack);
   console::ClearScreen();
   console::MoveTo(1, 1);
   console::SetCursorShape(platform::kCursorUnderline);

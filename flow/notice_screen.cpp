@@ -12,11 +12,11 @@ namespace quenby {
 void NoticeScreen() {
   TitleBar();
 
-  console::PushColors(7, 1);
+  console::PushColors(console::kLightGrey, console::kBlue);
   DataSetBox(4);
   console::PopColors();
 
-  console::PushColors(1, 7);
+  console::PushColors(console::kBlue, console::kLightGrey);
   const std::string exe_name = Field(datafile::Description.ExeName);
   console::MessageWindow(2, 10, "", kNoticeText, exe_name.c_str(), exe_name.c_str());
   const int length = static_cast<int>(std::strlen(kCopyrightLine));
@@ -27,8 +27,8 @@ void NoticeScreen() {
   KeyHelp[0] = kHelpNotice;
   KeyHelpLine(1);
 
-  const char only_enter[] = {static_cast<char>(platform::scan::kEnter), '\0'};
-  console::WaitKey(only_enter);
+  constexpr auto kOnlyEnter = console::ScanCodes(platform::scan::kEnter);
+  console::WaitKey(kOnlyEnter.data());
 }
 
 }  // namespace quenby

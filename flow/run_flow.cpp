@@ -35,7 +35,7 @@ void RunFlow(const std::string& program_path) {
 
   console::ClearScreen();
   StartUp();
-  datafile::ReadDataFile(program_path);
+  (void)datafile::ReadDataFile(program_path);  // every failure ends the program in its report
   NoticeScreen();
   AgreementScreen();
 

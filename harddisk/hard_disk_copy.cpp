@@ -7,6 +7,7 @@
 #include "console/console.h"
 #include "datafile/datafile.h"
 #include "paths/path_utils.h"
+#include "platform/ascii.h"
 #include "platform/keys.h"
 #include "report/error_report.h"
 #include "screens/screens.h"
@@ -53,7 +54,7 @@ bool ExtractAllDisks(const std::string& path) {
 int HardDiskCopy(char* path, int max_length) {
   DrawScreen();
   // The field's colours, also those of the dialogs the checks show.
-  console::PushColors(4, 7);
+  console::PushColors(console::kRed, console::kLightGrey);
   LoadDefaultPath(path, max_length);
   console::PutAt(kFieldRow, 12, "[");
   console::PutSpaces(max_length);
@@ -67,7 +68,7 @@ int HardDiskCopy(char* path, int max_length) {
       if (ValidateDestination(std::string(path)) != 1) continue;
       if (!ExtractAllDisks(path)) continue;
       result = 1;
-      console::PushColors(0, 3);
+      console::PushColors(console::kBlack, console::kCyan);
       console::ShowMessage(kDialogRow, "", "The software has been successfully copied\nto %s.",
                            path);
       console::PopColors();
@@ -83,9 +84,7 @@ int HardDiskCopy(char* path, int max_length) {
 }
 
 int ValidateDestination(std::string path) {
-  for (char& c : path) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+  path = platform::AsciiUpper(path);
   const char* const shown = path.c_str();
 
   if (path.empty()) {
@@ -111,7 +110,7 @@ int ValidateDestination(std::string path) {
   }
   if (paths::PathExists(path)) {
     if (paths::AnyMatch(path, "*.*")) {
-      console::PushColors(7, 4);
+      console::PushColors(console::kLightGrey, console::kRed);
       const int answer = console::AskYesNo(
           kDialogRow, quenby::kProgramTitle,
           "Directory %s is not empty.\nWrite to this directory anyway?\n\nWARNING: files with "

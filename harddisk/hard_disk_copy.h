@@ -10,7 +10,7 @@ inline constexpr int kDeepPathLimit = 6;
 
 // 1 after every disk was extracted below the path left in `path` (room for max_length
 // characters and a terminator); 0 when the user left with Esc.
-int HardDiskCopy(char* path, int max_length);
-int ValidateDestination(std::string path);
+[[nodiscard]] int HardDiskCopy(char* path, int max_length);
+[[nodiscard]] int ValidateDestination(std::string path);
 
 }  // namespace harddisk

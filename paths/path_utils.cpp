@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "platform/ascii.h"
 #include "platform/disk_service.h"
 #include "platform/dos.h"
 
@@ -70,8 +71,7 @@ std::string FindFile(std::string directory, std::string name) {
 
 int DriveResponds(std::string path) {
   if (path.empty()) return 0;
-  char c = path[0];
-  if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  const char c = platform::AsciiLower(path[0]);
   int unit;
   if (c == 'a' || c == 'b')
     unit = c - 'a';
@@ -89,8 +89,9 @@ int MakePath(std::string path, platform::IoStatus* failure) {
   if (HasDrivePrefix(path) && DriveResponds(path) != 1) return 0;
   std::string parent = ParentDir(path);
   // A parent equal to the path itself (a drive's root that the attribute query does not
-  // report) would recurse for ever: it is simply missing.
-  if (PathExists(parent) == 0 && parent != path) MakePath(parent, failure);
+  // report) would recurse for ever: it is simply missing. The parent's own result is not
+  // needed: whether it exists afterwards is what counts.
+  if (PathExists(parent) == 0 && parent != path) (void)MakePath(parent, failure);
   if (PathExists(parent) == 0) return 0;
   return platform::MakeDirectory(path, failure) ? 1 : 0;
 }

@@ -10,7 +10,7 @@ namespace platform {
 
 // Starts the system's console backend and installs it as the process-wide console device.
 // False with a one-line reason when there is no console to run on.
-bool StartConsoleBackend(std::string& error);
+[[nodiscard]] bool StartConsoleBackend(std::string& error);
 
 // After the console has ended (the device's Shutdown): clears the system's own screen and
 // puts the cursor at its top-left, so that what is written next starts on a clean screen,

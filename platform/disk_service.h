@@ -40,10 +40,10 @@ std::uint8_t DiskLastStatus(int unit);
 // changed (another file at the path, or its write bits changed), give 0x06 once (the
 // change line). Writes made through this service or the FAT12
 // module, by this process or a child, do not count as a change.
-std::uint8_t DiskRead(const DiskUnitRequest& request);
-std::uint8_t DiskWrite(const DiskUnitRequest& request);
-std::uint8_t DiskVerify(const DiskUnitRequest& request);
+[[nodiscard]] std::uint8_t DiskRead(const DiskUnitRequest& request);
+[[nodiscard]] std::uint8_t DiskWrite(const DiskUnitRequest& request);
+[[nodiscard]] std::uint8_t DiskVerify(const DiskUnitRequest& request);
 // Function 08h: true with the drive type for a floppy unit that is set; false otherwise.
-bool DiskDriveParameters(int unit, int& drive_type);
+[[nodiscard]] bool DiskDriveParameters(int unit, int& drive_type);
 
 }  // namespace platform

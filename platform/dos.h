@@ -38,7 +38,7 @@ int CurrentDriveNumber();
 // ".." stops at the root, "/" counts as "\". The device name NUL is /dev/null. Returns
 // false with errno ENOENT when the drive is not a directory drive or when the path,
 // symbolic links included, would leave the drive's root.
-bool ResolvePath(std::string_view dos_path, std::string& host_path);
+[[nodiscard]] bool ResolvePath(std::string_view dos_path, std::string& host_path);
 
 // ----- files -----
 
@@ -67,7 +67,8 @@ struct CopyOutcome {
 class File {
  public:
   File() = default;
-  ~File() { Close(); }
+  // A failure here has no one to tell: callers that must know close the file first.
+  ~File() { (void)Close(); }
   File(File&& other) noexcept;
   File& operator=(File&& other) noexcept;
   File(const File&) = delete;
@@ -81,10 +82,10 @@ class File {
 
   bool IsOpen() const { return fd_ >= 0; }
   std::int64_t Length() const;             // -1 on failure
-  bool SeekTo(std::int64_t offset);        // from the start
-  bool SeekBy(std::int64_t offset);        // from the current position
-  std::size_t Read(void* buffer, std::size_t count);
-  std::size_t Write(const void* buffer, std::size_t count);
+  [[nodiscard]] bool SeekTo(std::int64_t offset);        // from the start
+  [[nodiscard]] bool SeekBy(std::int64_t offset);        // from the current position
+  [[nodiscard]] std::size_t Read(void* buffer, std::size_t count);
+  [[nodiscard]] std::size_t Write(const void* buffer, std::size_t count);
   // Copies `count` bytes from the source's position to this file's, both positions moving
   // on, in reads and writes of `buffer`'s size: a large page-aligned buffer makes the
   // fewest calls and the cheapest copies. (The kernel's own copy, copy_file_range, is no
@@ -97,7 +98,7 @@ class File {
   // and meet a full drive where they would have anyway. Room the writes do not use stays
   // with the file until it is truncated or deleted.
   bool Preallocate(std::uint64_t bytes);
-  bool Close();  // false with errno when the last writes failed
+  [[nodiscard]] bool Close();  // false with errno when the last writes failed
   // The first failure of this file: its opening, a read, a write or the close.
   IoStatus Status() const;
 
@@ -122,7 +123,7 @@ bool FileAttributes(std::string_view dos_path);
 // its last component, case-insensitive); hidden, system and directory entries count.
 bool FindFirst(std::string_view dos_wildcard_path);
 // Make fails (kExists) when the path exists; remove and delete ignore failures.
-bool MakeDirectory(std::string_view dos_path, IoStatus* failure = nullptr);
+[[nodiscard]] bool MakeDirectory(std::string_view dos_path, IoStatus* failure = nullptr);
 void RemoveDirectory(std::string_view dos_path);
 void DeleteFile(std::string_view dos_path);
 
@@ -133,7 +134,7 @@ struct FreeSpaceInfo {
 };
 // Free space of drive number (1 = A): the FAT of a floppy slot's image, statvfs for a
 // directory drive. False when the drive does not answer.
-bool FreeSpace(int drive_number, FreeSpaceInfo& info);
+[[nodiscard]] bool FreeSpace(int drive_number, FreeSpaceInfo& info);
 
 // Creates a new empty file with a unique name "<prefix><number>" of at most 8 characters,
 // with O_EXCL, in the TMP directory when it exists, else the root of the current drive,
@@ -148,13 +149,13 @@ void DeleteHostFile(const std::string& host_path);  // failures ignored
 // PATH only. Returns the exit status (a child ended by a signal gives 128 + the signal),
 // or -1 with errno when it could not be started (ENOENT, ENOEXEC, ENOMEM, E2BIG).
 // The console is suspended around it. `failure`, when given, gets why a start failed.
-int RunChild(const std::vector<std::string>& args, IoStatus* failure = nullptr);
+[[nodiscard]] int RunChild(const std::vector<std::string>& args, IoStatus* failure = nullptr);
 // Runs as RunChild with standard input read from `input` and standard output written to
 // `output` (host paths; "NUL" is the null device). errno is cleared before the start.
-int RunRedirected(std::string_view input, std::string_view output,
-                  const std::vector<std::string>& args, IoStatus* failure = nullptr);
+[[nodiscard]] int RunRedirected(std::string_view input, std::string_view output,
+                                const std::vector<std::string>& args, IoStatus* failure = nullptr);
 // Replaces the running program by args[0] (found as for RunChild), with the arguments and
 // the current environment. Returns only on failure: -1 with errno and `failure`.
-int ReplaceProgram(const std::vector<std::string>& args, IoStatus* failure = nullptr);
+[[nodiscard]] int ReplaceProgram(const std::vector<std::string>& args, IoStatus* failure = nullptr);
 
 }  // namespace platform

@@ -47,7 +47,9 @@ struct FormatReport {
 // image is extended and one that does not exist is created; a full format rewrites every
 // sector. The image is built in memory, written in as few writes as its layout allows and
 // synced once. False with a reason on failure (errno is kept: ENOSPC, EACCES, EROFS).
+[[nodiscard]]
 bool Format(const std::string& host_path, const FormatOptions& options, std::string& error);
+[[nodiscard]]
 bool Format(const std::string& host_path, const FormatOptions& options, FormatReport& report,
             std::string& error);
 
@@ -92,19 +94,20 @@ class Volume {
 
   // Paths use "/" or "\" between components, relative to the root.
   // Creates a directory; succeeds when it exists already.
-  virtual bool MakeDirectory(std::string_view path, std::string& error) = 0;
+  [[nodiscard]] virtual bool MakeDirectory(std::string_view path, std::string& error) = 0;
   // Writes a whole file, replacing one of the same name. When the volume is full it
   // fails with errno ENOSPC and the volume holds no part of the file.
-  virtual bool WriteFile(std::string_view path, std::span<const std::uint8_t> data,
-                         std::time_t modified, std::string& error) = 0;
+  [[nodiscard]] virtual bool WriteFile(std::string_view path, std::span<const std::uint8_t> data,
+                                       std::time_t modified, std::string& error) = 0;
   // The same for a system file: the two start-up files (IO.SYS, MSDOS.SYS and their
   // other names) are hidden, system and read-only.
+  [[nodiscard]]
   virtual bool WriteSystemFile(std::string_view name, std::span<const std::uint8_t> data,
                                std::time_t modified, std::string& error) = 0;
-  virtual bool ReadFile(std::string_view path, std::vector<std::uint8_t>& data,
-                        std::string& error) const = 0;
-  virtual bool List(std::string_view directory, std::vector<DirectoryEntry>& entries,
-                    std::string& error) const = 0;
+  [[nodiscard]] virtual bool ReadFile(std::string_view path, std::vector<std::uint8_t>& data,
+                                      std::string& error) const = 0;
+  [[nodiscard]] virtual bool List(std::string_view directory, std::vector<DirectoryEntry>& entries,
+                                  std::string& error) const = 0;
 
   virtual bool Writable() const = 0;
   // The image as it stands, changes included once TakeChanges has run.
@@ -116,7 +119,7 @@ class Volume {
 
   // Writes every change to the host file that Open read, in as few writes as the changes
   // allow, and syncs it once.
-  bool Commit(std::string& error);
+  [[nodiscard]] bool Commit(std::string& error);
 
  private:
   std::string host_path_;  // where Open found the image; empty for a volume made in memory

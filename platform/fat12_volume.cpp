@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "platform/fat12.h"
+#include "platform/little_endian.h"
 #include "platform/page_buffer.h"
 
 namespace platform::fat12 {
@@ -29,19 +30,10 @@ bool Fail(std::string& error, int error_number, std::string message) {
   return false;
 }
 
-std::uint16_t Get16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
-std::uint32_t Get32(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
-void Put16(std::uint8_t* p, std::uint32_t v) {
-  p[0] = static_cast<std::uint8_t>(v);
-  p[1] = static_cast<std::uint8_t>(v >> 8);
-}
-void Put32(std::uint8_t* p, std::uint32_t v) {
-  Put16(p, v);
-  Put16(p + 2, v >> 16);
-}
+std::uint16_t Get16(const std::uint8_t* p) { return ReadLE16(p); }
+std::uint32_t Get32(const std::uint8_t* p) { return ReadLE32(p); }
+void Put16(std::uint8_t* p, std::uint32_t v) { WriteLittleEndian(p, v, 2); }
+void Put32(std::uint8_t* p, std::uint32_t v) { WriteLittleEndian(p, v, 4); }
 
 // DOS date and time words; dates outside 1980..2107 are clamped to the nearest end.
 void DosDateTime(std::time_t when, std::uint16_t& date, std::uint16_t& time) {

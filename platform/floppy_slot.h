@@ -63,9 +63,10 @@ void ResetChangeLines();
 
 // The BIOS drive type from the driver's CMOS entry (4 for 3.5-inch 1.44 Mb); a block
 // device that is not a floppy drive counts as type 4 when it holds exactly 1.44 Mb.
-bool DeviceDriveType(const std::string& device_path, int& drive_type);
+[[nodiscard]] bool DeviceDriveType(const std::string& device_path, int& drive_type);
 // One transfer of `bytes` at `offset`, with the status byte of the PC. The first access
 // after start-up, and the first after the driver saw a disk change, give 0x06.
+[[nodiscard]]
 std::uint8_t DeviceTransfer(int unit, const std::string& device_path, std::int64_t offset,
                             std::uint8_t* buffer, std::size_t bytes, bool write);
 

@@ -15,7 +15,7 @@ enum class IoResult {
   kOther,
 };
 
-struct IoStatus {
+struct [[nodiscard]] IoStatus {
   IoResult result = IoResult::kOk;
   int code = 0;  // the system's error number; 0 while nothing failed
   bool Ok() const { return result == IoResult::kOk; }

@@ -15,7 +15,7 @@ namespace platform {
 // exit, on every terminating signal and on fatal signals. A stop (SIGTSTP, SIGTTIN,
 // SIGTTOU) restores it before the process stops; the continue takes it back and draws the
 // whole screen again.
-bool StartTerminalConsole(std::string& error);
+[[nodiscard]] bool StartTerminalConsole(std::string& error);
 
 // Where a wait that reads no keys is interrupted (a child's end): after a stop and a
 // continue, the program's screen is drawn again at once, under the child that has the

@@ -1,6 +1,8 @@
 // The start-up choice of the terminal's character set, and the terminals refused.
 #include "platform/terminal_mode.h"
 
+#include "platform/ascii.h"
+
 namespace platform {
 namespace {
 
@@ -8,7 +10,7 @@ namespace {
 bool NamesUtf8(std::string_view name) {
   std::string folded;
   for (char c : name) {
-    if (c >= 'A' && c <= 'Z') folded += static_cast<char>(c - 'A' + 'a');
+    if (c >= 'A' && c <= 'Z') folded += AsciiLower(c);
     else if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) folded += c;
   }
   return folded == "utf8";

@@ -21,6 +21,7 @@ struct ToolChildRun {
 // the current environment plus `settings`, standard input from `input` and standard output
 // on /dev/null, and waits for it. A termination signal recorded meanwhile (see
 // WatchTerminations) is passed on to the child.
+[[nodiscard]]
 ToolChildRun RunToolChild(const std::vector<std::string>& args, const EnvironmentSettings& settings,
                           const std::string& input = "/dev/null");
 

@@ -27,14 +27,11 @@ void FormatIntoV(char (&buffer)[kBufferSize], const char* format, va_list args) 
 
 void FormatInto(char (&buffer)[kBufferSize], const char* format, ...) CONSOLE_PRINTF(2, 3);
 void FormatInto(char (&buffer)[kBufferSize], const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  FormatIntoV(buffer, format, args);
-  va_end(args);
+  CONSOLE_FORMAT_ARGS(FormatIntoV, buffer, format);
 }
 
 void ShowErrorText(const char* text) {
-  console::PushColors(7, 4);
+  console::PushColors(console::kLightGrey, console::kRed);
   console::ShowError("ERROR", "%s", text);
   console::PopColors();
 }
@@ -72,19 +69,13 @@ void EndProgram(int status) {
 }
 
 void ReportError(int level, const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  FormatIntoV(MessageBuffer, format, args);
-  va_end(args);
+  CONSOLE_FORMAT_ARGS(FormatIntoV, MessageBuffer, format);
   ShowErrorText(MessageBuffer);
   EndWhenFatal(level);
 }
 
 void AssertFailed(const char* source, int line, int level, const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  FormatIntoV(MessageBuffer, format, args);
-  va_end(args);
+  CONSOLE_FORMAT_ARGS(FormatIntoV, MessageBuffer, format);
   FormatInto(ComposedBuffer, "%s\nF=%s, l=%d.", MessageBuffer, source, line);
   ShowErrorText(ComposedBuffer);
   EndWhenFatal(level);

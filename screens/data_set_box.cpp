@@ -1,6 +1,7 @@
 // The box that describes the distribution: file name and disk count, description,
 // version and language.
 #include "datafile/datafile.h"
+#include "platform/ascii.h"
 #include "screens/fields.h"
 #include "screens/screens.h"
 #include "screens/texts.h"
@@ -12,7 +13,7 @@ void DataSetBox(int top_row) {
   // Upper-cased in place, so that every later use of ExeName sees capitals.
   for (char& c : header.ExeName) {
     if (c == '\0') break;
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    c = platform::AsciiUpper(c);
   }
   console::MessageWindow(1, top_row, "", kDataSetBoxText,
                          Field(header.LongDescription).c_str(), Field(header.Version).c_str(),

@@ -6,13 +6,13 @@ namespace quenby {
 
 void DeliveryScreen(const char* heading, const char* prompt) {
   TitleBar();
-  console::PushColors(7, 1);
+  console::PushColors(console::kLightGrey, console::kBlue);
   console::MessageWindow(2, 4, "", "%s", heading);
   console::PopColors();
-  console::PushColors(1, 7);
+  console::PushColors(console::kBlue, console::kLightGrey);
   DataSetBox(8);
   console::PopColors();
-  console::PushColors(1, 7);
+  console::PushColors(console::kBlue, console::kLightGrey);
   console::MessageWindow(2, 14, "", "%s", prompt);
   console::PopColors();
   KeyHelp[0] = "ENTER: validate";

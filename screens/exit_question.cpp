@@ -7,7 +7,7 @@
 namespace quenby {
 
 void AskExit() {
-  console::PushColors(0, 3);
+  console::PushColors(console::kBlack, console::kCyan);
   const int yes = console::AskYesNo(10, kProgramTitle, "%s", kExitQuestion);
   console::PopColors();
   if (yes == 1) EndProgram(0);

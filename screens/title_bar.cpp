@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "platform/screen.h"
 #include "report/error_report.h"
 #include "screens/screens.h"
 #include "screens/texts.h"
@@ -17,7 +18,7 @@ constexpr int kTextBufferSize = console::kTextLimit + 1;
 
 void DrawFrame() {
   console::ClearScreen();
-  console::DrawBox(2, 1, kFrameLeft, 25, kFrameWidth);
+  console::DrawBox(2, 1, kFrameLeft, platform::kScreenRows, kFrameWidth);
 }
 
 }  // namespace
@@ -32,10 +33,11 @@ void TitleBar() {
 
 void TitleBarText(const char* format, ...) {
   char text[kTextBufferSize];
-  va_list args;
-  va_start(args, format);
-  const int length = std::vsnprintf(text, sizeof text, format, args);
-  va_end(args);
+  int length = 0;
+  const auto format_text = [&length](char* out, const char* text_format, va_list args) {
+    length = std::vsnprintf(out, kTextBufferSize, text_format, args);
+  };
+  CONSOLE_FORMAT_ARGS(format_text, text, format);
   if (length < 0) {
     text[0] = '\0';
   } else if (length > console::kTextLimit) {

@@ -12,6 +12,7 @@
 #include "platform/dos.h"
 #include "platform/fat12.h"
 #include "platform/floppy_slot.h"
+#include "platform/posix/unique_fd.h"
 
 namespace platform {
 namespace {
@@ -63,8 +64,9 @@ std::uint8_t ImageTransfer(const floppy::SlotInfo& slot, int unit, Operation ope
   if (slot.size < static_cast<std::int64_t>(fat12::kImageBytes)) {
     return disk_status::kNotFormatted;  // a new diskette: no sector has been formatted
   }
-  const int fd = open(slot.path.c_str(),
-                      (operation == Operation::kWrite ? O_WRONLY : O_RDONLY) | O_CLOEXEC);
+  UniqueFd file(open(slot.path.c_str(),
+                     (operation == Operation::kWrite ? O_WRONLY : O_RDONLY) | O_CLOEXEC));
+  const int fd = file.get();
   if (fd < 0) {
     if (errno == ENOENT) return disk_status::kTimeout;
     return operation == Operation::kWrite ? disk_status::kWriteProtected
@@ -73,7 +75,7 @@ std::uint8_t ImageTransfer(const floppy::SlotInfo& slot, int unit, Operation ope
   const ssize_t moved = operation == Operation::kWrite ? pwrite(fd, buffer, bytes, offset)
                                                        : pread(fd, buffer, bytes, offset);
   const bool synced = operation != Operation::kWrite || fdatasync(fd) == 0;
-  const bool closed = close(fd) == 0;
+  const bool closed = file.Close();
   if (moved < 0 || static_cast<std::size_t>(moved) != bytes) {
     return disk_status::kSectorNotFound;
   }

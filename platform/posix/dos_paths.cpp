@@ -5,18 +5,18 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include "platform/ascii.h"
+
 namespace platform::dos_paths {
 
 namespace {
-
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // Classic two-pointer glob match with backtracking on the last "*".
 bool GlobMatch(std::string_view pattern, std::string_view name) {
   std::size_t p = 0, n = 0;
   std::size_t star = std::string_view::npos, resume = 0;
   while (n < name.size()) {
-    if (p < pattern.size() && (pattern[p] == '?' || LowerAscii(pattern[p]) == LowerAscii(name[n]))) {
+    if (p < pattern.size() && (pattern[p] == '?' || AsciiLower(pattern[p]) == AsciiLower(name[n]))) {
       ++p;
       ++n;
     } else if (p < pattern.size() && pattern[p] == '*') {
@@ -36,9 +36,8 @@ bool GlobMatch(std::string_view pattern, std::string_view name) {
 }  // namespace
 
 char UpperDriveLetter(char c) {
-  if (c >= 'a' && c <= 'z') return static_cast<char>(c - 'a' + 'A');
-  if (c >= 'A' && c <= 'Z') return c;
-  return 0;
+  const char upper = AsciiUpper(c);
+  return upper >= 'A' && upper <= 'Z' ? upper : 0;
 }
 
 char CurrentDriveLetter() {
@@ -64,7 +63,7 @@ bool SplitDrive(std::string_view dos_path, char& letter, std::string_view& rest)
 bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)
-    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
+    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
   return true;
 }
 

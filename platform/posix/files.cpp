@@ -49,7 +49,7 @@ File::File(File&& other) noexcept
 
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
-    Close();
+    (void)Close();  // as in the destructor: a caller that must know closes first
     fd_ = other.fd_;
     text_ = other.text_;
     write_error_ = other.write_error_;

@@ -14,26 +14,13 @@
 #include "platform/disk_service.h"
 #include "platform/fat12.h"
 #include "platform/floppy_slot.h"
+#include "platform/posix/unique_fd.h"
 
 namespace platform::floppy {
 namespace {
 
 // Whether this process has touched the device of each unit since it started.
 std::array<bool, 2> g_device_seen{};
-
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 std::uint8_t StatusOfErrno(int error, bool write) {
   switch (error) {
@@ -54,7 +41,7 @@ std::uint8_t StatusOfErrno(int error, bool write) {
 }  // namespace
 
 bool DeviceDriveType(const std::string& device_path, int& drive_type) {
-  Fd fd(open(device_path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  UniqueFd fd(open(device_path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   if (fd.get() < 0) return false;
   floppy_drive_params params{};
   if (ioctl(fd.get(), FDGETDRVPRM, &params) == 0) {
@@ -74,7 +61,7 @@ std::uint8_t DeviceTransfer(int unit, const std::string& device_path, std::int64
   if (unit != 0 && unit != 1) return disk_status::kBadCommand;
   bool& seen = g_device_seen[static_cast<std::size_t>(unit)];
   {
-    Fd probe(open(device_path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    UniqueFd probe(open(device_path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (probe.get() < 0) return disk_status::kTimeout;
     floppy_drive_struct state{};
     if (ioctl(probe.get(), FDPOLLDRVSTAT, &state) == 0) {
@@ -84,7 +71,7 @@ std::uint8_t DeviceTransfer(int unit, const std::string& device_path, std::int64
       }
     }
   }
-  Fd fd(open(device_path.c_str(), (write ? O_RDWR : O_RDONLY) | O_CLOEXEC));
+  UniqueFd fd(open(device_path.c_str(), (write ? O_RDWR : O_RDONLY) | O_CLOEXEC));
   if (fd.get() < 0) {
     const int error = errno;
     if (StatusOfErrno(error, write) == disk_status::kTimeout) seen = false;

@@ -16,7 +16,7 @@ namespace platform::terminal_signals {
 // key read through a pipe. SIGTSTP, SIGTTIN and SIGTTOU put the terminal back before the
 // process stops; the fatal signals put it back and end the process with their default
 // action.
-bool Install(std::string& error);
+[[nodiscard]] bool Install(std::string& error);
 
 // The read end of the wake-up pipe: readable after any recorded signal.
 int WakeFd();

@@ -10,6 +10,8 @@
 #include <csignal>
 #include <cstring>
 
+#include "platform/posix/unique_fd.h"
+
 extern char** environ;
 
 namespace platform {
@@ -66,7 +68,8 @@ ToolChildRun RunToolChild(const std::vector<std::string>& args, const Environmen
     errno = ENOENT;
     return run;
   }
-  const int capture = ::memfd_create("tool-child-errors", MFD_CLOEXEC);
+  const UniqueFd capture_file(::memfd_create("tool-child-errors", MFD_CLOEXEC));
+  const int capture = capture_file.get();
   if (capture < 0) return run;
   std::vector<std::string> argument_texts(args);
   std::vector<std::string> environment_texts = MergedEnvironment(settings);
@@ -102,7 +105,6 @@ ToolChildRun RunToolChild(const std::vector<std::string>& args, const Environmen
   posix_spawnattr_destroy(&attributes);
   if (result != 0) {
     ::sigprocmask(SIG_SETMASK, &previous, nullptr);
-    ::close(capture);
     errno = result;
     return run;
   }
@@ -115,8 +117,7 @@ ToolChildRun RunToolChild(const std::vector<std::string>& args, const Environmen
     if (done < 0 && errno != EINTR) {
       const int saved = errno;
       ::sigprocmask(SIG_SETMASK, &previous, nullptr);
-      ::close(capture);
-      errno = saved;
+        errno = saved;
       return run;
     }
     // Woken by the child's end, a termination, or now and then to look again.
@@ -130,7 +131,6 @@ ToolChildRun RunToolChild(const std::vector<std::string>& args, const Environmen
   }
   ::sigprocmask(SIG_SETMASK, &previous, nullptr);
   ReadBack(capture, run.errors);
-  ::close(capture);
   if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
   else if (WIFSIGNALED(status)) run.status = 128 + WTERMSIG(status);
   return run;

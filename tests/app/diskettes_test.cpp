@@ -254,16 +254,20 @@ TEST_F(FormatDisketteTest, FailuresAfterTheFormatCommandRan) {
 }
 
 TEST_F(FormatDisketteTest, MissingFormatCommandIsReportedAndTheResponseFileRemoved) {
-  InsertBlank();  // no FORMAT.COM in <tmp>/bin, none in /usr/bin or /bin
-  EXPECT_EQ(Format(), diskettes::kFormatCommandMissing);
-  EXPECT_EQ(Shell("[ -z \"$(ls -A '" + (tmp_ / "tmp") + "')\" ]"), 0);
-}
-
-TEST_F(FormatDisketteTest, FormatCommandThatIsNotAProgramCountsAsMissing) {
-  tmp_.WriteFile("bin/FORMAT.COM", "\x7f" "ELF not really", 0755);
-  InsertBlank();
-  EXPECT_EQ(Format(), diskettes::kFormatCommandMissing);
-  EXPECT_EQ(Shell("[ -z \"$(ls -A '" + (tmp_ / "tmp") + "')\" ]"), 0);
+  struct Case {
+    const char* name;
+    const char* program;  // <tmp>/bin/FORMAT.COM; none at all when null
+  } cases[] = {
+      {"no format command", nullptr},  // none in <tmp>/bin, none in /usr/bin or /bin
+      {"not a program", "\x7f" "ELF not really"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.program != nullptr) tmp_.WriteFile("bin/FORMAT.COM", c.program, 0755);
+    InsertBlank();
+    EXPECT_EQ(Format(), diskettes::kFormatCommandMissing);
+    EXPECT_EQ(Shell("[ -z \"$(ls -A '" + (tmp_ / "tmp") + "')\" ]"), 0);
+  }
 }
 
 TEST_F(FormatDisketteTest, ResponseFileAnswersTheFormatCommandAndIsRemoved) {
@@ -385,46 +389,46 @@ TEST_F(DisketteSetTest, MadeDisketteLeftInTheDriveIsRefusedAndTheSameDiskAskedAg
 TEST_F(DisketteSetTest, FormatProblemsAreReportedAndTheSameDiskAskedAgain) {
   struct Case {
     const char* name;
-    std::string slot_contents;  // empty: no file at all
-    const char* message;
+    std::function<void()> prepare;  // the diskette in the slot and the format command
+    std::vector<std::string> messages;
   } cases[] = {
-      {"no diskette", "", "No floppy disk in drive A:."},
-      {"format fails", "new", "Error during disk format."},
+      {"no diskette", [&] { InstallFormat("", false, "exit 1"); }, {"No floppy disk in drive A:."}},
+      {"format fails",
+       [&] {
+         InstallFormat("", false, "exit 1");
+         InsertBlank();
+       },
+       {"Error during disk format."}},
+      // The tests run as root, for whom a 0444 file is still writable: the missing write
+      // bits are the write-protect tab all the same.
+      {"write protected",
+       [&] {
+         InstallFormat();
+         InsertBlank();
+         ASSERT_EQ(Format(), diskettes::kFormatted);
+         InsertCopyOf(slot_);
+         ASSERT_EQ(chmod(slot_.c_str(), 0444), 0);
+       },
+       {"The floppy in drive A is write protected.", "or change the floppy disk."}},
+      {"no format command",
+       [&] {
+         ASSERT_EQ(Shell("rm -f '" + (tmp_ / "bin/FORMAT.COM") + "'"), 0);
+         InsertBlank();
+       },
+       {"The DOS command FORMAT.COM is invalid or cannot be found."}},
   };
-  InstallFormat("", false, "exit 1");
   SetDisks(1);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     testsupport::RecordingDevice device;
-    Shell("rm -f '" + slot_ + "'");
-    if (!c.slot_contents.empty()) InsertBlank();
+    ASSERT_EQ(Shell("rm -f '" + slot_ + "'"), 0);
+    ASSERT_NO_FATAL_FAILURE(c.prepare());
     device.PushKeys({platform::kKeyEnter, platform::kKeyEnter, platform::kKeyEsc});
     EXPECT_EQ(diskettes::CreateDisketteSet('A'), 1);
-    EXPECT_TRUE(device.AtRead(1).Shows(c.message));
+    for (const std::string& message : c.messages) EXPECT_TRUE(device.AtRead(1).Shows(message));
     EXPECT_TRUE(device.AtRead(2).Shows("to create the disk #1/1..."));
   }
   EXPECT_EQ(Extracted(), "");
-}
-
-TEST_F(DisketteSetTest, WriteProtectedDisketteIsReportedWithTheDriveLetter) {
-  InstallFormat();
-  InsertBlank();
-  SetDisks(1);
-  ASSERT_EQ(Format(), diskettes::kFormatted);
-  InsertCopyOf(slot_);
-  ASSERT_EQ(chmod(slot_.c_str(), 0444), 0);
-  device_.PushKeys({platform::kKeyEnter, platform::kKeyEnter, platform::kKeyEsc});
-  EXPECT_EQ(diskettes::CreateDisketteSet('A'), 1);
-  EXPECT_TRUE(device_.AtRead(1).Shows("The floppy in drive A is write protected."));
-  EXPECT_TRUE(device_.AtRead(1).Shows("or change the floppy disk."));
-}
-
-TEST_F(DisketteSetTest, MissingFormatCommandIsNamed) {
-  InsertBlank();
-  SetDisks(1);
-  device_.PushKeys({platform::kKeyEnter, platform::kKeyEnter, platform::kKeyEsc});
-  EXPECT_EQ(diskettes::CreateDisketteSet('A'), 1);
-  EXPECT_TRUE(device_.AtRead(1).Shows("The DOS command FORMAT.COM is invalid or cannot be found."));
 }
 
 TEST_F(DisketteSetTest, DriveThatFailsTheCheckEndsTheSetWithMinusOne) {

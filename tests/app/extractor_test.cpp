@@ -133,7 +133,8 @@ TEST_F(ExtractorTest, NoWorkDirectoryNeverSearchesPath) {
 
 TEST_F(ExtractorTest, ExecProgramReplacesThisProgram) {
   tmp.WriteFile("c/SOFT/INSTALL.EXE", "#!/bin/sh\nexit 7\n", 0755);
-  EXPECT_EXIT(datafile::ExecProgram({"C:\\SOFT\\INSTALL.EXE"}), ::testing::ExitedWithCode(7), "");
+  EXPECT_EXIT((void)datafile::ExecProgram({"C:\\SOFT\\INSTALL.EXE"}), ::testing::ExitedWithCode(7),
+              "");
 
   errno = 0;
   EXPECT_EQ(datafile::ExecProgram({"C:\\SOFT\\MISSING.EXE"}), -1);

@@ -15,7 +15,7 @@ using flowtest::Key;
 using flowtest::RecordingDevice;
 using flowtest::ScreenShot;
 
-constexpr int kItemColumn = (80 - 29) / 2;  // every item is 29 characters, centred
+constexpr int kItemColumn = 25;  // every item is 29 characters, centred: columns 25 to 53
 
 // The menu row highlighted in a picture (colours swapped: light grey on blue), 0 for none.
 int Highlighted(const ScreenShot& shot) {
@@ -42,9 +42,9 @@ TEST(FlowMenu, LayoutWithHardDiskCopy) {
               std::string::npos);
   EXPECT_EQ(shot.Char(14, 40), 0xCD);
   EXPECT_EQ(shot.Char(21, 40), 0xCD);
-  EXPECT_EQ(shot.Row(18, kItemColumn, kItemColumn + 28), quenby::kItemDiskettes);
-  EXPECT_EQ(shot.Row(19, kItemColumn, kItemColumn + 28), quenby::kItemHardDisk);
-  EXPECT_EQ(shot.Row(20, kItemColumn, kItemColumn + 28), quenby::kItemExit);
+  EXPECT_EQ(shot.Row(18, 24, 54), "  \x10 Create master diskettes \x11  ");
+  EXPECT_EQ(shot.Row(19, 24, 54), "  \x10 Extract to hard disk    \x11  ");
+  EXPECT_EQ(shot.Row(20, 24, 54), "  \x10           eXit          \x11  ");
   EXPECT_EQ(Highlighted(shot), 18);
   EXPECT_EQ(shot.Row(24, 5, 24), "\x18\x19: change selection");
   EXPECT_EQ(shot.Row(24, 32, 46), "ENTER: validate");
@@ -106,9 +106,9 @@ TEST(FlowMenu, WithoutHardDiskCopyRowTwentyStaysEmpty) {
   device.PushKey(platform::kKeyEnter);
   quenby::DestinationMenu();
   const ScreenShot& shot = device.key_reads[0];
-  EXPECT_EQ(shot.Row(18, kItemColumn, kItemColumn + 28), quenby::kItemDiskettes);
-  EXPECT_EQ(shot.Row(19, kItemColumn, kItemColumn + 28), quenby::kItemExit);
-  EXPECT_EQ(shot.Row(20, kItemColumn, kItemColumn + 28), std::string(29, ' '));
+  EXPECT_EQ(shot.Row(18, 24, 54), "  \x10 Create master diskettes \x11  ");
+  EXPECT_EQ(shot.Row(19, 24, 54), "  \x10           eXit          \x11  ");
+  EXPECT_EQ(shot.Row(20, 24, 54), std::string(31, ' '));
 }
 
 TEST(FlowMenu, SelectionSurvivesTheExitQuestion) {

@@ -70,14 +70,9 @@ TEST(FlowNoticeScreen, LayoutAndOnlyEnterContinues) {
   EXPECT_EQ(shot.Char(10, 40), 0xCD);
   EXPECT_EQ(shot.Char(22, 40), 0xCD);
   EXPECT_EQ(shot.Attr(15, 40), 0x71);
-  const std::string copyright = quenby::kCopyrightLine;
-  const int length = static_cast<int>(copyright.size());
-  const int start = (80 - length) / 2;
-  EXPECT_EQ(shot.Row(11, start, start + length - 1), copyright);
-  const int line_start = 40 - length / 2;
-  EXPECT_EQ(shot.Row(12, line_start, line_start + length - 1), std::string(length, '\xC4'));
-  EXPECT_EQ(shot.Char(12, line_start - 1), ' ');
-  EXPECT_EQ(shot.Char(12, line_start + length), ' ');
+  // The copyright line centred in columns 16 to 63, underlined by a single rule just as long.
+  EXPECT_EQ(shot.Row(11, 15, 64), " Copyright (C) 1995 Brantor. All rights reserved. ");
+  EXPECT_EQ(shot.Row(12, 15, 64), " " + std::string(48, '\xC4') + " ");
   EXPECT_TRUE(shot.Row(14).find("\"SETUP1A.EXE\"") != std::string::npos);
   EXPECT_TRUE(shot.Row(15).find("\"SETUP1A.EXE\"") != std::string::npos);
   // The key help, centred.

@@ -204,7 +204,7 @@ void ReadAndConfirm(const std::string& path) {
   DialogToStderr device;
   quenby::ExitStatus = 1;
   device.PushKey(platform::kKeyEnter);
-  datafile::ReadDataFile(path);
+  (void)datafile::ReadDataFile(path);  // a failure ends the process
   std::fprintf(stderr, "ReadDataFile returned\n");
   std::exit(100);
 }

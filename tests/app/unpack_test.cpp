@@ -370,7 +370,7 @@ TEST_F(UnpackTest, BrokenSignatureEndsTheProgram) {
   EXPECT_EXIT(
       {
         device.PushKey(platform::kKeyEnter);
-        datafile::UnpackPayloads(other);
+        (void)datafile::UnpackPayloads(other);  // ends the process
       },
       ::testing::ExitedWithCode(1), "");
 }

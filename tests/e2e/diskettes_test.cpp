@@ -68,9 +68,8 @@ class DiskettesE2eTest : public ::testing::Test {
   // Disk 1 is bootable when `bootable`: the system files come from <tmp>/sys.
   void Build(bool bootable) {
     std::string missing;
-    if (!e2e::ProgramsBuilt({"quenby", "quenby-pack", "quenby-sfx", "FORMAT.COM"}, missing)) {
-      GTEST_SKIP() << missing << " is not built";
-    }
+    ASSERT_TRUE(e2e::ProgramsBuilt({"quenby", "quenby-pack", "quenby-sfx", "FORMAT.COM"}, missing))
+        << missing << " is not built";
     files = {
         {1, "README.TXT", "Read me.\r\n"},
         {1, "PROG.EXE", e2e::DeterministicBytes(150000, 1)},

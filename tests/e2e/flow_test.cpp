@@ -32,7 +32,7 @@ class FlowE2eTest : public ::testing::Test {
   std::string floppy = tmp / "A.img";
 
   void SetUp() override {
-    if (!fs::exists(testsupport::RuntimePath())) GTEST_SKIP() << "quenby is not built";
+    ASSERT_TRUE(fs::exists(testsupport::RuntimePath())) << "quenby is not built";
   }
 
   // A program file: the real runtime followed by the data file of `recipe`.
@@ -100,12 +100,6 @@ class FlowE2eTest : public ::testing::Test {
     ASSERT_NO_FATAL_FAILURE(e2e::WaitForMenu(session));
     ASSERT_EQ(WorkDirectories().size(), 1u);
   }
-};
-
-struct Failure {
-  const char* name;
-  int status;
-  std::vector<std::string> lines;  // of the ERROR dialog; "PATH" stands for the program's path
 };
 
 TEST_F(FlowE2eTest, DataFileFailuresEndWithTheirStatus) {
@@ -389,7 +383,7 @@ TEST_F(FlowE2eTest, TwoRunsOnOneDriveKeepTheirWorkDirectoriesApart) {
 
 TEST(FlowE2eNoTerminal, OneLineOnStandardErrorAndStatusOne) {
   const std::string program = testsupport::RuntimePath();
-  if (!fs::exists(program)) GTEST_SKIP() << "quenby is not built";
+  ASSERT_TRUE(fs::exists(program)) << "quenby is not built";
   testsupport::TempDir tmp{"flowe2e-tty"};
   const std::string command = "'" + program + "' </dev/null >'" + (tmp / "out") + "' 2>'" +
                               (tmp / "err") + "'";

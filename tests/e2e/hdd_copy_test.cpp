@@ -70,9 +70,8 @@ class HddCopyE2eTest : public ::testing::Test {
 
   void SetUp() override {
     std::string missing;
-    if (!e2e::ProgramsBuilt({"quenby", "quenby-pack", "quenby-sfx"}, missing)) {
-      GTEST_SKIP() << missing << " is not built";
-    }
+    ASSERT_TRUE(e2e::ProgramsBuilt({"quenby", "quenby-pack", "quenby-sfx"}, missing))
+        << missing << " is not built";
     files = {
         {"disk1", "INSTALL.EXE",
          "#!/bin/sh\necho started > \"$HDD_E2E_INSTALL_LOG\"\necho Installation program\nexit 0\n",

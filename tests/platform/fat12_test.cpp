@@ -304,7 +304,7 @@ TEST_F(Fat12Test, DamagedImagesFailCleanly) {
   EXPECT_FALSE(volume->WriteFile("SUB/X.TXT", Bytes("x"), 0, error));
   EXPECT_NE(error.find("damaged"), std::string::npos) << error;
   std::vector<std::uint8_t> data;
-  volume->ReadFile("LOOP.BIN", data, error);  // whatever it reads, it stays inside the image
+  (void)volume->ReadFile("LOOP.BIN", data, error);  // whatever it reads, it stays inside the image
   EXPECT_LE(data.size(), 3u * 512);
 }
 

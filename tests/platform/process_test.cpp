@@ -131,7 +131,7 @@ TEST_F(ProcessTest, ReplaceProgramRunsTheProgramInPlaceOrFails) {
   pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    platform::ReplaceProgram({"C:\\EXIT7.SH"});
+    (void)platform::ReplaceProgram({"C:\\EXIT7.SH"});  // returns only on failure
     ::_exit(99);
   }
   int status = 0;

@@ -12,30 +12,14 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/posix/unique_fd.h"
+
 extern char** environ;
 
 namespace testsupport {
 namespace {
 
-// A descriptor closed when it goes out of scope.
-class Fd {
- public:
-  Fd() = default;
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  Fd& operator=(Fd&& other) noexcept {
-    std::swap(fd_, other.fd_);
-    return *this;
-  }
-  int get() const { return fd_; }
-
- private:
-  int fd_ = -1;
-};
+using platform::UniqueFd;
 
 // Everything written to a capture file, from its start.
 bool ReadBack(int fd, std::string& text, std::string& failure) {
@@ -57,7 +41,7 @@ bool ReadBack(int fd, std::string& text, std::string& failure) {
 }
 
 // Makes the child's descriptor `target` follow `sink`; `capture` is opened on demand.
-bool Route(posix_spawn_file_actions_t& actions, int target, Sink sink, Fd& capture,
+bool Route(posix_spawn_file_actions_t& actions, int target, Sink sink, UniqueFd& capture,
            std::string& failure) {
   switch (sink) {
     case Sink::kInherit:
@@ -67,7 +51,7 @@ bool Route(posix_spawn_file_actions_t& actions, int target, Sink sink, Fd& captu
     case Sink::kCapture:
     case Sink::kWithOutput:
       if (capture.get() < 0) {
-        capture = Fd(::memfd_create("captured-output", MFD_CLOEXEC));
+        capture = UniqueFd(::memfd_create("captured-output", MFD_CLOEXEC));
         if (capture.get() < 0) {
           failure = std::string("cannot make a capture file: ") + std::strerror(errno);
           return false;
@@ -91,7 +75,7 @@ ProgramRun RunProgram(const std::vector<std::string>& args, const RunOptions& op
     run.failure = args[0] + ": cannot set up the start";
     return run;
   }
-  Fd out_file, err_file;
+  UniqueFd out_file, err_file;
   bool routed = options.input.empty() ||
                 posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, options.input.c_str(),
                                                  O_RDONLY, 0) == 0;

@@ -31,6 +31,7 @@ struct FormatCommand {
 
 // Parses the arguments after the program name. Empty arguments are skipped; switches are
 // matched in any case. False with a message for the user.
+[[nodiscard]]
 bool ParseFormatArguments(const std::vector<std::string>& args, FormatCommand& command,
                           std::string& error);
 
@@ -39,6 +40,7 @@ std::string FormatUsage();
 
 // Runs the dialogue and the formats; returns the exit status. The dialogue goes to
 // `messages`, the reason the command ends without formatting to `errors`.
+[[nodiscard]]
 int RunFormat(const FormatCommand& command, std::istream& answers, std::ostream& messages,
               std::ostream& errors);
 

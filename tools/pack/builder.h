@@ -17,6 +17,6 @@ struct BuildOptions {
 // Checks the whole description first, then writes the output beside its final name and
 // renames it into place only when it is complete (mode 0755). Nothing is left behind on
 // failure. False with `error` naming the file and the reason.
-bool BuildProgram(const BuildOptions& options, std::string& error);
+[[nodiscard]] bool BuildProgram(const BuildOptions& options, std::string& error);
 
 }  // namespace pack

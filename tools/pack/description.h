@@ -31,19 +31,20 @@ struct Description {
 // Reads the description at `path` (or the text `document`, named `path` in messages).
 // Paths in it are relative to the description file's directory. False with `error` set to
 // "FILE:LINE: KEY: reason" for the first problem found.
-bool ReadDescription(const std::string& path, Description& out, std::string& error);
+[[nodiscard]] bool ReadDescription(const std::string& path, Description& out, std::string& error);
+[[nodiscard]]
 bool ParseDescription(std::string_view document, const std::string& path, Description& out,
                       std::string& error);
 
 // A text of the description converted to the code page the program shows: every character
 // must have a printable code page 437 form. False with the reason.
-bool ToCodePage(std::string_view utf8, std::string& bytes, std::string& reason);
+[[nodiscard]] bool ToCodePage(std::string_view utf8, std::string& bytes, std::string& reason);
 
 // Whether `file_name` (name and extension) names a DOS device: NUL, CON, PRN, AUX, CLOCK$,
 // COM1 to COM4, LPT1 to LPT3, in any case and with any extension.
 bool IsDeviceName(std::string_view file_name);
 
 // What a volume label may hold: at most 11 characters, none that DOS forbids in a label.
-bool IsValidLabel(std::string_view label, std::string& reason);
+[[nodiscard]] bool IsValidLabel(std::string_view label, std::string& reason);
 
 }  // namespace pack

@@ -6,6 +6,7 @@
 #include <set>
 #include <string_view>
 
+#include "platform/ascii.h"
 #include "platform/fat12.h"
 #include "tools/pack/short_name_rules.h"
 
@@ -19,13 +20,6 @@ constexpr std::uint32_t kEntryBytes = 32;
 
 std::uint64_t ClustersFor(std::uint64_t bytes) {
   return (bytes + kClusterBytes - 1) / kClusterBytes;
-}
-
-std::string Upper(std::string_view name) {
-  std::string out(name);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return out;
 }
 
 // Adds up one directory's contents; `entries` receives the number of entries it holds.
@@ -55,7 +49,7 @@ bool Walk(const fs::path& root, const fs::path& dir, std::uint64_t& clusters,
       error = shown + ": not a valid 8.3 file name: " + rule;
       return false;
     }
-    if (!names.insert(Upper(name)).second) {
+    if (!names.insert(platform::AsciiUpper(name)).second) {
       error = shown + ": another name in the same folder is the same on a diskette";
       return false;
     }

@@ -191,7 +191,8 @@ bool LoadDistribution(const std::string& file, Distribution& out, std::string& e
     }
     if (disk.kind == PayloadKind::kPacked) {
       if (scratch.path().empty() && scratch_error.empty())
-        scratch.MakeDirectory(fs::temp_directory_path(ec), "quenby-pack", scratch_error);
+        // Its failure shows below: no path, and the reason in scratch_error.
+        (void)scratch.MakeDirectory(fs::temp_directory_path(ec), "quenby-pack", scratch_error);
       if (!scratch.path().empty()) CheckArchive(out, disk, scratch.path().string(), out.problems);
       else out.problems.push_back("disk " + std::to_string(k) + " payload not checked: " + scratch_error);
     }

@@ -51,10 +51,11 @@ struct Distribution {
 // carries no data file that the program would open; otherwise true, with every finding in
 // `problems` (texts without terminator, disk numbers, 8.3 names, labels, DataLength
 // against the records, payloads past the end, damaged payload archives).
-bool LoadDistribution(const std::string& file, Distribution& out, std::string& error);
+[[nodiscard]] bool LoadDistribution(const std::string& file, Distribution& out, std::string& error);
 
 // Writes disk's payload, executable by the owner only, into `directory` under its
 // FileName (DISKn.EXE when FileName is not a valid 8.3 name); `path` receives its host path.
+[[nodiscard]]
 bool WritePayloadFile(const Distribution& distribution, const DiskView& disk,
                       const std::string& directory, std::string& path, std::string& error);
 

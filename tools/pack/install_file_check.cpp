@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "paths/path_utils.h"
+#include "platform/ascii.h"
 #include "tools/sfx/payload_writer.h"
 
 namespace pack {
@@ -14,8 +15,7 @@ namespace fs = std::filesystem;
 bool SameIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    auto upper = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; };
-    if (upper(a[i]) != upper(b[i])) return false;
+    if (platform::AsciiUpper(a[i]) != platform::AsciiUpper(b[i])) return false;
   }
   return true;
 }

@@ -13,6 +13,6 @@ namespace pack {
 // directory, or a ready-made payload whose archive can be listed (a payload that cannot
 // be listed is trusted, and so is the mode of a listed one, which the listing does not
 // show). False with "FILE:LINE: InstallFile: reason".
-bool CheckInstallFile(const Description& description, std::string& error);
+[[nodiscard]] bool CheckInstallFile(const Description& description, std::string& error);
 
 }  // namespace pack

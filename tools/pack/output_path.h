@@ -10,11 +10,12 @@ namespace pack {
 // The directory that extract and images write into: an existing directory, or one made
 // now when its parent exists. False with "DIR: not a directory", "PARENT: does not exist"
 // or "DIR: cannot be created: reason".
-bool PrepareOutputDirectory(const std::string& directory, std::string& error);
+[[nodiscard]] bool PrepareOutputDirectory(const std::string& directory, std::string& error);
 
 // The file that the build writes: its folder must exist, it must not be a directory, and
 // it must not be the same file (device and inode, links followed) as any of `inputs` or
 // any file below the input directories `input_trees`. False with the reason.
+[[nodiscard]]
 bool CheckOutputFile(const std::string& output, const std::vector<std::string>& inputs,
                      const std::vector<std::string>& input_trees, std::string& error);
 

@@ -29,7 +29,7 @@ struct PackFailure {
   std::size_t job = 0;
   std::string reason;
 };
-bool PackAll(const std::string& stub, std::span<const PackJob> jobs, int workers,
-             std::string& error, PackFailure* failure = nullptr);
+[[nodiscard]] bool PackAll(const std::string& stub, std::span<const PackJob> jobs, int workers,
+                           std::string& error, PackFailure* failure = nullptr);
 
 }  // namespace pack

@@ -16,20 +16,20 @@ class PayloadRunner {
   explicit PayloadRunner(const Distribution& distribution) : distribution_(distribution) {}
 
   // Makes the work directory in TMPDIR (or /tmp). False with the reason.
-  bool Prepare(std::string& error);
+  [[nodiscard]] bool Prepare(std::string& error);
 
   // Writes disk's payload into the work directory and runs it with "-d", "-o",
   // `destination`, the environment plus `settings` and standard input from `input`
   // ("/dev/null" when empty), then removes it again. Returns the payload's status (0 for
   // success, -1 when it could not be written or started); on failure `message` holds the
   // payload's own words, which never name the work directory.
-  int Run(const DiskView& disk, const std::string& destination,
-          const platform::EnvironmentSettings& settings, std::string& message);
+  [[nodiscard]] int Run(const DiskView& disk, const std::string& destination,
+                        const platform::EnvironmentSettings& settings, std::string& message);
 
   // A program of ours (FORMAT.COM) run the same way, with its answers in a file of the
   // work directory. Its status, its standard error in `message`.
-  int RunHelper(const std::vector<std::string>& args, const std::string& answers,
-                const platform::EnvironmentSettings& settings, std::string& message);
+  [[nodiscard]] int RunHelper(const std::vector<std::string>& args, const std::string& answers,
+                              const platform::EnvironmentSettings& settings, std::string& message);
 
   // Replaces every mention of the work directory in `text` by nothing.
   std::string Unmention(std::string text) const;

@@ -15,10 +15,11 @@ namespace {
 std::string Compose(const char* format, ...) __attribute__((format(printf, 1, 2)));
 std::string Compose(const char* format, ...) {
   char buffer[console::kTextLimit + 1];
-  va_list args;
-  va_start(args, format);
-  const int length = std::vsnprintf(buffer, sizeof buffer, format, args);
-  va_end(args);
+  int length = 0;
+  const auto compose = [&length](char* out, const char* text_format, va_list args) {
+    length = std::vsnprintf(out, console::kTextLimit + 1, text_format, args);
+  };
+  CONSOLE_FORMAT_ARGS(compose, buffer, format);
   return length < 0 ? std::string() : std::string(buffer);
 }
 

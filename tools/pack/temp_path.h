@@ -21,8 +21,8 @@ class TempPath {
   TempPath& operator=(const TempPath&) = delete;
 
   // Makes a new directory (0700) named ".<name of target>.<tag>-<random>" in `parent`.
-  bool MakeDirectory(const std::filesystem::path& parent, const std::string& name,
-                     std::string& error);
+  [[nodiscard]] bool MakeDirectory(const std::filesystem::path& parent, const std::string& name,
+                                   std::string& error);
   // Creates a new file ".<name>.<random>.tmp" in `parent`; never reuses an existing one.
   FilePtr CreateFile(const std::filesystem::path& parent, const std::string& name,
                      std::string& error);

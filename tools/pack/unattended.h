@@ -18,7 +18,7 @@ struct ExtractOptions {
 // Runs each disk's payload into JoinPath(output, DstSubDir), one progress line a disk on
 // `err`. 0 when every disk was extracted; otherwise the failing payload's status (1 when
 // nothing could be run) after its message. The disks before it stay extracted.
-int Extract(const ExtractOptions& options, std::ostream& err);
+[[nodiscard]] int Extract(const ExtractOptions& options, std::ostream& err);
 
 struct ImagesOptions {
   std::string file;
@@ -32,6 +32,6 @@ struct ImagesOptions {
 // A:. Each image is written under a temporary name in `output` and renamed only when it
 // is complete. 0 when every image was made; otherwise the status of the failing step
 // after its message (50: the disk does not fit a diskette).
-int MakeImages(const ImagesOptions& options, std::ostream& err);
+[[nodiscard]] int MakeImages(const ImagesOptions& options, std::ostream& err);
 
 }  // namespace pack

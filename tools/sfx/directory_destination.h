@@ -22,7 +22,7 @@ struct ExtractSettings {
 // file whose write fails, or that a noted signal interrupts (128 + the signal), is
 // removed. Returns a payload exit status; the reason goes to `error`, notes (skipped
 // files) to standard error, one line per file written to standard output.
-int ExtractToDirectory(ArchiveSource& source, const std::string& directory,
-                       const ExtractSettings& settings, std::string& error);
+[[nodiscard]] int ExtractToDirectory(ArchiveSource& source, const std::string& directory,
+                                     const ExtractSettings& settings, std::string& error);
 
 }  // namespace sfx

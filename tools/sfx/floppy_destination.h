@@ -28,10 +28,11 @@ struct FloppyVolume {
 // kExitTruncated for archive errors, kExitWriteFailed otherwise; after a noted signal
 // (interruption.h) the files finished so far are written and the status is 128 + signal.
 // Messages go to `error`.
-int ExtractToFloppy(struct archive* a, const std::string& slot_host_path,
-                    const std::string& subdirectory, std::string& error);
+[[nodiscard]] int ExtractToFloppy(struct archive* a, const std::string& slot_host_path,
+                                  const std::string& subdirectory, std::string& error);
 // The same into a volume OpenFloppyVolume opened for the slot.
-int ExtractToFloppy(struct archive* a, FloppyVolume opened, const std::string& slot_host_path,
-                    const std::string& subdirectory, std::string& error);
+[[nodiscard]] int ExtractToFloppy(struct archive* a, FloppyVolume opened,
+                                  const std::string& slot_host_path,
+                                  const std::string& subdirectory, std::string& error);
 
 }  // namespace sfx

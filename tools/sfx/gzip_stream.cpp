@@ -13,6 +13,7 @@
 
 #include <algorithm>
 
+#include "platform/little_endian.h"
 #include "tools/sfx/payload_format.h"
 
 namespace sfx {
@@ -37,7 +38,7 @@ std::ptrdiff_t GzipHeaderSize(std::span<const std::uint8_t> in) {
   std::size_t at = 10;
   if (flags & 0x04) {  // FEXTRA
     if (in.size() < at + 2) return -1;
-    at += 2 + (in[at] | (in[at + 1] << 8));
+    at += 2 + platform::ReadLE16(&in[at]);
   }
   for (const std::uint8_t text_flag : {std::uint8_t{0x08}, std::uint8_t{0x10}}) {  // name, comment
     if (flags & text_flag) {
@@ -50,9 +51,7 @@ std::ptrdiff_t GzipHeaderSize(std::span<const std::uint8_t> in) {
   return static_cast<std::ptrdiff_t>(at);
 }
 
-std::uint32_t Le32(const std::uint8_t* p) {
-  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
+std::uint32_t Le32(const std::uint8_t* p) { return platform::ReadLE32(p); }
 
 }  // namespace
 

@@ -11,6 +11,7 @@ namespace sfx {
 
 // Reads every header of the open archive, skipping the data. Returns kExitOk, or
 // kExitDamaged / kExitTruncated with a message naming `name`.
+[[nodiscard]]
 int ReadEntries(ArchiveSource& source, const std::string& name, std::vector<PackedEntry>& entries,
                 std::string& error);
 

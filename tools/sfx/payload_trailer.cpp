@@ -10,20 +10,14 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/little_endian.h"
 #include "tools/sfx/gzip_stream.h"
 
 namespace sfx {
 namespace {
 
-void PutLittleEndian(std::uint8_t* out, std::uint64_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) out[i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
-
-std::uint64_t GetLittleEndian(const std::uint8_t* in, int bytes) {
-  std::uint64_t value = 0;
-  for (int i = bytes - 1; i >= 0; --i) value = (value << 8) | in[i];
-  return value;
-}
+using platform::ReadLittleEndian;
+using platform::WriteLittleEndian;
 
 std::string Reason() { return std::strerror(errno); }
 
@@ -32,18 +26,18 @@ std::string Reason() { return std::strerror(errno); }
 std::array<std::uint8_t, kTrailerSize> EncodeTrailer(const Trailer& trailer) {
   std::array<std::uint8_t, kTrailerSize> out{};
   std::memcpy(out.data(), kTrailerMagic, sizeof kTrailerMagic);
-  PutLittleEndian(out.data() + 8, trailer.archive_offset, 8);
-  PutLittleEndian(out.data() + 16, trailer.archive_length, 4);
-  PutLittleEndian(out.data() + 20, trailer.archive_crc32, 4);
+  WriteLittleEndian(out.data() + 8, trailer.archive_offset, 8);
+  WriteLittleEndian(out.data() + 16, trailer.archive_length, 4);
+  WriteLittleEndian(out.data() + 20, trailer.archive_crc32, 4);
   return out;
 }
 
 bool DecodeTrailer(std::span<const std::uint8_t> bytes, Trailer& trailer) {
   if (bytes.size() < kTrailerSize) return false;
   if (std::memcmp(bytes.data(), kTrailerMagic, sizeof kTrailerMagic) != 0) return false;
-  trailer.archive_offset = GetLittleEndian(bytes.data() + 8, 8);
-  trailer.archive_length = static_cast<std::uint32_t>(GetLittleEndian(bytes.data() + 16, 4));
-  trailer.archive_crc32 = static_cast<std::uint32_t>(GetLittleEndian(bytes.data() + 20, 4));
+  trailer.archive_offset = ReadLittleEndian(bytes.data() + 8, 8);
+  trailer.archive_length = static_cast<std::uint32_t>(ReadLittleEndian(bytes.data() + 16, 4));
+  trailer.archive_crc32 = static_cast<std::uint32_t>(ReadLittleEndian(bytes.data() + 20, 4));
   return true;
 }
 

@@ -18,7 +18,7 @@ namespace sfx {
 
 std::array<std::uint8_t, kTrailerSize> EncodeTrailer(const Trailer& trailer);
 // False when the bytes do not start with the trailer magic.
-bool DecodeTrailer(std::span<const std::uint8_t> bytes, Trailer& trailer);
+[[nodiscard]] bool DecodeTrailer(std::span<const std::uint8_t> bytes, Trailer& trailer);
 
 // CRC-32 (the zlib polynomial) continued from `crc` over `bytes`.
 std::uint32_t Crc32(std::uint32_t crc, std::span<const std::uint8_t> bytes);
@@ -46,17 +46,17 @@ class MappedFile {
 // (no trailer, or the file cannot be read), kExitTruncated (the file ends before the archive does)
 // or kExitDamaged (CRC mismatch, bytes between archive and trailer); messages name the file and the
 // reason.
-int LocateArchive(const std::string& path, const std::string& name, Trailer& trailer,
-                  std::string& error);
+[[nodiscard]] int LocateArchive(const std::string& path, const std::string& name, Trailer& trailer,
+                                std::string& error);
 // The same for a file already mapped.
-int LocateArchive(const MappedFile& file, const std::string& name, Trailer& trailer,
-                  std::string& error);
+[[nodiscard]] int LocateArchive(const MappedFile& file, const std::string& name, Trailer& trailer,
+                                std::string& error);
 // LocateArchive in its two steps, so that the archive can be inflated while its CRC-32 is
 // checked: FindArchive reads and checks the trailer, CheckArchive compares the CRC-32.
-int FindArchive(const MappedFile& file, const std::string& name, Trailer& trailer,
-                std::string& error);
-int CheckArchive(const MappedFile& file, const std::string& name, const Trailer& trailer,
-                 std::string& error);
+[[nodiscard]] int FindArchive(const MappedFile& file, const std::string& name, Trailer& trailer,
+                              std::string& error);
+[[nodiscard]] int CheckArchive(const MappedFile& file, const std::string& name,
+                               const Trailer& trailer, std::string& error);
 
 class GzipStream;
 

@@ -109,11 +109,11 @@ const char* Refusal(fs::file_type type) {
 // packs, whatever the program's own locale is; other threads are not affected.
 class Utf8ThreadLocale {
  public:
-  Utf8ThreadLocale() : utf8_(newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0))) {
-    if (utf8_ != static_cast<locale_t>(0)) previous_ = uselocale(utf8_);
+  Utf8ThreadLocale() : utf8_(newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr)) {
+    if (utf8_ != nullptr) previous_ = uselocale(utf8_);
   }
   ~Utf8ThreadLocale() {
-    if (utf8_ != static_cast<locale_t>(0)) {
+    if (utf8_ != nullptr) {
       uselocale(previous_);
       freelocale(utf8_);
     }
@@ -123,7 +123,7 @@ class Utf8ThreadLocale {
 
  private:
   locale_t utf8_;
-  locale_t previous_ = static_cast<locale_t>(0);
+  locale_t previous_ = nullptr;
 };
 
 struct Item {

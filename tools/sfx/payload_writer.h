@@ -18,11 +18,11 @@ struct PackedEntry {
 // a copy of the stub at `stub_path`, into `output` (created executable, written whole or
 // not at all). Symbolic links, devices, sockets and names that cannot be stored are
 // refused. False with a message naming the file and the reason.
-bool WritePayload(const std::string& stub_path, const std::string& directory,
-                  const std::string& output, std::string& error);
+[[nodiscard]] bool WritePayload(const std::string& stub_path, const std::string& directory,
+                                const std::string& output, std::string& error);
 
 // Lists what a payload holds; false with a message when it is not a valid payload.
-bool ListPayload(const std::string& payload, std::vector<PackedEntry>& entries,
-                 std::string& error);
+[[nodiscard]] bool ListPayload(const std::string& payload, std::vector<PackedEntry>& entries,
+                               std::string& error);
 
 }  // namespace sfx

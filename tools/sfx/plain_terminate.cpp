@@ -5,6 +5,7 @@
 
 namespace __gnu_cxx {
 
+void __verbose_terminate_handler();  // the C++ runtime's own declaration of it
 void __verbose_terminate_handler() { std::abort(); }
 
 }  // namespace __gnu_cxx

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "console/console.h"
+#include "platform/keys.h"
 #include "platform/screen.h"
 #include "platform/terminal.h"
 #include "tools/showcase/showcase_screen.h"
@@ -11,26 +12,28 @@
 namespace {
 
 void MessageWindowDemo() {
-  console::PushColors(7, 1);
+  console::PushColors(console::kLightGrey, console::kBlue);
   console::MessageWindow(1, 14, "Message window",
                          "\nA message window stays on the screen while work goes on.\n"
                          "It saves nothing: the next screen draws over it.\n\n"
                          "Press ENTER or Esc to go back.\n");
   console::PopColors();
-  console::WaitKey("\x1C\x01\x3D\xFF");
+  namespace sc = platform::scan;
+  constexpr auto kLeaveKeys = console::ScanCodes(sc::kEnter, sc::kEsc, sc::kF3, sc::kFailed);
+  console::WaitKey(kLeaveKeys.data());
 }
 
 void YesNoDemo() {
-  console::PushColors(0, 3);
+  console::PushColors(console::kBlack, console::kCyan);
   const int yes = console::AskYesNo(14, "Dervanto", "Do you like what you see?");
   console::PopColors();
-  console::PushColors(7, 1);
+  console::PushColors(console::kLightGrey, console::kBlue);
   console::ShowMessage(14, "Dervanto", yes ? "You chose Yes." : "You chose No, Esc or F3.");
   console::PopColors();
 }
 
 void ErrorDemo() {
-  console::PushColors(7, 4);
+  console::PushColors(console::kLightGrey, console::kRed);
   console::ShowError("ERROR", "This is how the program reports an error.\n"
                               "The screen under it comes back afterwards.");
   console::PopColors();
@@ -38,7 +41,7 @@ void ErrorDemo() {
 
 // Esc, F3 and Ctrl+C in the menu ask first: only ENTER on Yes leaves.
 bool ConfirmLeave() {
-  console::PushColors(0, 3);
+  console::PushColors(console::kBlack, console::kCyan);
   const int yes = console::AskYesNo(14, "Dervanto", "Do you want to leave the showcase?");
   console::PopColors();
   return yes == 1;
@@ -47,7 +50,7 @@ bool ConfirmLeave() {
 // SIGTERM and SIGHUP: the program's clean-up runs outside the signal handler, so it may
 // draw; the process then ends with 128 + the signal.
 void OnTermination(int signal_number) {
-  console::PushColors(7, 4);
+  console::PushColors(console::kLightGrey, console::kRed);
   console::MessageWindow(1, 10, "", "\nLeaving the showcase: signal %d.\n", signal_number);
   console::PopColors();
   platform::FlushScreen();
@@ -76,7 +79,7 @@ int main() {
     if (selection == 1) YesNoDemo();
     if (selection == 2) ErrorDemo();
   }
-  console::SetColors(7, 0);
+  console::SetColors(console::kLightGrey, console::kBlack);
   console::ClearScreen();
   platform::ExitProcess(0);
 }

@@ -3,11 +3,12 @@
 #pragma once
 
 #include "console/console.h"
+#include "platform/screen.h"
 
 namespace showcase {
 
-inline constexpr int kBaseText = 2;        // green
-inline constexpr int kBaseBackground = 0;  // on black
+inline constexpr int kBaseText = console::kGreen;
+inline constexpr int kBaseBackground = console::kBlack;
 inline constexpr int kMenuRow = 12;
 
 // Hotkeys: the last upper-case letter of each item (M, N, E, X).
@@ -23,10 +24,10 @@ inline constexpr int kExitItem = 3;
 inline void DrawMainScreen() {
   console::SetColors(kBaseText, kBaseBackground);
   console::ClearScreen();
-  console::DrawBox(2, 1, 2, 25, 78);
+  console::DrawBox(2, 1, 2, platform::kScreenRows, platform::kScreenColumns - 2);
   console::PutAt(2, 4, "Dervanto console showcase");
   console::DrawRule(2, 2, 3, 2, 78);
-  console::PushColors(7, 1);
+  console::PushColors(console::kLightGrey, console::kBlue);
   console::MessageWindow(1, 4, "", "\nEvery screen of the distribution program is built from these\n"
                                     "pieces: frames, windows, dialogs and menus.\n");
   console::PopColors();
