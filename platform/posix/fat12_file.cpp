@@ -52,6 +52,47 @@ bool WriteRuns(int fd, const std::string& path, std::span<const std::uint8_t> im
   return true;
 }
 
+// Reads the start of the file into `image` (zero already), up to its size: `have` is
+// how much of it the file holds. Only the stretches the file system holds data for are
+// read; a hole, or space reserved but never written (as in a freshly formatted image's
+// data area), reads as zeros, which the buffer already is. Reading those would fill the
+// page cache with zero pages that the writes following would then have to replace,
+// which costs those writes and their sync more than the read itself. One read for each
+// stretch; more only when the system returns it in parts.
+bool ReadImage(int fd, std::span<std::uint8_t> image, std::size_t& have) {
+  have = 0;
+  struct stat st {};
+  if (fstat(fd, &st) != 0) return false;
+  // A device's size is not in st_size: it has the whole image unless a read ends early.
+  std::size_t end = image.size();
+  if (S_ISREG(st.st_mode)) end = std::min<std::size_t>(end, static_cast<std::size_t>(st.st_size));
+  std::size_t at = 0;
+  while (at < end) {
+    std::size_t stop = end;
+    // Where the file system cannot tell (or the file is a device), all of it is data.
+    const off_t data = lseek(fd, static_cast<off_t>(at), SEEK_DATA);
+    if (data < 0 && errno == ENXIO) break;  // nothing but a hole to the end
+    if (data >= 0) {
+      at = std::min<std::size_t>(static_cast<std::size_t>(data), end);
+      const off_t hole = lseek(fd, data, SEEK_HOLE);
+      if (hole >= 0) stop = std::min<std::size_t>(static_cast<std::size_t>(hole), end);
+    }
+    while (at < stop) {
+      const ssize_t got = pread(fd, image.data() + at, stop - at, static_cast<off_t>(at));
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) return false;
+      if (got == 0) {
+        // The file ended early (it shrank since its size was read).
+        have = at;
+        return true;
+      }
+      at += static_cast<std::size_t>(got);
+    }
+  }
+  have = end;
+  return true;
+}
+
 // Grows a short image file to the whole diskette before anything says it is formatted
 // or any old byte is overwritten: a host disk that cannot hold it fails here.
 bool ReserveImageFile(int fd, off_t size) {
@@ -144,19 +185,31 @@ bool AddSystemFiles(Volume& volume, const std::string& directory, std::string& e
 }
 
 // Writes a formatted volume to the open file or device: every sector for a full format,
-// the changed sectors alone for a quick one. A full format writes its zeros out rather
-// than having the file system clear the range: the extraction that follows then writes
-// over blocks already allocated and written, and its sync has no file system change to
-// commit, only the data.
+// the changed sectors alone for a quick one. A regular file's full format writes, in one
+// call from its start, the changed sectors and every byte the file held before; the part
+// it never held is zero from the reservation already (the file system keeps it as
+// reserved, unwritten space), so writing those zeros out again would only add to this
+// program's sync a megabyte that the extraction writing over it syncs anyway.
 bool WriteFormatted(int fd, const std::string& path, Volume& volume, bool full,
                     std::string& error) {
   struct stat st {};
   if (fstat(fd, &st) != 0) return Fail(error, errno, Reason(path, errno));
   std::vector<SectorRun> runs = volume.TakeChanges(0);
-  if (S_ISREG(st.st_mode) && !ReserveImageFile(fd, st.st_size)) {
+  const bool regular = S_ISREG(st.st_mode);
+  if (regular && !ReserveImageFile(fd, st.st_size)) {
     return Fail(error, errno, Reason(path, errno));
   }
-  if (full) runs = {SectorRun{0, kSectors}};
+  if (full && regular) {
+    std::uint32_t end = 0;
+    for (const SectorRun& run : runs) end = std::max(end, run.first + run.count);
+    const std::uint64_t held = (static_cast<std::uint64_t>(st.st_size) + kSectorBytes - 1) /
+                               kSectorBytes;
+    end = static_cast<std::uint32_t>(std::min<std::uint64_t>(std::max<std::uint64_t>(end, held),
+                                                             kSectors));
+    runs = {SectorRun{0, end}};
+  } else if (full) {
+    runs = {SectorRun{0, kSectors}};
+  }
   return WriteRuns(fd, path, volume.Image(), runs, error);
 }
 
@@ -188,20 +241,12 @@ std::unique_ptr<Volume> Volume::Open(const std::string& host_path, bool writable
     Fail(error, ENOMEM, host_path + ": out of memory for the diskette's image");
     return nullptr;
   }
-  // One read for the whole image; more only when the system returns it in parts.
   std::size_t have = 0;
-  while (have < image.size()) {
-    const ssize_t got = pread(fd, image.data() + have, image.size() - have,
-                              static_cast<off_t>(have));
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      const int saved = errno;
-      close(fd);
-      Fail(error, saved, Reason(host_path, saved));
-      return nullptr;
-    }
-    if (got == 0) break;
-    have += static_cast<std::size_t>(got);
+  if (!ReadImage(fd, image.Bytes(), have)) {
+    const int saved = errno;
+    close(fd);
+    Fail(error, saved, Reason(host_path, saved));
+    return nullptr;
   }
   close(fd);
   image.Shrink(have);

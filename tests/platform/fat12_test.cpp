@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
@@ -77,17 +78,21 @@ TEST(Fat12Names, ShortNamesAndLabels) {
 }
 
 // Quick and full formats over an image full of old bytes: both give a clean, empty
-// volume with the label and serial; only the full format clears the data area.
+// volume with the label and serial; only the full format clears the data area, of a
+// short image too (its old bytes past the system area, and the part it grows by).
 TEST_F(Fat12Test, QuickAndFullFormatsGiveACleanLabelledVolume) {
   struct Case {
     bool quick;
     const char* label;
+    std::size_t old_bytes;
   };
-  for (const Case c : {Case{false, "MASTER1"}, Case{true, "quick disk"}, Case{false, ""}}) {
+  for (const Case c : {Case{false, "MASTER1", fat12::kImageBytes},
+                       Case{true, "quick disk", fat12::kImageBytes},
+                       Case{false, "", fat12::kImageBytes}, Case{false, "SHORT", 300001}}) {
     SCOPED_TRACE(c.label);
     {
       std::ofstream old(image_, std::ios::binary | std::ios::trunc);
-      old << std::string(fat12::kImageBytes, '\xAB');
+      old << std::string(c.old_bytes, '\xAB');
     }
     FormatImage({c.label, 0x1234ABCD, c.quick, ""});
     ExpectFsckClean();
@@ -119,6 +124,41 @@ TEST_F(Fat12Test, QuickAndFullFormatsGiveACleanLabelledVolume) {
     EXPECT_EQ(static_cast<unsigned char>(bytes[510]), 0x55);
     EXPECT_EQ(static_cast<unsigned char>(bytes[511]), 0xAA);
   }
+}
+
+// An image with holes in it (a sparse file, or a fresh format's reserved data area)
+// opens with exactly the file's bytes: the stretches around the holes at their places,
+// zeros for the holes.
+TEST_F(Fat12Test, AnImageWithHolesOpensAsItsBytes) {
+  FormatImage({"SPARSE", 3, false, ""});
+  std::string bytes;
+  {
+    std::ifstream in(image_, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  ASSERT_EQ(bytes.size(), fat12::kImageBytes);
+  // The system area, a hole, a stretch of data in the middle, a hole to the end.
+  bytes.resize(33 * 512);
+  const std::vector<std::uint8_t> middle = Pattern(3 * 4096 + 100, 7);
+  constexpr std::size_t kMiddleAt = 700000;
+  ASSERT_EQ(unlink(image_.c_str()), 0);
+  {
+    std::ofstream out(image_, std::ios::binary);
+    out << bytes;
+    out.seekp(kMiddleAt);
+    out.write(reinterpret_cast<const char*>(middle.data()),
+              static_cast<std::streamsize>(middle.size()));
+  }
+  ASSERT_EQ(truncate(image_.c_str(), fat12::kImageBytes), 0);
+  bytes.resize(fat12::kImageBytes, '\0');
+  std::copy(middle.begin(), middle.end(), bytes.begin() + kMiddleAt);
+
+  const auto volume = OpenVolume(false);
+  ASSERT_TRUE(volume);
+  const auto image = volume->Image();
+  ASSERT_EQ(image.size(), bytes.size());
+  EXPECT_TRUE(std::equal(image.begin(), image.end(),
+                         reinterpret_cast<const std::uint8_t*>(bytes.data())));
 }
 
 // A new diskette: an empty file, or none at all, becomes a whole image; the file that
