@@ -55,7 +55,11 @@ std::uint32_t Le32(const std::uint8_t* p) { return platform::ReadLE32(p); }
 
 }  // namespace
 
-GzipStream::GzipStream(std::span<const std::uint8_t> input) : input_(input) {
+GzipStream::GzipStream(std::span<const std::uint8_t> input, Where where) : input_(input) {
+  if (where == Where::kInThread) StartThread();
+}
+
+void GzipStream::StartThread() {
   // Signals go to the reader's thread, whose system calls they interrupt.
   sigset_t all, previous;
   sigfillset(&all);
@@ -68,7 +72,12 @@ GzipStream::GzipStream(std::span<const std::uint8_t> input) : input_(input) {
       },
       this);
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  started_ = start_error_ == 0;
   if (start_error_ != 0) Fail(kExitWriteFailed, "cannot start the decompressing thread");
+}
+
+void GzipStream::InflateHere() {
+  if (started_ || !TryWhole()) StartThread();
 }
 
 GzipStream::~GzipStream() {
@@ -77,7 +86,7 @@ GzipStream::~GzipStream() {
     stop_ = true;
   }
   changed_.notify_all();
-  if (start_error_ == 0) pthread_join(thread_, nullptr);
+  if (started_) pthread_join(thread_, nullptr);
 }
 
 void GzipStream::Fail(int status, std::string reason) {
@@ -102,12 +111,16 @@ bool GzipStream::Publish(std::size_t size) {
 }
 
 void GzipStream::Inflate() {
+  if (!TryWhole()) InflateStreaming();
+}
+
+bool GzipStream::TryWhole() {
   // The length field of the last member: the whole size when there is only one.
   if (input_.size() <= kWholeInputLimit && input_.size() > kGzipTrailerBytes) {
     const std::size_t size = Le32(input_.data() + input_.size() - 4);
-    if (size > 0 && size <= kWholeOutputLimit && InflateWhole(size)) return;
+    if (size > 0 && size <= kWholeOutputLimit && InflateWhole(size)) return true;
   }
-  InflateStreaming();
+  return false;
 }
 
 bool GzipStream::InflateWhole(std::size_t size) {

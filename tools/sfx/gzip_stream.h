@@ -19,8 +19,13 @@ namespace sfx {
 
 class GzipStream {
  public:
-  // Starts inflating `input` (one or more gzip members; it must outlive the stream).
-  explicit GzipStream(std::span<const std::uint8_t> input);
+  // Where a stream that can be inflated whole is: in the second thread, or in the
+  // caller's, when it calls InflateHere (a stream that must be streamed always goes to
+  // the second thread).
+  enum class Where { kInThread, kHere };
+  // Starts inflating `input` (one or more gzip members; it must outlive the stream), or
+  // with kHere waits for InflateHere.
+  explicit GzipStream(std::span<const std::uint8_t> input, Where where = Where::kInThread);
   ~GzipStream();
   GzipStream(const GzipStream&) = delete;
   GzipStream& operator=(const GzipStream&) = delete;
@@ -29,6 +34,10 @@ class GzipStream {
   // the input is damaged or ends early (then Failure() says which and why). The block
   // stays valid until the next call.
   std::ptrdiff_t Next(const void** block);
+
+  // For a stream made with kHere: inflates it whole in the calling thread, or starts the
+  // second thread to stream it.
+  void InflateHere();
 
   // 0 when the inflating thread runs, else the error number that kept it from starting.
   int StartError() const { return start_error_; }
@@ -46,7 +55,10 @@ class GzipStream {
   };
   enum class End { kNone, kDone, kFailed };
 
+  void StartThread();
   void Inflate();
+  // InflateWhole when the stream's trailer gives a size it takes; false otherwise.
+  bool TryWhole();
   // Inflates the stream whole into whole_ when it is one member of the size its trailer
   // gives; false (and nothing handed out) for any other stream, which then streams.
   bool InflateWhole(std::size_t size);
@@ -70,6 +82,7 @@ class GzipStream {
   int failure_status_ = 0;
   std::string failure_reason_;
   pthread_t thread_{};
+  bool started_ = false;
   int start_error_ = 0;
 };
 

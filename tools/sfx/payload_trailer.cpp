@@ -183,7 +183,7 @@ std::unique_ptr<ArchiveSource> ArchiveSource::Open(std::shared_ptr<const MappedF
 }
 
 std::unique_ptr<ArchiveSource> ArchiveSource::Start(std::shared_ptr<const MappedFile> file,
-                                                    const Trailer& trailer) {
+                                                    const Trailer& trailer, bool inflate_here) {
   std::unique_ptr<ArchiveSource> source(new ArchiveSource());
   source->file_ = std::move(file);
   const std::span<const std::uint8_t> bytes = source->file_->Bytes();
@@ -194,12 +194,23 @@ std::unique_ptr<ArchiveSource> ArchiveSource::Start(std::shared_ptr<const Mapped
     return source;
   }
   source->stream_ = std::make_unique<GzipStream>(
-      bytes.subspan(trailer.archive_offset, trailer.archive_length));
-  if (const int start_error = source->stream_->StartError(); start_error != 0) {
-    source->start_status_ = kExitWriteFailed;
-    source->start_error_ = std::string("cannot start the decompressor: ") + std::strerror(start_error);
-  }
+      bytes.subspan(trailer.archive_offset, trailer.archive_length),
+      inflate_here ? GzipStream::Where::kHere : GzipStream::Where::kInThread);
+  source->NoteStartError();
   return source;
+}
+
+void ArchiveSource::InflateHere() {
+  if (!stream_) return;
+  stream_->InflateHere();
+  NoteStartError();
+}
+
+void ArchiveSource::NoteStartError() {
+  if (const int start_error = stream_->StartError(); start_error != 0) {
+    start_status_ = kExitWriteFailed;
+    start_error_ = std::string("cannot start the decompressor: ") + std::strerror(start_error);
+  }
 }
 
 int ArchiveSource::OpenReader(const std::string& name, std::string& error) {

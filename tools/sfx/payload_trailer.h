@@ -80,8 +80,14 @@ class ArchiveSource {
   // Open in its two steps: Start begins inflating in the second thread and returns at
   // once; OpenReader opens the tar reader, which waits for the first inflated block, and
   // gives what Open would have (kExitOk, or a status with a message naming `name`).
+  // With `inflate_here`, an archive that can be inflated whole waits for InflateHere to
+  // inflate it in the calling thread.
   [[nodiscard]] static std::unique_ptr<ArchiveSource> Start(std::shared_ptr<const MappedFile> file,
-                                                            const Trailer& trailer);
+                                                            const Trailer& trailer,
+                                                            bool inflate_here = false);
+  // For a source started with `inflate_here`: inflates the archive whole in this thread,
+  // or starts the second thread to stream it.
+  void InflateHere();
   [[nodiscard]] int OpenReader(const std::string& name, std::string& error);
 
   struct archive* Get() const {
@@ -99,6 +105,7 @@ class ArchiveSource {
  private:
   ArchiveSource() = default;
   static la_ssize_t ReadCallback(struct archive*, void* self, const void** block);
+  void NoteStartError();
 
   std::shared_ptr<const MappedFile> file_;
   std::unique_ptr<GzipStream> stream_;

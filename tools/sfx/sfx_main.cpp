@@ -1,11 +1,14 @@
 // quenby-sfx: the stub at the front of every payload. It finds the tar.gz behind its own
 // code through the trailer at the end of its file and extracts it into the destination
 // named on its command line, a host directory or a floppy slot.
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -34,6 +37,43 @@ int Fail(const std::string& program, const std::string& message, int status) {
   }
   return status;
 }
+
+// Runs `work` on a thread of its own (signals blocked there: they go to the main thread,
+// whose system calls they interrupt) until Join; where no thread can be had, Join runs it.
+class SideThread {
+ public:
+  explicit SideThread(std::function<void()> work) : work_(std::move(work)) {
+    sigset_t all, previous;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &previous);
+    started_ = pthread_create(
+                   &thread_, nullptr,
+                   [](void* self) -> void* {
+                     static_cast<SideThread*>(self)->work_();
+                     return nullptr;
+                   },
+                   this) == 0;
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  }
+  ~SideThread() { Join(); }
+  SideThread(const SideThread&) = delete;
+  SideThread& operator=(const SideThread&) = delete;
+
+  void Join() {
+    if (started_) {
+      pthread_join(thread_, nullptr);
+      started_ = false;
+    } else if (work_) {
+      work_();
+    }
+    work_ = nullptr;
+  }
+
+ private:
+  std::function<void()> work_;
+  pthread_t thread_{};
+  bool started_ = false;
+};
 
 // Where DEST goes: a floppy slot (its host path and the directory inside the image) or a
 // host directory.
@@ -114,20 +154,30 @@ int main(int argc, char** argv) {
   sfx::Trailer trailer;
   int status = sfx::FindArchive(*file, program, trailer, error);
   if (status != sfx::kExitOk) return Fail(program, error, status);
-  // The second thread inflates while this one checks the archive's CRC-32 and reads a
-  // floppy slot's image; nothing is written or shown before the check has passed.
-  auto source = sfx::ArchiveSource::Start(file, trailer);
-  status = sfx::CheckArchive(*file, program, trailer, error);
-  if (status != sfx::kExitOk) return Fail(program, error, status);
 
   Destination destination;
-  if (!options.list && !ResolveDestination(options.destination, destination, error)) {
-    return Fail(program, error, sfx::kExitBadOptions);
-  }
+  std::string destination_error;
+  const bool destination_found =
+      options.list || ResolveDestination(options.destination, destination, destination_error);
+  // This thread inflates the archive while a second one checks its CRC-32 and reads a
+  // floppy slot's image; nothing is written or shown before the check has passed, and
+  // its failure is told before one of the destination.
+  auto source = sfx::ArchiveSource::Start(file, trailer, /*inflate_here=*/true);
+  int check_status = sfx::kExitOk;
+  std::string check_error;
   sfx::FloppyVolume floppy;
-  if (!options.list && destination.floppy) {
-    floppy = sfx::OpenFloppyVolume(destination.host_path);
+  {
+    SideThread check([&] {
+      check_status = sfx::CheckArchive(*file, program, trailer, check_error);
+      if (check_status == sfx::kExitOk && destination_found && !options.list &&
+          destination.floppy) {
+        floppy = sfx::OpenFloppyVolume(destination.host_path);
+      }
+    });
+    source->InflateHere();
   }
+  if (check_status != sfx::kExitOk) return Fail(program, check_error, check_status);
+  if (!destination_found) return Fail(program, destination_error, sfx::kExitBadOptions);
   status = source->OpenReader(program, error);
   if (status != sfx::kExitOk) return Fail(program, error, status);
 
