@@ -284,6 +284,7 @@ std::vector<std::uint16_t> VolumeImpl::Chain(std::uint16_t first) const {
 std::vector<std::size_t> VolumeImpl::EntrySlots(const Directory& dir) const {
   std::vector<std::size_t> slots;
   if (dir.root) {
+    slots.reserve(layout_.root_entries);
     const std::size_t start = static_cast<std::size_t>(layout_.RootStart()) * kSectorBytes;
     for (std::uint32_t i = 0; i < layout_.root_entries; ++i) slots.push_back(start + i * kEntryBytes);
     return slots;

@@ -70,10 +70,16 @@ int ReadData(struct archive* a, std::uint64_t limit, std::vector<std::uint8_t>& 
       too_large = true;
       return kExitOk;
     }
-    // Sparse entries give their holes as gaps between blocks.
+    // Sparse entries give their holes as gaps between blocks; a block that follows the
+    // last one (the usual case) is appended without clearing its place first.
+    const auto* bytes = static_cast<const std::uint8_t*>(block);
     const std::size_t end = static_cast<std::size_t>(offset) + size;
+    if (static_cast<std::size_t>(offset) == data.size()) {
+      data.insert(data.end(), bytes, bytes + size);
+      continue;
+    }
     if (data.size() < end) data.resize(end, 0);
-    std::memcpy(data.data() + offset, block, size);
+    std::memcpy(data.data() + offset, bytes, size);
   }
 }
 
