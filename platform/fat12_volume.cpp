@@ -282,18 +282,22 @@ std::vector<std::uint16_t> VolumeImpl::Chain(std::uint16_t first) const {
 }
 
 std::vector<std::size_t> VolumeImpl::EntrySlots(const Directory& dir) const {
+  // Sized first and filled in place: every file written looks through its directory and
+  // the root several times.
   std::vector<std::size_t> slots;
   if (dir.root) {
-    slots.reserve(layout_.root_entries);
     const std::size_t start = static_cast<std::size_t>(layout_.RootStart()) * kSectorBytes;
-    for (std::uint32_t i = 0; i < layout_.root_entries; ++i) slots.push_back(start + i * kEntryBytes);
+    slots.resize(layout_.root_entries);
+    for (std::size_t i = 0; i < slots.size(); ++i) slots[i] = start + i * kEntryBytes;
     return slots;
   }
-  for (const std::uint16_t cluster : Chain(dir.cluster)) {
+  const std::vector<std::uint16_t> chain = Chain(dir.cluster);
+  const std::size_t per_cluster = layout_.ClusterBytes() / kEntryBytes;
+  slots.resize(chain.size() * per_cluster);
+  std::size_t at = 0;
+  for (const std::uint16_t cluster : chain) {
     const std::size_t start = layout_.ClusterOffset(cluster);
-    for (std::size_t i = 0; i < layout_.ClusterBytes() / kEntryBytes; ++i) {
-      slots.push_back(start + i * kEntryBytes);
-    }
+    for (std::size_t i = 0; i < per_cluster; ++i) slots[at++] = start + i * kEntryBytes;
   }
   return slots;
 }
