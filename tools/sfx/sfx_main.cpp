@@ -45,7 +45,7 @@ class SideThread {
   explicit SideThread(std::function<void()> work) : work_(std::move(work)) {
     sigset_t all, previous;
     sigfillset(&all);
-    pthread_sigmask(SIG_BLOCK, &all, &previous);
+    if (pthread_sigmask(SIG_BLOCK, &all, &previous) != 0) return;  // Join runs it instead
     started_ = pthread_create(
                    &thread_, nullptr,
                    [](void* self) -> void* {
@@ -53,7 +53,8 @@ class SideThread {
                      return nullptr;
                    },
                    this) == 0;
-    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    // Putting back the mask the call above returned cannot fail.
+    (void)pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   }
   ~SideThread() { Join(); }
   SideThread(const SideThread&) = delete;
@@ -61,7 +62,8 @@ class SideThread {
 
   void Join() {
     if (started_) {
-      pthread_join(thread_, nullptr);
+      // Cannot fail: the thread was started here and is joined once.
+      (void)pthread_join(thread_, nullptr);
       started_ = false;
     } else if (work_) {
       work_();
