@@ -183,8 +183,15 @@ bool PtySession::Start(const LaunchOptions& options) {
     if (job > 0) {
       setpgid(job, job);
       [[maybe_unused]] const ssize_t n = write(job_report[1], &job, sizeof job);
+      const bool take_back = options.shell_takes_terminal_at_stop;
       int status = 0;
-      while (waitpid(job, &status, 0) < 0 && errno == EINTR) {
+      for (;;) {
+        if (waitpid(job, &status, take_back ? WUNTRACED : 0) < 0) {
+          if (errno == EINTR) continue;
+          _exit(127);
+        }
+        if (!WIFSTOPPED(status)) break;
+        tcsetpgrp(STDIN_FILENO, getpgrp());
       }
       if (WIFSIGNALED(status)) {
         signal(WTERMSIG(status), SIG_DFL);
@@ -220,6 +227,7 @@ bool PtySession::Start(const LaunchOptions& options) {
       return false;
     }
     job_ = job;
+    shell_takes_terminal_ = options.shell_takes_terminal_at_stop;
   }
   return true;
 }
@@ -418,7 +426,9 @@ bool PtySession::WaitForStopped(Deadline deadline) {
         std::fclose(file);
         const std::string text(line, n);
         const std::size_t close = text.rfind(')');
-        return close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'T';
+        const bool stopped =
+            close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'T';
+        return stopped && (!shell_takes_terminal_ || tcgetpgrp(master_) != job_);
       },
       "the program to stop", deadline);
 }
