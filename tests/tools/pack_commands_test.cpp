@@ -232,10 +232,20 @@ TEST_F(PackCommandsTest, VerifyIsSilentOnASoundFileAndNamesADamagedPayload) {
   run = RunPack({"verify", program_});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "");
-  EXPECT_NE(run.err.find(program_ + ": disk 2 damaged payload: " + program_ + " disk 2"), std::string::npos)
+  EXPECT_NE(run.err.find("quenby-pack: " + program_ + ": disk 2 damaged payload: " + program_ +
+                         " disk 2"),
+            std::string::npos)
       << run.err;
   EXPECT_NE(run.err.find("CRC"), std::string::npos) << run.err;
   EXPECT_EQ(run.err.find("quenby-pack-"), std::string::npos) << "names the scratch copy: " << run.err;
+
+  // What is not a distribution at all is named by every command that reads one.
+  for (const char* command : {"verify", "inspect"}) {
+    SCOPED_TRACE(command);
+    run = RunPack({command, description_});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err.rfind("quenby-pack: " + description_ + ": ", 0), 0) << run.err;
+  }
 }
 
 TEST_F(PackCommandsTest, InspectJsonDescribesHeaderDisksAndFiles) {

@@ -326,7 +326,7 @@ TEST(SfxExitStatus, HelpDocumentsOptionsAndStatuses) {
   }
   const ProgramRun version = RunStub({kStub, "--version"});
   EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.out, std::string("quenby-sfx ") + DERVANTO_VERSION + "\n");
+  EXPECT_EQ(version.out, std::string("quenby-sfx (Dervanto) ") + DERVANTO_VERSION + "\n");
 }
 
 TEST(SfxExitStatus, AUsageErrorIsTenWithTheUsageOnStandardError) {
