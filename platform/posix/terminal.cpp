@@ -186,6 +186,9 @@ void TerminalDevice::HandleResize() {
 }
 
 void TerminalDevice::Write(std::string_view bytes) {
+  // Dropped while the terminal is given back at a stop: the continue in the foreground
+  // draws the whole screen again.
+  if (signals::LeftAtStop()) return;
   while (!bytes.empty() && !output_lost_) {
     const ssize_t n = write(kOutputFd, bytes.data(), bytes.size());
     if (n > 0) {
@@ -408,6 +411,8 @@ void TerminalDevice::Shutdown() {
   // Disarmed first: a stop from now on finds the terminal being restored, and its
   // continue must not take it back into raw mode.
   signals::DisarmRestore();
+  // Given back at a stop, the terminal already has its own modes and screen.
+  if (signals::LeftAtStop()) return;
   Write(kTerminalLeave);
   tcsetattr(kInputFd, TCSADRAIN, &saved_);
 }

@@ -26,6 +26,9 @@ int g_wake_pipe[2] = {-1, -1};
 
 volatile sig_atomic_t g_restore_armed = 0;
 volatile sig_atomic_t g_lent = 0;
+// Set while the terminal is given back at a stop and not yet taken again: the job is
+// stopped or in the background, and the terminal belongs to the shell and its jobs.
+volatile sig_atomic_t g_left_at_stop = 0;
 int g_restore_fd = -1;
 termios g_saved_modes{};
 termios g_raw_modes{};
@@ -86,6 +89,7 @@ void Reenter() {
   tcsetattr(g_restore_fd, TCSADRAIN, g_lent ? &g_saved_modes : &g_raw_modes);
   WriteAll(kTerminalEnter);
   if (g_lent) WriteAll(kTerminalLend);
+  g_left_at_stop = 0;
   g_continued = 1;
   Wake();
 }
@@ -98,9 +102,10 @@ void OnContinue(int) {
 
 void OnStop(int signal_number) {
   const int saved_errno = errno;
-  if (g_restore_armed && InForeground()) {
+  if (g_restore_armed && !g_left_at_stop && InForeground()) {
     WriteAll(kTerminalLeave);
     tcsetattr(g_restore_fd, TCSADRAIN, &g_saved_modes);
+    g_left_at_stop = 1;
   }
   // Stop with the default action; the handler comes back once the process runs again.
   struct sigaction standard {};
@@ -229,6 +234,8 @@ void ArmRestore(int fd, const termios& saved, const termios& raw) {
 }
 
 void DisarmRestore() { g_restore_armed = 0; }
+
+bool LeftAtStop() { return g_left_at_stop != 0; }
 
 void SetLent(bool lent) { g_lent = lent ? 1 : 0; }
 

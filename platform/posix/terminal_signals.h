@@ -34,6 +34,10 @@ void RaiseTermination(int signal_number);
 // continue sets `raw` again and enters the program's screen.
 void ArmRestore(int fd, const termios& saved, const termios& raw);
 void DisarmRestore();
+// True while a stop has given the terminal back and no continue in the foreground has
+// taken it again: the program then writes nothing to it and leaves its modes alone (a
+// job ended while stopped or in the background must not draw over the shell's screen).
+bool LeftAtStop();
 // A child program has the terminal, in the terminal's own modes, on the program's screen
 // with the cursor shown: a continue then keeps those modes.
 void SetLent(bool lent);

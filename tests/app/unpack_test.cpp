@@ -1,7 +1,6 @@
 // The work directory and the payload files: numbering, the copy with its percentages, the
 // overwrite question, the failures and the clean-up.
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +17,7 @@
 #include "report/error_report.h"
 #include "tests/app/program_fixture.h"
 #include "tests/support/datafile_maker.h"
+#include "tests/support/small_volume.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -255,14 +255,9 @@ TEST_F(UnpackTest, OverwriteQuestionForTheSameFileName) {
 }
 
 TEST_F(UnpackTest, FullDriveIsReportedAndNothingIsDone) {
-  const std::string small = tmp.MakeDir("small");
-  if (::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=64k") != 0) {
-    GTEST_SKIP() << "cannot mount a small tmpfs here";
-  }
-  struct Unmount {
-    std::string path;
-    ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
-  } unmount{small};
+  const testsupport::SmallVolume volume(tmp, "64k");
+  if (!volume.mounted()) GTEST_SKIP() << "cannot mount a small tmpfs here";
+  const std::string& small = volume.path();
   testsupport::EnvScope on_small{"DERVANTO_DRIVE_C", small};
 
   DataFileRecipe recipe;

@@ -48,7 +48,7 @@ class FlowE2eTest : public ::testing::Test {
   // The program starts from a shell that has written a line before it, as in a real
   // terminal: its screen must not come back under the program's last words.
   bool Start(pty::PtySession& session, const std::string& program, int rows = 25,
-             bool job_control = false) {
+             bool job_control = false, bool shell_takes_terminal_at_stop = false) {
     return session.Start({.argv = {"/bin/sh", "-c", std::string("echo ") + kEarlierLine + "; exec \"$0\"",
                                    program},
                           .environment = {{"DERVANTO_DRIVE_C", drive_c},
@@ -56,7 +56,8 @@ class FlowE2eTest : public ::testing::Test {
                                           {"DERVANTO_CURRENT_DRIVE", "C"}},
                           .directory = drive_c,
                           .rows = rows,
-                          .job_control = job_control});
+                          .job_control = job_control,
+                          .shell_takes_terminal_at_stop = shell_takes_terminal_at_stop});
   }
   static constexpr const char* kEarlierLine = "Earlier shell output";
 
@@ -312,6 +313,29 @@ TEST_F(FlowE2eTest, StopAndContinueRestoreAndRepaint) {
   session.SendKey(Key::kF3);
   ExitThroughTheQuestion(session);
   EXPECT_TRUE(WorkDirectories().empty());
+}
+
+// Stopped, then ended as a shell's kill %1 ends a job (TERM, then CONT) while the shell has
+// the terminal: the program cleans up and ends without touching the shell's terminal.
+TEST_F(FlowE2eTest, EndedWhileStoppedItCleansUpAndLeavesTheShellsTerminalAlone) {
+  const std::string program = MakeProgram(testsupport::OneDiskRecipe());
+  pty::PtySession session;
+  ASSERT_TRUE(Start(session, program, 25, /*job_control=*/true,
+                    /*shell_takes_terminal_at_stop=*/true))
+      << session.Error();
+  ASSERT_NO_FATAL_FAILURE(ReachMenuAfterUnpacking(session));
+  session.Signal(SIGTSTP);
+  ASSERT_TRUE(session.WaitForStopped()) << session.Failure();
+  ASSERT_TRUE(session.WaitForText(kEarlierLine)) << session.Failure();
+  const std::size_t written_before = session.Output().size();
+
+  ::kill(-session.Pid(), SIGTERM);
+  ::kill(-session.Pid(), SIGCONT);
+  EXPECT_EQ(session.WaitForExit(), 128 + SIGTERM) << session.Failure();
+  EXPECT_TRUE(WorkDirectories().empty());
+  EXPECT_EQ(session.Output().size(), written_before) << "written over the shell's screen";
+  EXPECT_TRUE(session.CookedModes());
+  EXPECT_FALSE(session.AlternateScreen());
 }
 
 // 80 x 24 is a common default: the message there says how to leave, and its keys end the

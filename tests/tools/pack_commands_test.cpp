@@ -21,6 +21,7 @@
 #include "tests/support/datafile_maker.h"
 #include "tests/support/fat_oracles.h"
 #include "tests/support/run_program.h"
+#include "tests/support/small_volume.h"
 #include "tests/support/temp_dir.h"
 #include "tools/pack/distribution.h"
 #include "tools/pack/short_name_rules.h"
@@ -232,10 +233,20 @@ TEST_F(PackCommandsTest, VerifyIsSilentOnASoundFileAndNamesADamagedPayload) {
   run = RunPack({"verify", program_});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "");
-  EXPECT_NE(run.err.find(program_ + ": disk 2 damaged payload: " + program_ + " disk 2"), std::string::npos)
+  EXPECT_NE(run.err.find("quenby-pack: " + program_ + ": disk 2 damaged payload: " + program_ +
+                         " disk 2"),
+            std::string::npos)
       << run.err;
   EXPECT_NE(run.err.find("CRC"), std::string::npos) << run.err;
   EXPECT_EQ(run.err.find("quenby-pack-"), std::string::npos) << "names the scratch copy: " << run.err;
+
+  // What is not a distribution at all is named by every command that reads one.
+  for (const char* command : {"verify", "inspect"}) {
+    SCOPED_TRACE(command);
+    run = RunPack({command, description_});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err.rfind("quenby-pack: " + description_ + ": ", 0), 0) << run.err;
+  }
 }
 
 TEST_F(PackCommandsTest, InspectJsonDescribesHeaderDisksAndFiles) {
@@ -305,6 +316,32 @@ TEST_F(PackCommandsTest, ExtractRefusesBadDestinationsAndStopsAtADamagedPayload)
   EXPECT_EQ(run.err.find(".quenby-pack-"), std::string::npos) << "names the work directory: " << run.err;
   EXPECT_TRUE(fs::exists(out + "/DISK1/README.TXT"));
   EXPECT_FALSE(fs::exists(out + "/DISK2/FILE2.DAT"));
+}
+
+// Every command that writes stops on a full disk with the reason, and leaves no file that
+// looks finished: no program, no half-extracted file, no image.
+TEST_F(PackCommandsTest, AFullOutputDiskStopsEachCommandAndLeavesNothingHalfWritten) {
+  const testsupport::SmallVolume volume(dir_, "32k");
+  if (!volume.mounted()) GTEST_SKIP() << "mounting a tmpfs is not permitted here";
+  const std::string& full = volume.path();
+
+  ProgramRun run = RunPack({description_, "-o", full + "/CMDTEST.EXE"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("No space left on device"), std::string::npos) << run.err;
+  EXPECT_EQ(Entries(full), std::vector<std::string>{});
+
+  run = RunPack({"images", program_, "-o", full});
+  EXPECT_NE(run.status, 0);
+  EXPECT_NE(run.err.find("No space left on device"), std::string::npos) << run.err;
+  EXPECT_EQ(Entries(full), std::vector<std::string>{});
+
+  // Disk 1 fits, disk 2 does not: the payload's own status for a full disk, and disk 2's
+  // file is not there at all.
+  run = RunPack({"extract", program_, "-o", full});
+  EXPECT_EQ(run.status, 50) << run.err;
+  EXPECT_NE(run.err.find("disk 2: extraction failed (status 50)"), std::string::npos) << run.err;
+  EXPECT_EQ(testsupport::ReadFile(full + "/DISK1/SUB/DATA.BIN"), NoiseBytes(20000, 1));
+  EXPECT_FALSE(fs::exists(full + "/DISK2/FILE2.DAT"));
 }
 
 TEST_F(PackCommandsTest, ATerminationEndsThePayloadAndRemovesTheWorkDirectory) {

@@ -4,7 +4,6 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,6 +18,7 @@
 #include "platform/fat12.h"
 #include "tests/support/fat_oracles.h"
 #include "tests/support/run_program.h"
+#include "tests/support/small_volume.h"
 #include "tests/support/temp_dir.h"
 #include "tests/tools/tar_gz_maker.h"
 #include "tools/sfx/payload_format.h"
@@ -32,6 +32,7 @@ namespace fs = std::filesystem;
 using testsupport::EnvScope;
 using testsupport::ProgramRun;
 using testsupport::ReadFile;
+using testsupport::SmallVolume;
 using testsupport::TempDir;
 
 const std::string kStub = std::string(DERVANTO_BIN_DIR) + "/quenby-sfx";
@@ -326,7 +327,7 @@ TEST(SfxExitStatus, HelpDocumentsOptionsAndStatuses) {
   }
   const ProgramRun version = RunStub({kStub, "--version"});
   EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.out, std::string("quenby-sfx ") + DERVANTO_VERSION + "\n");
+  EXPECT_EQ(version.out, std::string("quenby-sfx (Dervanto) ") + DERVANTO_VERSION + "\n");
 }
 
 TEST(SfxExitStatus, AUsageErrorIsTenWithTheUsageOnStandardError) {
@@ -510,25 +511,6 @@ TEST(SfxRefusal, AFileWithoutANameIsRefusedNotSkipped) {
 }
 
 // ----- full destinations -----
-
-// A small tmpfs of its own, when this process may mount one.
-class SmallVolume {
- public:
-  SmallVolume(const TempDir& dir, const char* size) : path_(dir / "volume") {
-    fs::create_directory(path_);
-    const std::string options = std::string("size=") + size;
-    mounted_ = mount("tmpfs", path_.c_str(), "tmpfs", 0, options.c_str()) == 0;
-  }
-  ~SmallVolume() {
-    if (mounted_) umount2(path_.c_str(), MNT_DETACH);
-  }
-  bool mounted() const { return mounted_; }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-  bool mounted_ = false;
-};
 
 TEST(SfxFull, AFullDestinationGivesFiftyAndRemovesThePartialFile) {
   TempDir dir("sfx");

@@ -66,7 +66,7 @@ const char kImagesUsage[] =
     "      --format PATH            the format command (default: FORMAT.COM beside\n"
     "                               quenby-pack)\n";
 
-struct CommandSpec {
+struct CommandSyntax {
   const char* name;
   Command command;
   const char* short_options;
@@ -75,8 +75,8 @@ struct CommandSpec {
   bool needs_output;
 };
 
-const std::vector<CommandSpec>& Specs() {
-  static const std::vector<CommandSpec> specs = {
+const std::vector<CommandSyntax>& Syntaxes() {
+  static const std::vector<CommandSyntax> syntaxes = {
       {"", Command::kBuild, ":ho:",
        {{"output", required_argument, nullptr, 'o'},
         {"runtime", required_argument, nullptr, kRuntime},
@@ -105,7 +105,7 @@ const std::vector<CommandSpec>& Specs() {
         {nullptr, 0, nullptr, 0}},
        1, true},
   };
-  return specs;
+  return syntaxes;
 }
 
 CommandLine UsageError(std::string topic, std::string error) {
@@ -143,17 +143,17 @@ std::string UsageText(const std::string& topic) {
 }
 
 CommandLine ParseCommandLine(const std::vector<std::string>& args) {
-  const CommandSpec* spec = &Specs()[0];
+  const CommandSyntax* syntax = &Syntaxes()[0];
   std::size_t first = 0;
   if (!args.empty()) {
-    for (const CommandSpec& s : Specs()) {
+    for (const CommandSyntax& s : Syntaxes()) {
       if (*s.name && args[0] == s.name) {
-        spec = &s;
+        syntax = &s;
         first = 1;
       }
     }
   }
-  const std::string topic = spec->name;
+  const std::string topic = syntax->name;
   // getopt_long wants a mutable, null-terminated vector with a program name in front.
   std::vector<std::string> texts;
   texts.push_back(first ? topic : "quenby-pack");
@@ -163,14 +163,14 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   argv.push_back(nullptr);
 
   CommandLine line;
-  line.command = spec->command;
+  line.command = syntax->command;
   line.topic = topic;
   opterr = 0;
   optind = 0;  // glibc: start afresh, the permuting state included
   for (;;) {
     int index = -1;
-    const int c = getopt_long(static_cast<int>(texts.size()), argv.data(), spec->short_options,
-                              spec->long_options.data(), &index);
+    const int c = getopt_long(static_cast<int>(texts.size()), argv.data(), syntax->short_options,
+                              syntax->long_options.data(), &index);
     if (c == -1) break;
     const std::string value = optarg ? optarg : "";
     switch (c) {
@@ -203,7 +203,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     line.input = argv[i];
   }
   if (line.input.empty()) return UsageError(topic, first ? topic + ": no FILE given" : "no description given");
-  if (spec->needs_output && line.output.empty())
+  if (syntax->needs_output && line.output.empty())
     return UsageError(topic, first ? topic + ": no output directory given (-o DIR)" : "no output given (-o OUTPUT)");
   return line;
 }

@@ -174,7 +174,7 @@ int Inspect(const std::string& file, std::ostream& out, std::ostream& err) {
   Distribution d;
   std::string error;
   if (!LoadDistribution(file, d, error)) {
-    err << error << '\n';
+    err << "quenby-pack: " << error << '\n';
     return 1;
   }
   Lines r(out);
@@ -208,7 +208,7 @@ int InspectJson(const std::string& file, std::ostream& out, std::ostream& err) {
   Distribution d;
   std::string error;
   if (!LoadDistribution(file, d, error)) {
-    err << error << '\n';
+    err << "quenby-pack: " << error << '\n';
     return 1;
   }
   nlohmann::ordered_json j;
@@ -230,10 +230,10 @@ int Verify(const std::string& file, std::ostream& err) {
   Distribution d;
   std::string error;
   if (!LoadDistribution(file, d, error)) {
-    err << error << '\n';
+    err << "quenby-pack: " << error << '\n';
     return 1;
   }
-  for (const auto& p : d.problems) err << file << ": " << p << '\n';
+  for (const auto& p : d.problems) err << "quenby-pack: " << file << ": " << p << '\n';
   return d.problems.empty() ? 0 : 1;
 }
 

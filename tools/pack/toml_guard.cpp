@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "platform/utf8.h"
+
 namespace pack {
 
 namespace {
@@ -34,24 +36,6 @@ char32_t DecodeUtf8(std::string_view text, std::size_t i, std::size_t& length) {
   if (overlong || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return 0;
   length = n;
   return c;
-}
-
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
 }
 
 enum class State { kNormal, kComment, kBasic, kLiteral, kMultiBasic, kMultiLiteral };
@@ -168,7 +152,7 @@ bool ShieldForToml(std::string_view document, std::string& shielded, int& line,
       reason = "the private-use characters from U+F0000 to U+FFFFF cannot be read";
       return false;
     }
-    AppendUtf8(shielded, c < 0x10000 ? kShieldBase + c : c);
+    platform::AppendUtf8(shielded, c < 0x10000 ? kShieldBase + c : c);
     i += length;
   }
   return true;
@@ -184,7 +168,7 @@ std::string UnshieldText(std::string_view text) {
       out += text[i++];
       continue;
     }
-    AppendUtf8(out, c >= kShieldBase && c < kShieldEnd ? c - kShieldBase : c);
+    platform::AppendUtf8(out, c >= kShieldBase && c < kShieldEnd ? c - kShieldBase : c);
     i += length;
   }
   return out;

@@ -145,7 +145,7 @@ int main(int argc, char** argv) {
     return sfx::kExitOk;
   }
   if (options.version) {
-    std::printf("quenby-sfx %s\n", DERVANTO_VERSION);
+    std::printf("quenby-sfx (Dervanto) %s\n", DERVANTO_VERSION);
     return sfx::kExitOk;
   }
   sfx::CatchInterruptions();

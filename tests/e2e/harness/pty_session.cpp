@@ -19,28 +19,12 @@
 #include <cstring>
 #include <filesystem>
 
+#include "platform/utf8.h"
+
 namespace pty {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-void AppendUtf8(std::string& out, std::uint32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
 
 int PidFd(pid_t pid) { return static_cast<int>(syscall(SYS_pidfd_open, pid, 0)); }
 
@@ -183,8 +167,15 @@ bool PtySession::Start(const LaunchOptions& options) {
     if (job > 0) {
       setpgid(job, job);
       [[maybe_unused]] const ssize_t n = write(job_report[1], &job, sizeof job);
+      const bool take_back = options.shell_takes_terminal_at_stop;
       int status = 0;
-      while (waitpid(job, &status, 0) < 0 && errno == EINTR) {
+      for (;;) {
+        if (waitpid(job, &status, take_back ? WUNTRACED : 0) < 0) {
+          if (errno == EINTR) continue;
+          _exit(127);
+        }
+        if (!WIFSTOPPED(status)) break;
+        tcsetpgrp(STDIN_FILENO, getpgrp());
       }
       if (WIFSIGNALED(status)) {
         signal(WTERMSIG(status), SIG_DFL);
@@ -220,6 +211,7 @@ bool PtySession::Start(const LaunchOptions& options) {
       return false;
     }
     job_ = job;
+    shell_takes_terminal_ = options.shell_takes_terminal_at_stop;
   }
   return true;
 }
@@ -330,7 +322,7 @@ std::string PtySession::CellText(int row, int column) const {
   }
   std::string text;
   for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i) {
-    AppendUtf8(text, cell.chars[i]);
+    platform::AppendUtf8(text, cell.chars[i]);
   }
   return text;
 }
@@ -418,7 +410,9 @@ bool PtySession::WaitForStopped(Deadline deadline) {
         std::fclose(file);
         const std::string text(line, n);
         const std::size_t close = text.rfind(')');
-        return close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'T';
+        const bool stopped =
+            close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'T';
+        return stopped && (!shell_takes_terminal_ || tcgetpgrp(master_) != job_);
       },
       "the program to stop", deadline);
 }

@@ -46,6 +46,9 @@ struct LaunchOptions {
   // ends with its status. Only then do SIGTSTP, SIGTTIN and SIGTTOU stop the program
   // (a process group that no shell of its session could continue never stops).
   bool job_control = false;
+  // Under job control: the shell takes the terminal back when the job stops, as an
+  // interactive shell does before it shows its prompt again.
+  bool shell_takes_terminal_at_stop = false;
 };
 
 // A program built into the build's bin directory (DERVANTO_BIN_DIR in the environment,
@@ -118,7 +121,8 @@ class PtySession {
   void Signal(int signal_number);
   pid_t Pid() const { return job_ > 0 ? job_ : pid_; }
   // Waits until the program is stopped (by SIGTSTP and the like), reading its output
-  // meanwhile; it runs on after Signal(SIGCONT).
+  // meanwhile; it runs on after Signal(SIGCONT). With shell_takes_terminal_at_stop, also
+  // until the shell has the terminal again.
   bool WaitForStopped(Deadline deadline = kDefaultDeadline);
 
   // Waits for the program's end: its exit status, 128 + the signal that ended it, or
@@ -141,6 +145,7 @@ class PtySession {
   int master_ = -1;
   pid_t pid_ = -1;
   pid_t job_ = -1;  // the program under job control, else -1
+  bool shell_takes_terminal_ = false;
   std::optional<int> status_;
   int rows_ = 25, columns_ = 80;
   bool alternate_screen_ = false;
