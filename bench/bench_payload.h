@@ -30,7 +30,8 @@ inline std::string PayloadBytes(const std::string& stub, const std::string& arch
   trailer.archive_length = static_cast<std::uint32_t>(archive.size());
   trailer.archive_crc32 = sfx::Crc32(0, archive_bytes);
   const auto encoded = sfx::EncodeTrailer(trailer);
-  return stub + archive + std::string(reinterpret_cast<const char*>(encoded.data()), encoded.size());
+  return stub + archive +
+         std::string(reinterpret_cast<const char*>(encoded.data()), encoded.size());
 }
 
 }  // namespace bench

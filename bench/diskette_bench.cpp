@@ -30,8 +30,8 @@ constexpr int kRounds = 15;
 
 // Runs the program with its output and errors sent to /dev/null; its exit status, or -1.
 int Run(const std::vector<std::string>& args, const std::string& input = "/dev/null") {
-  return testsupport::RunProgram(
-             args, {input, testsupport::Sink::kDiscard, testsupport::Sink::kDiscard})
+  return testsupport::RunProgram(args,
+                                 {input, testsupport::Sink::kDiscard, testsupport::Sink::kDiscard})
       .status;
 }
 
@@ -101,8 +101,8 @@ int main() {
   // The image lives where a user's would, on a disk file system (/tmp may be in memory,
   // where a sync costs nothing): in the build tree unless DISKETTE_BENCH_DIR says where.
   const char* base = std::getenv("DISKETTE_BENCH_DIR");
-  std::string pattern = std::string(base != nullptr ? base : DERVANTO_BIN_DIR) +
-                        "/diskette_bench.XXXXXX";
+  std::string pattern =
+      std::string(base != nullptr ? base : DERVANTO_BIN_DIR) + "/diskette_bench.XXXXXX";
   if (mkdtemp(pattern.data()) == nullptr) {
     std::perror("mkdtemp");
     return 1;
@@ -127,8 +127,8 @@ int main() {
   for (int round = 0; round < kRounds; ++round) {
     failures += !InsertNewDiskette(image);
     auto start = Clock::now();
-    failures += Run({bin + "/FORMAT.COM", "A:", "/F:1.44", "/U", "", "", "/V:\"BENCH\""},
-                    answers) != 0;
+    failures +=
+        Run({bin + "/FORMAT.COM", "A:", "/F:1.44", "/U", "", "", "/V:\"BENCH\""}, answers) != 0;
     our_format.push_back(Milliseconds(start));
     failures += Run({payload, "-d", "-o", "A:\\"}) != 0;
     ours.push_back(Milliseconds(start));
@@ -138,8 +138,8 @@ int main() {
     start = Clock::now();
     failures += Run({"mformat", "-C", "-f", "1440", "-v", "BENCH", "-i", image, "::"}) != 0;
     their_format.push_back(Milliseconds(start));
-    failures += Run({"mcopy", "-s", "-i", image, tree + "/BIN", tree + "/DATA", tree + "/DOC",
-                     "::"}) != 0;
+    failures +=
+        Run({"mcopy", "-s", "-i", image, tree + "/BIN", tree + "/DATA", tree + "/DOC", "::"}) != 0;
     const auto sync_start = Clock::now();
     failures += !SyncFile(image);
     their_sync.push_back(Milliseconds(sync_start));
@@ -153,13 +153,15 @@ int main() {
   }
   const double a = Median(ours);
   const double b = Median(theirs);
-  std::printf("one full diskette, durable (median of %d): FORMAT.COM + quenby-sfx %.1f ms, "
-              "mformat + mcopy -s + fdatasync %.1f ms\n",
-              kRounds, a, b);
-  std::printf("  the format alone: FORMAT.COM %.1f ms, mformat %.1f ms; the anchor's sync %.1f ms\n",
-              Median(our_format), Median(their_format), Median(their_sync));
+  std::printf(
+      "one full diskette, durable (median of %d): FORMAT.COM + quenby-sfx %.1f ms, "
+      "mformat + mcopy -s + fdatasync %.1f ms\n",
+      kRounds, a, b);
+  std::printf(
+      "  the format alone: FORMAT.COM %.1f ms, mformat %.1f ms; the anchor's sync %.1f ms\n",
+      Median(our_format), Median(their_format), Median(their_sync));
   bench::Targets targets;
-  targets.Report("full format + extraction of a full diskette vs mformat + mcopy -s + sync",
-                 a / b, bench::Better::kLower, kTarget);
+  targets.Report("full format + extraction of a full diskette vs mformat + mcopy -s + sync", a / b,
+                 bench::Better::kLower, kTarget);
   return targets.Status();
 }

@@ -73,10 +73,11 @@ std::uintmax_t MakeCorpus(const fs::path& into) {
 }
 
 bool Capture(const std::vector<std::string>& args, std::string& out) {
-  const testsupport::ProgramRun run =
-      testsupport::RunProgram(args, {"/dev/null", testsupport::Sink::kCapture, testsupport::Sink::kInherit});
+  const testsupport::ProgramRun run = testsupport::RunProgram(
+      args, {"/dev/null", testsupport::Sink::kCapture, testsupport::Sink::kInherit});
   out = run.out;
-  if (run.status != 0) std::fprintf(stderr, "%s failed: %s\n", args[0].c_str(), run.failure.c_str());
+  if (run.status != 0)
+    std::fprintf(stderr, "%s failed: %s\n", args[0].c_str(), run.failure.c_str());
   return run.status == 0;
 }
 
@@ -144,7 +145,8 @@ double SizeRatio(const fs::path& work, const fs::path& corpus) {
     return -1;
   }
   const double anchor = static_cast<double>(anchor_gz.size());
-  std::printf("  tar --sort=name | gzip -6: %zu bytes in %.3f s\n", anchor_gz.size(), anchor_seconds);
+  std::printf("  tar --sort=name | gzip -6: %zu bytes in %.3f s\n", anchor_gz.size(),
+              anchor_seconds);
   std::printf("  name order, libdeflate 9: ratio %.3f\n", DeflateSize(tar, 9) / anchor);
   std::printf("  name order, libdeflate 12: ratio %.3f\n", DeflateSize(tar, 12) / anchor);
   std::printf("  payload (similarity order, libdeflate 12): %u bytes, ratio %.3f, in %.3f s\n",

@@ -36,8 +36,8 @@ const std::string kStub = kBin + "/quenby-sfx";
 // Runs the program with its output sent to /dev/null (its errors still show); its exit
 // status, or -1.
 int Run(const std::vector<std::string>& args) {
-  return testsupport::RunProgram(args, {"/dev/null", testsupport::Sink::kDiscard,
-                                        testsupport::Sink::kInherit})
+  return testsupport::RunProgram(
+             args, {"/dev/null", testsupport::Sink::kDiscard, testsupport::Sink::kInherit})
       .status;
 }
 
@@ -151,17 +151,15 @@ int main(int argc, char** argv) {
                  bench::Better::kLower, 1.10);
 
   for (int i = 0; i < small_files; ++i) {
-    WriteFile(work / "small" / ("DIR" + std::to_string(i % 100)) /
-                  ("FILE" + std::to_string(i) + ".TXT"),
-              Words(gen, 512 + gen() % 4096));
+    WriteFile(
+        work / "small" / ("DIR" + std::to_string(i % 100)) / ("FILE" + std::to_string(i) + ".TXT"),
+        Words(gen, 512 + gen() % 4096));
   }
   targets.Report(std::to_string(small_files) + " small files vs GNU tar -xzf",
-                 Compare(work, "small", work / "small", "tar", "tar"), bench::Better::kLower,
-                 1.00);
+                 Compare(work, "small", work / "small", "tar", "tar"), bench::Better::kLower, 1.00);
 
   for (int i = 0; i < 5; ++i) {
-    WriteFile(work / "words" / ("WORDS" + std::to_string(i) + ".TXT"),
-              Words(gen, megabytes << 20));
+    WriteFile(work / "words" / ("WORDS" + std::to_string(i) + ".TXT"), Words(gen, megabytes << 20));
   }
   const double compressible = Compare(work, "compressible", work / "words", "bsdtar", "bsdtar");
   std::printf("figure compressible 5 large files vs bsdtar -xzf: ratio %.3f (reported)\n",
@@ -176,9 +174,10 @@ int main(int argc, char** argv) {
   }
   const std::uintmax_t stub = SizeOf(kStub);
   const std::uintmax_t anchor = SizeOf(kBin + "/minimal_targz_extract");
-  std::printf("sizes: quenby-sfx %ju bytes, quenby %ju bytes, demo distribution %ju bytes, "
-              "minimal static tar.gz extractor %ju bytes\n",
-              stub, SizeOf(kBin + "/quenby"), SizeOf(distribution), anchor);
+  std::printf(
+      "sizes: quenby-sfx %ju bytes, quenby %ju bytes, demo distribution %ju bytes, "
+      "minimal static tar.gz extractor %ju bytes\n",
+      stub, SizeOf(kBin + "/quenby"), SizeOf(distribution), anchor);
   if (anchor > 0) {
     std::printf("figure stub size vs minimal static tar.gz extractor: ratio %.3f (reported)\n",
                 static_cast<double>(stub) / static_cast<double>(anchor));

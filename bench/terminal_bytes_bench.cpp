@@ -156,10 +156,10 @@ int main() {
       !RunShowcase(showcase_full, showcase_move)) {
     return 1;
   }
-  std::printf("notice to menu: %zu bytes; without blank-run erases %zu; recorded before %.0f; "
-              "full redraw at every flush %zu\n",
-              now.notice_to_menu, before.notice_to_menu, kNoticeToMenuBefore,
-              full_redraw.notice_to_menu);
+  std::printf(
+      "notice to menu: %zu bytes; without blank-run erases %zu; recorded before %.0f; "
+      "full redraw at every flush %zu\n",
+      now.notice_to_menu, before.notice_to_menu, kNoticeToMenuBefore, full_redraw.notice_to_menu);
   std::printf("notice to menu / recorded before: %.3f; / full redraw: %.3f\n",
               Ratio(now.notice_to_menu, kNoticeToMenuBefore),
               Ratio(now.notice_to_menu, full_redraw.notice_to_menu));

@@ -152,8 +152,8 @@ bool Measure(const std::string& dir, const std::string& program, int rounds, Fig
     std::filesystem::remove(copied);
     start = std::chrono::steady_clock::now();
     const bool copied_ok =
-        testsupport::RunProgram({"cp", unpacked, copied},
-                                {"/dev/null", testsupport::Sink::kDiscard, testsupport::Sink::kDiscard})
+        testsupport::RunProgram({"cp", unpacked, copied}, {"/dev/null", testsupport::Sink::kDiscard,
+                                                           testsupport::Sink::kDiscard})
             .status == 0;
     best.cp = std::min(best.cp, Seconds(start));
     std::filesystem::remove(copied);
@@ -167,7 +167,8 @@ bool Measure(const std::string& dir, const std::string& program, int rounds, Fig
 
 int main() {
   const char* tmp_root = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp_root && *tmp_root ? tmp_root : "/tmp") + "/unpack-bench-XXXXXX";
+  std::string pattern =
+      std::string(tmp_root && *tmp_root ? tmp_root : "/tmp") + "/unpack-bench-XXXXXX";
   if (::mkdtemp(pattern.data()) == nullptr) {
     std::perror("mkdtemp");
     return 1;
@@ -219,8 +220,8 @@ int main() {
     const double mib = size.mib;
     std::printf("payload %u MiB, headless console: unpack %.0f MiB/s, cp %.0f MiB/s, ratio %.3f\n",
                 size.mib, mib / headless.unpack, mib / headless.cp, headless.cp / headless.unpack);
-    std::printf("payload %u MiB, %s: unpack %.0f MiB/s, cp %.0f MiB/s\n", size.mib,
-                console.c_str(), mib / best.unpack, mib / best.cp);
+    std::printf("payload %u MiB, %s: unpack %.0f MiB/s, cp %.0f MiB/s\n", size.mib, console.c_str(),
+                mib / best.unpack, mib / best.cp);
     targets.Report("unpack " + std::to_string(size.mib) + " MiB against cp", best.cp / best.unpack,
                    bench::Better::kHigher, 0.95);
   }

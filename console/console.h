@@ -109,8 +109,7 @@ int WaitChar(const char* characters);  // 0 when a read yields nothing
 int ReadListedKey(int& scan, int& character, const char* scan_codes, const char* hotkeys);
 int SelectionKey(int& selection, int count, const char* hotkeys);
 int MenuSelect(int first_row, int& selection, const char* const* items, int count);
-int ButtonBar(int row, int left, int right, int& selection, const char* const* labels,
-              int count);
+int ButtonBar(int row, int left, int right, int& selection, const char* const* labels, int count);
 int EditLine(int row, int column, char* buffer, int max_length);
 
 // Reads and drops keys for as long as one is waiting.

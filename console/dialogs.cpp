@@ -13,7 +13,9 @@ using internal::FormatText;
 
 constexpr int kDialogFrame = 2;
 
-std::string_view TextOf(const char* text) { return text ? std::string_view(text) : std::string_view(); }
+std::string_view TextOf(const char* text) {
+  return text ? std::string_view(text) : std::string_view();
+}
 
 int TitleRows(std::string_view title) { return title.empty() ? 0 : 2; }
 

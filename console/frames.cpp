@@ -24,7 +24,9 @@ constexpr RuleGlyphs kRules[2][2] = {
     {{'\xC7', '\xC4', '\xB6'}, {'\xCC', '\xCD', '\xB9'}},
 };
 
-void PutGlyph(int row, int column, char glyph) { internal::WriteAt(row, column, std::string_view(&glyph, 1)); }
+void PutGlyph(int row, int column, char glyph) {
+  internal::WriteAt(row, column, std::string_view(&glyph, 1));
+}
 
 std::string Repeated(char glyph, int count) {
   return count > 0 ? std::string(static_cast<std::size_t>(count), glyph) : std::string();

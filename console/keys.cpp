@@ -1,7 +1,7 @@
 // Key waits, the selection keys shared by menus and button bars, type-ahead and the bell.
+#include "platform/keys.h"
 #include "console/console.h"
 #include "console/key_lists.h"
-#include "platform/keys.h"
 #include "platform/screen.h"
 
 namespace console {

@@ -33,9 +33,7 @@ struct Colors {
   int text, background;
 };
 
-Colors CurrentColors() {
-  return {platform::Screen().TextColor(), platform::Screen().Background()};
-}
+Colors CurrentColors() { return {platform::Screen().TextColor(), platform::Screen().Background()}; }
 
 // Writes one item, highlighted with text and background swapped.
 template <typename Place>
@@ -56,8 +54,9 @@ int MenuSelect(int first_row, int& selection, const char* const* items, int coun
   const HotkeyList hotkeys = BuildHotkeys(items, count);
   int r = 0;
   do {
-    DrawItems(items, count, selection, normal,
-              [first_row](int i, std::string_view item) { internal::WriteCentered(first_row + i, item); });
+    DrawItems(items, count, selection, normal, [first_row](int i, std::string_view item) {
+      internal::WriteCentered(first_row + i, item);
+    });
     r = SelectionKey(selection, count, hotkeys.keys);
   } while (r == 0);
   return r == 1 ? 1 : 0;

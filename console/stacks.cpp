@@ -51,7 +51,9 @@ void PopColors() {
   SetColors(pair.text, pair.background);
 }
 
-void SetCursorShape(int shape) { platform::Screen().SetCursorShape(static_cast<std::uint16_t>(shape)); }
+void SetCursorShape(int shape) {
+  platform::Screen().SetCursorShape(static_cast<std::uint16_t>(shape));
+}
 
 void PushCursor(int shape) {
   if (cursor_stack.Full()) {

@@ -27,7 +27,8 @@ std::string FullDestination(const std::string& destination) {
 int RunExtractor(int disk_index, const std::string& destination) {
   const int disk = disk_index + 1;
   if (disk < 1 || disk > kMaxDisks || !DiskTable[disk]) {
-    quenby::ReportError(1, "Unable to start the DOS process.\nFree some memory and retry later (%d).",
+    quenby::ReportError(1,
+                        "Unable to start the DOS process.\nFree some memory and retry later (%d).",
                         platform::NotFoundStatus().code);
     return 0;
   }
@@ -38,10 +39,9 @@ int RunExtractor(int disk_index, const std::string& destination) {
   console::ClearScreen();
   const std::string command =
       paths::JoinPath(WorkDir, std::string(FieldText(DiskTable[disk]->FileName)));
-  console::MessageWindow(1, 1, "",
-                         "Disk #%d/%d. Extraction in progress. Please wait...\nRunning: %s %s %s %s",
-                         disk, static_cast<int>(Description.NbDisks), command.c_str(), "-d", "-o",
-                         full_destination.c_str());
+  console::MessageWindow(
+      1, 1, "", "Disk #%d/%d. Extraction in progress. Please wait...\nRunning: %s %s %s %s", disk,
+      static_cast<int>(Description.NbDisks), command.c_str(), "-d", "-o", full_destination.c_str());
   console::MoveTo(5, 0);
   platform::FlushScreen();  // shown while the payload runs
 
@@ -59,16 +59,20 @@ int RunExtractor(int disk_index, const std::string& destination) {
     case 0:
       return 1;
     case kStartFailed:
-      quenby::ReportError(1, "Unable to start the DOS process.\nFree some memory and retry later (%d).",
-                          start_failure.code);
+      quenby::ReportError(
+          1, "Unable to start the DOS process.\nFree some memory and retry later (%d).",
+          start_failure.code);
       return 0;
     case kExitDestinationFull:
-      quenby::ReportError(1, "The disk %c: is full. Please free some space\nor choose another drive.",
+      quenby::ReportError(1,
+                          "The disk %c: is full. Please free some space\nor choose another drive.",
                           destination.empty() ? ' ' : destination[0]);
       return 0;
     default:
       // Any other status, a child ended by a signal included.
-      quenby::ReportError(1, "An error occured during the file extraction.\nCheck that your system has enough disk space.");
+      quenby::ReportError(1,
+                          "An error occured during the file extraction.\nCheck that your system "
+                          "has enough disk space.");
       return 0;
   }
 }

@@ -40,8 +40,7 @@ SignatureCheck CheckSignatures(ByteSource& source) {
   // The trailer: the last 8 bytes. A file too short to hold one has no data file.
   std::uint8_t trailer[kTrailerSize];
   if (size < static_cast<std::int64_t>(kTrailerSize) ||
-      !ReadExactly(source, size - static_cast<std::int64_t>(kTrailerSize), trailer,
-                   kTrailerSize) ||
+      !ReadExactly(source, size - static_cast<std::int64_t>(kTrailerSize), trailer, kTrailerSize) ||
       !IsTrailerSignature(trailer)) {
     out.failure = kInvalidSignature;
     return out;

@@ -10,7 +10,9 @@ void WriteUint32LE(std::uint8_t* bytes, std::uint32_t value) {
   platform::WriteLittleEndian(bytes, value, 4);
 }
 
-std::uint32_t PayloadSize(const DiskRecord& record) { return ReadUint32LE(record.PayloadSizeBytes); }
+std::uint32_t PayloadSize(const DiskRecord& record) {
+  return ReadUint32LE(record.PayloadSizeBytes);
+}
 
 void SetPayloadSize(DiskRecord& record, std::uint32_t size) {
   WriteUint32LE(record.PayloadSizeBytes, size);
@@ -32,9 +34,9 @@ void Terminate(char (&field)[N]) {
 
 bool TextsTerminated(const DescriptionHeader& h) {
   return Terminated(h.ExeName) && Terminated(h.Version) && Terminated(h.ProductTitle) &&
-         Terminated(h.LongDescription) && Terminated(h.CopyrightLine) &&
-         Terminated(h.LabelNote) && Terminated(h.DateCode) && Terminated(h.LangCode) &&
-         Terminated(h.InstallFile) && Terminated(h.ReadmeFile) && Terminated(h.DftDstPath);
+         Terminated(h.LongDescription) && Terminated(h.CopyrightLine) && Terminated(h.LabelNote) &&
+         Terminated(h.DateCode) && Terminated(h.LangCode) && Terminated(h.InstallFile) &&
+         Terminated(h.ReadmeFile) && Terminated(h.DftDstPath);
 }
 
 bool TextsTerminated(const DiskRecord& r) {

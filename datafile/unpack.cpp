@@ -75,9 +75,9 @@ bool ConfirmOverwrite(const std::string& payload_path) {
 // percentage shown is that of the payload copied after each block.
 //
 // The transfer itself is larger: the bytes move in runs of as many blocks as leave the
-// shown percentage unchanged, through one page-aligned buffer of sixteen blocks. When the heap cannot give that buffer, the
-// largest size it still gives is taken, and a buffer smaller than a block makes the block
-// that small too.
+// shown percentage unchanged, through one page-aligned buffer of sixteen blocks. When the heap
+// cannot give that buffer, the largest size it still gives is taken, and a buffer smaller than a
+// block makes the block that small too.
 constexpr std::size_t kRunBufferBlocks = 16;
 constexpr std::size_t kPageBytes = 4096;
 

@@ -17,10 +17,10 @@ namespace {
 void ShowDiskLabel(int disk_number, const datafile::DiskRecord& disk) {
   const datafile::DescriptionHeader& header = datafile::Description;
   char title[80];
-  std::snprintf(title, sizeof title, "The label on disk #%d should be the following:",
-                disk_number);
+  std::snprintf(title, sizeof title, "The label on disk #%d should be the following:", disk_number);
   console::PushColors(console::kBlue, console::kLightGrey);
-  console::MessageWindow(2, 14, title, "\n%-32s%8sRev. %8s\nDisk Capacity 1.44 Mb%28s%4s\n%s\n%s\n%s\n",
+  console::MessageWindow(2, 14, title,
+                         "\n%-32s%8sRev. %8s\nDisk Capacity 1.44 Mb%28s%4s\n%s\n%s\n%s\n",
                          disk.SubTitle, "", header.Version, "", header.DateCode, disk.DiskRef,
                          header.CopyrightLine, header.LabelNote);
   console::PutCentered(17, "%s", disk.Title);
@@ -71,8 +71,7 @@ int CreateDisketteSet(char drive_letter) {
         char destination[8];
         std::snprintf(destination, sizeof destination, "%c:\\", drive_letter);
         if (datafile::RunExtractor(i, destination) == 1) {
-          console::ShowMessage(10, "", "The disk number %d has been successfully created.",
-                               i + 1);
+          console::ShowMessage(10, "", "The disk number %d has been successfully created.", i + 1);
           ++i;
         } else {
           result = 0;

@@ -28,8 +28,8 @@ inline constexpr double kMinFreeAfterFormat = 1200000.0;
 int ChooseFloppyDrive();
 [[nodiscard]] int CreateDisketteSet(char drive_letter);
 int IsDrive144(int unit);
-[[nodiscard]]
-int FormatDiskette(char drive_letter, const char* label, int bootable, int check_used);
+[[nodiscard]] int FormatDiskette(char drive_letter, const char* label, int bootable,
+                                 int check_used);
 // Deletes the format command's response file while one exists (the format command runs):
 // the program's clean-up calls it at every end, a termination during the format included.
 void RemoveResponseFile();
@@ -42,8 +42,8 @@ std::vector<std::string> FormatArguments(char drive_letter, const char* label, b
 std::string CommandTail(const std::vector<std::string>& args);
 // Runs the program with standard input read from `input` and standard output sent to
 // `output`: its exit status, or -1 when it could not be started (why in `failure`).
-[[nodiscard]]
-int RunRedirected(const std::string& input, const std::string& output,
-                  const std::vector<std::string>& args, platform::IoStatus* failure = nullptr);
+[[nodiscard]] int RunRedirected(const std::string& input, const std::string& output,
+                                const std::vector<std::string>& args,
+                                platform::IoStatus* failure = nullptr);
 
 }  // namespace diskettes

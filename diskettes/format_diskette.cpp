@@ -44,7 +44,8 @@ std::string WriteResponseFile() {
   if (ResponseFile.empty()) return {};
   platform::File file = platform::File::Create(ResponseFile, platform::CreateMode::kText);
   static constexpr char kAnswers[] = "\nn\n";
-  const bool written = file.IsOpen() && file.Write(kAnswers, sizeof kAnswers - 1) == sizeof kAnswers - 1;
+  const bool written =
+      file.IsOpen() && file.Write(kAnswers, sizeof kAnswers - 1) == sizeof kAnswers - 1;
   if (!file.Close() || !written) {
     RemoveResponseFile();
     return {};
@@ -153,8 +154,9 @@ int FormatDiskette(char drive_letter, const char* label, int bootable, int check
     result = kFormatFailed;
   } else {
     platform::IoStatus start_failure;
-    const int exit_status = RunRedirected(
-        response, "NUL", FormatArguments(drive_letter, label, quick, bootable == 1), &start_failure);
+    const int exit_status =
+        RunRedirected(response, "NUL", FormatArguments(drive_letter, label, quick, bootable == 1),
+                      &start_failure);
     if (exit_status == -1) {
       if (start_failure.result == platform::IoResult::kNotExecutable ||
           start_failure.result == platform::IoResult::kNotFound) {

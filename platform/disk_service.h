@@ -10,20 +10,20 @@ namespace platform {
 namespace disk_status {
 inline constexpr std::uint8_t kOk = 0x00;
 inline constexpr std::uint8_t kBadCommand = 0x01;
-inline constexpr std::uint8_t kNotFormatted = 0x02;   // address mark not found
+inline constexpr std::uint8_t kNotFormatted = 0x02;  // address mark not found
 inline constexpr std::uint8_t kWriteProtected = 0x03;
 inline constexpr std::uint8_t kSectorNotFound = 0x04;
 inline constexpr std::uint8_t kMediaChanged = 0x06;
-inline constexpr std::uint8_t kTimeout = 0x80;         // no diskette, drive not ready
+inline constexpr std::uint8_t kTimeout = 0x80;  // no diskette, drive not ready
 }  // namespace disk_status
 
 inline constexpr int kFloppyDrive144 = 4;  // drive type of a 3.5-inch 1.44 Mb drive
 
 struct DiskUnitRequest {
-  int unit = 0;        // 0 A:, 1 B:, 0x80 C:, ...
+  int unit = 0;  // 0 A:, 1 B:, 0x80 C:, ...
   int head = 0;
   int track = 0;
-  int sector = 1;      // 1-based
+  int sector = 1;  // 1-based
   int count = 1;
   std::uint8_t* buffer = nullptr;  // count * 512 bytes, the caller's
 };

@@ -81,9 +81,9 @@ class File {
   static File CreateAt(std::string_view dos_path, CreateMode mode);
 
   bool IsOpen() const { return fd_ >= 0; }
-  std::int64_t Length() const;             // -1 on failure
-  [[nodiscard]] bool SeekTo(std::int64_t offset);        // from the start
-  [[nodiscard]] bool SeekBy(std::int64_t offset);        // from the current position
+  std::int64_t Length() const;                     // -1 on failure
+  [[nodiscard]] bool SeekTo(std::int64_t offset);  // from the start
+  [[nodiscard]] bool SeekBy(std::int64_t offset);  // from the current position
   [[nodiscard]] std::size_t Read(void* buffer, std::size_t count);
   [[nodiscard]] std::size_t Write(const void* buffer, std::size_t count);
   // Copies `count` bytes from the source's position to this file's, both positions moving

@@ -47,14 +47,13 @@ struct FormatReport {
 // image is extended and one that does not exist is created; a full format rewrites every
 // sector. The image is built in memory, written in as few writes as its layout allows and
 // synced once. False with a reason on failure (errno is kept: ENOSPC, EACCES, EROFS).
-[[nodiscard]]
-bool Format(const std::string& host_path, const FormatOptions& options, std::string& error);
-[[nodiscard]]
-bool Format(const std::string& host_path, const FormatOptions& options, FormatReport& report,
-            std::string& error);
+[[nodiscard]] bool Format(const std::string& host_path, const FormatOptions& options,
+                          std::string& error);
+[[nodiscard]] bool Format(const std::string& host_path, const FormatOptions& options,
+                          FormatReport& report, std::string& error);
 
 struct DirectoryEntry {
-  std::string name;      // "NAME.EXT"
+  std::string name;  // "NAME.EXT"
   bool directory = false;
   std::uint32_t size = 0;
 };
@@ -101,9 +100,9 @@ class Volume {
                                        std::time_t modified, std::string& error) = 0;
   // The same for a system file: the two start-up files (IO.SYS, MSDOS.SYS and their
   // other names) are hidden, system and read-only.
-  [[nodiscard]]
-  virtual bool WriteSystemFile(std::string_view name, std::span<const std::uint8_t> data,
-                               std::time_t modified, std::string& error) = 0;
+  [[nodiscard]] virtual bool WriteSystemFile(std::string_view name,
+                                             std::span<const std::uint8_t> data,
+                                             std::time_t modified, std::string& error) = 0;
   [[nodiscard]] virtual bool ReadFile(std::string_view path, std::vector<std::uint8_t>& data,
                                       std::string& error) const = 0;
   [[nodiscard]] virtual bool List(std::string_view directory, std::vector<DirectoryEntry>& entries,

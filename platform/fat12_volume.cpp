@@ -37,7 +37,7 @@ void Put32(std::uint8_t* p, std::uint32_t v) { WriteLittleEndian(p, v, 4); }
 
 // DOS date and time words; dates outside 1980..2107 are clamped to the nearest end.
 void DosDateTime(std::time_t when, std::uint16_t& date, std::uint16_t& time) {
-  std::tm tm {};
+  std::tm tm{};
   if (localtime_r(&when, &tm) == nullptr || tm.tm_year < 80) {
     date = (0 << 9) | (1 << 5) | 1;
     time = 0;
@@ -51,7 +51,6 @@ void DosDateTime(std::time_t when, std::uint16_t& date, std::uint16_t& time) {
   date = static_cast<std::uint16_t>(((tm.tm_year - 80) << 9) | ((tm.tm_mon + 1) << 5) | tm.tm_mday);
   time = static_cast<std::uint16_t>((tm.tm_hour << 11) | (tm.tm_min << 5) | (tm.tm_sec / 2));
 }
-
 
 // The layout a boot sector describes.
 struct Layout {
@@ -170,16 +169,15 @@ class VolumeImpl final : public Volume {
   std::string Label() const override;
 
   bool MakeDirectory(std::string_view path, std::string& error) override;
-  bool WriteFile(std::string_view path, std::span<const std::uint8_t> data,
-                 std::time_t modified, std::string& error) override {
+  bool WriteFile(std::string_view path, std::span<const std::uint8_t> data, std::time_t modified,
+                 std::string& error) override {
     return WriteEntry(path, data, modified, kAttrArchive, error);
   }
   bool WriteSystemFile(std::string_view name, std::span<const std::uint8_t> data,
                        std::time_t modified, std::string& error) override {
-    const std::uint8_t attributes =
-        IsStartupFile(PackShortName(name))
-            ? kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrArchive
-            : kAttrArchive;
+    const std::uint8_t attributes = IsStartupFile(PackShortName(name))
+                                        ? kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrArchive
+                                        : kAttrArchive;
     return WriteEntry(name, data, modified, attributes, error);
   }
   bool ReadFile(std::string_view path, std::vector<std::uint8_t>& data,
@@ -192,8 +190,8 @@ class VolumeImpl final : public Volume {
   std::vector<SectorRun> TakeChanges(std::uint32_t join_gap) override;
 
  private:
-  bool WriteEntry(std::string_view path, std::span<const std::uint8_t> data,
-                  std::time_t modified, std::uint8_t attributes, std::string& error);
+  bool WriteEntry(std::string_view path, std::span<const std::uint8_t> data, std::time_t modified,
+                  std::uint8_t attributes, std::string& error);
   void DecodeFat();
   void EncodeFat();
   std::uint8_t* Entry(std::size_t offset) { return image_.data() + offset; }
@@ -240,8 +238,8 @@ void VolumeImpl::DecodeFat() {
     const std::uint16_t pair = Get16(fat + n * 3 / 2);
     fat_[n] = (n & 1) ? pair >> 4 : pair & 0x0FFF;
   }
-  free_clusters_ = static_cast<std::uint32_t>(
-      std::count(fat_.begin() + 2, fat_.end(), std::uint16_t{0}));
+  free_clusters_ =
+      static_cast<std::uint32_t>(std::count(fat_.begin() + 2, fat_.end(), std::uint16_t{0}));
   first_free_ = 2;
 }
 
@@ -322,8 +320,8 @@ bool VolumeImpl::Split(std::string_view path, std::vector<std::string>& names,
     if (!part.empty()) {
       const std::string packed = PackShortName(part);
       if (packed.empty()) {
-        return Fail(error, EINVAL, std::string(path) + ": \"" + std::string(part) +
-                                       "\" is not a valid 8.3 name");
+        return Fail(error, EINVAL,
+                    std::string(path) + ": \"" + std::string(part) + "\" is not a valid 8.3 name");
       }
       names.push_back(packed);
     }
@@ -344,8 +342,8 @@ bool VolumeImpl::Walk(const std::vector<std::string>& names, std::size_t count, 
   return true;
 }
 
-bool VolumeImpl::FindParent(std::string_view path, std::vector<std::string>& names,
-                            Directory& dir, std::string& error) const {
+bool VolumeImpl::FindParent(std::string_view path, std::vector<std::string>& names, Directory& dir,
+                            std::string& error) const {
   if (!Split(path, names, error)) return false;
   const std::string where(path);
   if (names.empty()) return Fail(error, EISDIR, where + ": not a file name");
@@ -386,8 +384,8 @@ void VolumeImpl::Release(std::uint16_t first) {
   fat_changed_ = true;
 }
 
-bool VolumeImpl::FreeSlot(const Directory& dir, std::uint32_t clusters_reserved,
-                          std::size_t& slot, std::string& error) {
+bool VolumeImpl::FreeSlot(const Directory& dir, std::uint32_t clusters_reserved, std::size_t& slot,
+                          std::string& error) {
   for (const std::size_t candidate : EntrySlots(dir)) {
     const std::uint8_t first = Entry(candidate)[0];
     if (first == kEntryEnd || first == kEntryFree) {
@@ -459,7 +457,8 @@ bool VolumeImpl::MakeDirectory(std::string_view path, std::string& error) {
       continue;
     }
     // The new directory's own cluster is reserved before the parent may grow.
-    if (FreeClusters() < 1) return Fail(error, ENOSPC, std::string(path) + ": the diskette is full");
+    if (FreeClusters() < 1)
+      return Fail(error, ENOSPC, std::string(path) + ": the diskette is full");
     std::size_t slot = 0;
     if (!FreeSlot(dir, 1, slot, error)) {
       error = std::string(path) + ": " + error;
@@ -601,8 +600,7 @@ std::unique_ptr<VolumeImpl> VolumeImpl::Parse(platform::PageBuffer image, bool w
                     layout.reserved >= 1 && layout.fats >= 1 && layout.fats <= 2 &&
                     layout.root_entries != 0 &&
                     layout.root_entries * kEntryBytes % kSectorBytes == 0 &&
-                    layout.total_sectors <= kSectors &&
-                    layout.DataStart() < layout.total_sectors;
+                    layout.total_sectors <= kSectors && layout.DataStart() < layout.total_sectors;
   if (!sane || layout.Clusters() >= 4085 ||
       (layout.Clusters() + 2) * 3 / 2 + 1 > layout.sectors_per_fat * kSectorBytes) {
     Fail(error, EINVAL, "not a FAT12 diskette (the diskette is not formatted)");

@@ -13,20 +13,20 @@
 namespace platform::floppy {
 
 enum class SlotState {
-  kUnset,      // no host path for the letter
-  kEmpty,      // the path is missing or a dangling link: no diskette
-  kImage,      // a regular file: an image
-  kDevice,     // a block device: a real drive
-  kUnusable,   // something else (a directory, a socket): not a diskette
+  kUnset,     // no host path for the letter
+  kEmpty,     // the path is missing or a dangling link: no diskette
+  kImage,     // a regular file: an image
+  kDevice,    // a block device: a real drive
+  kUnusable,  // something else (a directory, a socket): not a diskette
 };
 
 // Opaque to the callers: only equality matters. On POSIX, the file's device and inode.
 struct MediumId {
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
-  std::int64_t birth_sec = 0;   // 0 when the file system keeps no birth time
+  std::int64_t birth_sec = 0;  // 0 when the file system keeps no birth time
   std::uint32_t birth_nsec = 0;
-  std::uint32_t write_bits = 0; // the permission bits for writing (the write-protect tab)
+  std::uint32_t write_bits = 0;  // the permission bits for writing (the write-protect tab)
   bool operator==(const MediumId&) const = default;
 };
 
@@ -66,8 +66,8 @@ void ResetChangeLines();
 [[nodiscard]] bool DeviceDriveType(const std::string& device_path, int& drive_type);
 // One transfer of `bytes` at `offset`, with the status byte of the PC. The first access
 // after start-up, and the first after the driver saw a disk change, give 0x06.
-[[nodiscard]]
-std::uint8_t DeviceTransfer(int unit, const std::string& device_path, std::int64_t offset,
-                            std::uint8_t* buffer, std::size_t bytes, bool write);
+[[nodiscard]] std::uint8_t DeviceTransfer(int unit, const std::string& device_path,
+                                          std::int64_t offset, std::uint8_t* buffer,
+                                          std::size_t bytes, bool write);
 
 }  // namespace platform::floppy

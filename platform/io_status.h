@@ -7,9 +7,9 @@ namespace platform {
 
 enum class IoResult {
   kOk,
-  kFull,           // no space left on the drive, or the user's quota is used up
-  kNotFound,       // no such file, directory or drive
-  kExists,         // the file or directory is already there
+  kFull,      // no space left on the drive, or the user's quota is used up
+  kNotFound,  // no such file, directory or drive
+  kExists,    // the file or directory is already there
   kNoMemory,
   kNotExecutable,  // the file is not a program the system can start
   kOther,

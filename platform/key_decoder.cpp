@@ -21,9 +21,8 @@ struct PcKey {
 };
 
 constexpr PcKey kF1Key{0x3B, 0x54, 0x5E, 0x68}, kF2Key{0x3C, 0x55, 0x5F, 0x69},
-    kF3Key{0x3D, 0x56, 0x60, 0x6A}, kF4Key{0x3E, 0x57, 0x61, 0x6B},
-    kF5Key{0x3F, 0x58, 0x62, 0x6C}, kF6Key{0x40, 0x59, 0x63, 0x6D},
-    kF7Key{0x41, 0x5A, 0x64, 0x6E}, kF8Key{0x42, 0x5B, 0x65, 0x6F},
+    kF3Key{0x3D, 0x56, 0x60, 0x6A}, kF4Key{0x3E, 0x57, 0x61, 0x6B}, kF5Key{0x3F, 0x58, 0x62, 0x6C},
+    kF6Key{0x40, 0x59, 0x63, 0x6D}, kF7Key{0x41, 0x5A, 0x64, 0x6E}, kF8Key{0x42, 0x5B, 0x65, 0x6F},
     kF9Key{0x43, 0x5C, 0x66, 0x70}, kF10Key{0x44, 0x5D, 0x67, 0x71},
     kF11Key{0x85, 0x87, 0x89, 0x8B}, kF12Key{0x86, 0x88, 0x8A, 0x8C};
 constexpr PcKey kUpKey{0x48, 0x48, 0x8D, 0x98}, kDownKey{0x50, 0x50, 0x91, 0xA0},
@@ -39,9 +38,9 @@ constexpr int kShift = 1, kAlt = 2, kCtrl = 4, kMeta = 8;
 // The key code with the modifiers held; the character is 0, as the keypad keys give it.
 constexpr int WithModifiers(const PcKey& key, int modifiers) {
   const std::uint8_t scan_code = (modifiers & (kAlt | kMeta)) != 0 ? key.alt
-                                 : (modifiers & kCtrl) != 0       ? key.ctrl
-                                 : (modifiers & kShift) != 0      ? key.shift
-                                                                  : key.plain;
+                                 : (modifiers & kCtrl) != 0        ? key.ctrl
+                                 : (modifiers & kShift) != 0       ? key.shift
+                                                                   : key.plain;
   return MakeKey(scan_code, 0);
 }
 
@@ -54,21 +53,39 @@ struct FinalKey {
 // CSI [1;m] final: xterm's normal cursor keys, its F1-F4 with modifiers (CSI 1;2R),
 // back-tab; rxvt's Shift+arrows (lower-case finals).
 constexpr std::array<FinalKey, 15> kCsiFinals = {{
-    {'A', kUpKey, 0}, {'B', kDownKey, 0}, {'C', kRightKey, 0}, {'D', kLeftKey, 0},
-    {'H', kHomeKey, 0}, {'F', kEndKey, 0},
-    {'P', kF1Key, 0}, {'Q', kF2Key, 0}, {'R', kF3Key, 0}, {'S', kF4Key, 0},
+    {'A', kUpKey, 0},
+    {'B', kDownKey, 0},
+    {'C', kRightKey, 0},
+    {'D', kLeftKey, 0},
+    {'H', kHomeKey, 0},
+    {'F', kEndKey, 0},
+    {'P', kF1Key, 0},
+    {'Q', kF2Key, 0},
+    {'R', kF3Key, 0},
+    {'S', kF4Key, 0},
     {'Z', kBackTabKey, 0},
-    {'a', kUpKey, kShift}, {'b', kDownKey, kShift}, {'c', kRightKey, kShift},
+    {'a', kUpKey, kShift},
+    {'b', kDownKey, kShift},
+    {'c', kRightKey, kShift},
     {'d', kLeftKey, kShift},
 }};
 
 // SS3 [m] final: vt100 application mode (cursor keys, PF1-PF4), xterm's F1-F4, older
 // terminals' modified forms (SS3 5A); rxvt's Ctrl+arrows (lower-case finals).
 constexpr std::array<FinalKey, 14> kSs3Finals = {{
-    {'A', kUpKey, 0}, {'B', kDownKey, 0}, {'C', kRightKey, 0}, {'D', kLeftKey, 0},
-    {'H', kHomeKey, 0}, {'F', kEndKey, 0},
-    {'P', kF1Key, 0}, {'Q', kF2Key, 0}, {'R', kF3Key, 0}, {'S', kF4Key, 0},
-    {'a', kUpKey, kCtrl}, {'b', kDownKey, kCtrl}, {'c', kRightKey, kCtrl},
+    {'A', kUpKey, 0},
+    {'B', kDownKey, 0},
+    {'C', kRightKey, 0},
+    {'D', kLeftKey, 0},
+    {'H', kHomeKey, 0},
+    {'F', kEndKey, 0},
+    {'P', kF1Key, 0},
+    {'Q', kF2Key, 0},
+    {'R', kF3Key, 0},
+    {'S', kF4Key, 0},
+    {'a', kUpKey, kCtrl},
+    {'b', kDownKey, kCtrl},
+    {'c', kRightKey, kCtrl},
     {'d', kLeftKey, kCtrl},
 }};
 
@@ -79,9 +96,22 @@ struct KeypadKey {
 
 // SS3 final: the keypad in application mode.
 constexpr std::array<KeypadKey, 16> kKeypadFinals = {{
-    {'M', '\r'}, {'p', '0'}, {'q', '1'}, {'r', '2'}, {'s', '3'}, {'t', '4'}, {'u', '5'},
-    {'v', '6'}, {'w', '7'}, {'x', '8'}, {'y', '9'}, {'n', '.'}, {'k', '+'}, {'m', '-'},
-    {'j', '*'}, {'o', '/'},
+    {'M', '\r'},
+    {'p', '0'},
+    {'q', '1'},
+    {'r', '2'},
+    {'s', '3'},
+    {'t', '4'},
+    {'u', '5'},
+    {'v', '6'},
+    {'w', '7'},
+    {'x', '8'},
+    {'y', '9'},
+    {'n', '.'},
+    {'k', '+'},
+    {'m', '-'},
+    {'j', '*'},
+    {'o', '/'},
 }};
 
 struct NumberKey {
@@ -96,18 +126,22 @@ struct NumberKey {
 // 23 and 24, the same as F11 and F12); the Linux console's Shift+F1 to F8 use the same
 // numbers, so they too arrive as shifted function keys, never as plain ones.
 constexpr std::array<NumberKey, 28> kCsiNumbers = {{
-    {1, kHomeKey, 0}, {2, kInsertKey, 0}, {3, kDeleteKey, 0}, {4, kEndKey, 0},
-    {5, kPgUpKey, 0}, {6, kPgDnKey, 0}, {7, kHomeKey, 0}, {8, kEndKey, 0},
-    {11, kF1Key, 0}, {12, kF2Key, 0}, {13, kF3Key, 0}, {14, kF4Key, 0},
-    {15, kF5Key, 0}, {17, kF6Key, 0}, {18, kF7Key, 0}, {19, kF8Key, 0},
-    {20, kF9Key, 0}, {21, kF10Key, 0}, {23, kF11Key, 0}, {24, kF12Key, 0},
+    {1, kHomeKey, 0},     {2, kInsertKey, 0},   {3, kDeleteKey, 0},   {4, kEndKey, 0},
+    {5, kPgUpKey, 0},     {6, kPgDnKey, 0},     {7, kHomeKey, 0},     {8, kEndKey, 0},
+    {11, kF1Key, 0},      {12, kF2Key, 0},      {13, kF3Key, 0},      {14, kF4Key, 0},
+    {15, kF5Key, 0},      {17, kF6Key, 0},      {18, kF7Key, 0},      {19, kF8Key, 0},
+    {20, kF9Key, 0},      {21, kF10Key, 0},     {23, kF11Key, 0},     {24, kF12Key, 0},
     {25, kF3Key, kShift}, {26, kF4Key, kShift}, {28, kF5Key, kShift}, {29, kF6Key, kShift},
     {31, kF7Key, kShift}, {32, kF8Key, kShift}, {33, kF9Key, kShift}, {34, kF10Key, kShift},
 }};
 
 // The Linux console's F1-F5: CSI [ A .. CSI [ E.
 constexpr std::array<FinalKey, 5> kLinuxFunctionKeys = {{
-    {'A', kF1Key, 0}, {'B', kF2Key, 0}, {'C', kF3Key, 0}, {'D', kF4Key, 0}, {'E', kF5Key, 0},
+    {'A', kF1Key, 0},
+    {'B', kF2Key, 0},
+    {'C', kF3Key, 0},
+    {'D', kF4Key, 0},
+    {'E', kF5Key, 0},
 }};
 
 template <typename Entry, std::size_t N>
@@ -178,9 +212,9 @@ DecodedKey NumberedKey(std::string_view text, int modifiers, std::size_t length)
   if (!ParseParameters(text, parameters) || parameters.count > 2) return Dropped(length);
   for (const NumberKey& entry : kCsiNumbers) {
     if (entry.number == parameters.first) {
-      return Key(WithModifiers(entry.key, entry.modifiers | modifiers |
-                                              ModifierBits(parameters.second)),
-                 length);
+      return Key(
+          WithModifiers(entry.key, entry.modifiers | modifiers | ModifierBits(parameters.second)),
+          length);
     }
   }
   return Dropped(length);
@@ -223,10 +257,14 @@ DecodedKey DecodeCsi(std::string_view bytes, bool complete, int modifiers) {
   const std::size_t length = i + 1;
   if (i != 2 + parameters.size()) return Dropped(length);  // intermediates: no key
   switch (final) {
-    case '~': return NumberedKey(parameters, modifiers, length);
-    case '^': return NumberedKey(parameters, modifiers | kCtrl, length);           // rxvt
-    case '@': return NumberedKey(parameters, modifiers | kCtrl | kShift, length);  // rxvt
-    default: break;
+    case '~':
+      return NumberedKey(parameters, modifiers, length);
+    case '^':
+      return NumberedKey(parameters, modifiers | kCtrl, length);  // rxvt
+    case '@':
+      return NumberedKey(parameters, modifiers | kCtrl | kShift, length);  // rxvt
+    default:
+      break;
   }
   if (const FinalKey* entry = FindFinal(kCsiFinals, static_cast<char>(final))) {
     return FinalWithModifiers(*entry, parameters, modifiers, length);
@@ -294,7 +332,8 @@ DecodedKey DecodeUtf8(std::string_view bytes, bool complete) {
     if ((b & 0xC0) != 0x80) return Dropped(i);
     code_point = (code_point << 6) | (b & 0x3F);
   }
-  const bool overlong = (length == 3 && code_point < 0x800) || (length == 4 && code_point < 0x10000);
+  const bool overlong =
+      (length == 3 && code_point < 0x800) || (length == 4 && code_point < 0x10000);
   if (overlong || code_point > 0x10FFFF || (code_point >= 0xD800 && code_point <= 0xDFFF)) {
     return Dropped(length);
   }
@@ -308,14 +347,20 @@ DecodedKey DecodeKey(std::string_view bytes, bool complete) {
   if (bytes.empty()) return NeedMore();
   const auto first = static_cast<unsigned char>(bytes[0]);
   switch (first) {
-    case kEscByte: return DecodeEscape(bytes, complete);
+    case kEscByte:
+      return DecodeEscape(bytes, complete);
     case 0x0D:
-    case 0x0A: return Key(kKeyEnter, 1);
+    case 0x0A:
+      return Key(kKeyEnter, 1);
     case 0x7F:
-    case 0x08: return Key(kKeyBackspace, 1);
-    case 0x09: return Key(kKeyTab, 1);
-    case 0x03: return Key(kKeyFailed, 1);  // Ctrl+C: the read that yields nothing
-    default: break;
+    case 0x08:
+      return Key(kKeyBackspace, 1);
+    case 0x09:
+      return Key(kKeyTab, 1);
+    case 0x03:
+      return Key(kKeyFailed, 1);  // Ctrl+C: the read that yields nothing
+    default:
+      break;
   }
   if (first >= 0x20 && first < 0x7F) return Key(KeyForCharacter(static_cast<char>(first)), 1);
   if (first >= 0x01 && first <= 0x1A) {

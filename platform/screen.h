@@ -113,7 +113,7 @@ class ConsoleDevice {
 TextScreen& Screen();
 ConsoleDevice& Device();
 void InstallDevice(ConsoleDevice* device);  // nullptr: back to the memory device
-bool ConsoleActive();  // a device other than the default one is installed
+bool ConsoleActive();                       // a device other than the default one is installed
 
 // Shortcuts on the installed device and the process-wide screen.
 inline void FlushScreen() { Device().Present(Screen()); }

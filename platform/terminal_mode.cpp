@@ -10,8 +10,10 @@ namespace {
 bool NamesUtf8(std::string_view name) {
   std::string folded;
   for (char c : name) {
-    if (c >= 'A' && c <= 'Z') folded += AsciiLower(c);
-    else if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) folded += c;
+    if (c >= 'A' && c <= 'Z')
+      folded += AsciiLower(c);
+    else if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))
+      folded += c;
   }
   return folded == "utf8";
 }
@@ -20,7 +22,8 @@ bool NamesUtf8(std::string_view name) {
 
 TerminalCharset CharsetForLocale(bool locale_loaded, std::string_view codeset,
                                  std::string_view locale_name) {
-  if (locale_loaded) return NamesUtf8(codeset) ? TerminalCharset::kUtf8 : TerminalCharset::kDecGraphics;
+  if (locale_loaded)
+    return NamesUtf8(codeset) ? TerminalCharset::kUtf8 : TerminalCharset::kDecGraphics;
   // language_TERRITORY.CODESET@modifier
   const std::size_t dot = locale_name.find('.');
   if (dot == std::string_view::npos) return TerminalCharset::kDecGraphics;

@@ -69,8 +69,7 @@ void TerminalWriter::SetTerminalSize(int rows, int columns) {
   terminal_columns_ = columns;
 }
 
-void TerminalWriter::Update(const ScreenCells& cells, const CursorState& cursor,
-                            std::string& out) {
+void TerminalWriter::Update(const ScreenCells& cells, const CursorState& cursor, std::string& out) {
   redraw_all_ = false;
   if (!valid_) Clear(cells, out);
   for (int row = 0; row < kScreenRows; ++row) UpdateRow(cells, row, out);
@@ -109,8 +108,7 @@ void TerminalWriter::Clear(const ScreenCells& cells, std::string& out) {
       if (dominant < 0 || ++blanks[cells[at + 1]] > blanks[dominant]) dominant = cells[at + 1];
     }
   }
-  const bool exact_size =
-      terminal_rows_ == kScreenRows && terminal_columns_ == kScreenColumns;
+  const bool exact_size = terminal_rows_ == kScreenRows && terminal_columns_ == kScreenColumns;
   if (!options_.erase_blank_runs || !exact_size || dominant < 0) {
     // In the terminal's default colours: a terminal larger than the image shows nothing
     // but the image at its top-left.
@@ -239,8 +237,7 @@ bool TerminalWriter::EraseBlankRun(const ScreenCells& cells, int row, int column
   while (next < kScreenColumns && !Changed(cells, row, next)) ++next;
   std::string erase = "\x1b[";
   std::size_t erase_cost = 0;
-  if (next == kScreenColumns && end == kScreenColumns &&
-      terminal_columns_ == kScreenColumns) {
+  if (next == kScreenColumns && end == kScreenColumns && terminal_columns_ == kScreenColumns) {
     erase += 'K';
     erase_cost = erase.size();
   } else {

@@ -15,8 +15,7 @@ namespace platform {
 inline constexpr std::string_view kTerminalEnter = "\x1b[?1049h\x1b[?7l\x1b[?25l";
 // Leaving: colours reset, ASCII selected again, line wrap on, the cursor shown, back to
 // the normal screen.
-inline constexpr std::string_view kTerminalLeave =
-    "\x1b[0m\x1b(B\x1b[?7h\x1b[?25h\x1b[?1049l";
+inline constexpr std::string_view kTerminalLeave = "\x1b[0m\x1b(B\x1b[?7h\x1b[?25h\x1b[?1049l";
 // Handing the terminal to a child program while staying on the alternate screen.
 inline constexpr std::string_view kTerminalLend = "\x1b(B\x1b[?7h\x1b[?25h";
 
@@ -42,9 +41,9 @@ void AppendCursorMove(std::string& out, int row, int column);
 
 // How the terminal shows characters beyond ASCII.
 enum class TerminalCharset {
-  kUtf8,        // every code page 437 glyph as its UTF-8 character
-  kDecGraphics, // only ASCII bytes: frames and lines from the DEC special graphics set,
-                // other glyphs as ASCII stand-ins
+  kUtf8,         // every code page 437 glyph as its UTF-8 character
+  kDecGraphics,  // only ASCII bytes: frames and lines from the DEC special graphics set,
+                 // other glyphs as ASCII stand-ins
 };
 
 struct WriterOptions {
@@ -104,8 +103,8 @@ class TerminalWriter {
   bool valid_ = false;
   bool redraw_all_ = false;  // this update draws every cell: the terminal shows nothing known
   int charset_ = -1;         // the terminal's G0 set: 0 ASCII, 1 DEC graphics, -1 unknown
-  int attribute_ = -1;    // the terminal's current colours, -1 unknown
-  int cursor_row_ = 0;    // where the terminal's cursor stands (0-based), -1 unknown
+  int attribute_ = -1;       // the terminal's current colours, -1 unknown
+  int cursor_row_ = 0;       // where the terminal's cursor stands (0-based), -1 unknown
   int cursor_column_ = -1;
   int cursor_visible_ = -1;  // 0 hidden, 1 shown, -1 unknown
 };

@@ -13,7 +13,9 @@ constexpr std::uint8_t kBlank = ' ';
 constexpr std::uint8_t kStartAttribute = 0x07;  // light grey on black
 
 std::size_t CellIndex(int row, int column) {
-  return (static_cast<std::size_t>(row - 1) * kScreenColumns + static_cast<std::size_t>(column - 1)) * 2;
+  return (static_cast<std::size_t>(row - 1) * kScreenColumns +
+          static_cast<std::size_t>(column - 1)) *
+         2;
 }
 
 }  // namespace
@@ -167,7 +169,8 @@ std::uint8_t TextScreen::CharAt(int row, int column) const {
 }
 
 std::uint8_t TextScreen::AttrAt(int row, int column) const {
-  return cells_[CellIndex(std::clamp(row, 1, kScreenRows), std::clamp(column, 1, kScreenColumns)) + 1];
+  return cells_[CellIndex(std::clamp(row, 1, kScreenRows), std::clamp(column, 1, kScreenColumns)) +
+                1];
 }
 
 }  // namespace platform

@@ -21,9 +21,9 @@ struct ToolChildRun {
 // the current environment plus `settings`, standard input from `input` and standard output
 // on /dev/null, and waits for it. A termination signal recorded meanwhile (see
 // WatchTerminations) is passed on to the child.
-[[nodiscard]]
-ToolChildRun RunToolChild(const std::vector<std::string>& args, const EnvironmentSettings& settings,
-                          const std::string& input = "/dev/null");
+[[nodiscard]] ToolChildRun RunToolChild(const std::vector<std::string>& args,
+                                        const EnvironmentSettings& settings,
+                                        const std::string& input = "/dev/null");
 
 // From now on SIGINT, SIGTERM, SIGHUP, SIGQUIT and SIGPIPE are recorded instead of ending
 // the process at once: the tool checks TerminationSignal() between steps, removes what it

@@ -15,9 +15,8 @@ void DataSetBox(int top_row) {
     if (c == '\0') break;
     c = platform::AsciiUpper(c);
   }
-  console::MessageWindow(1, top_row, "", kDataSetBoxText,
-                         Field(header.LongDescription).c_str(), Field(header.Version).c_str(),
-                         "", Field(header.LangCode).c_str());
+  console::MessageWindow(1, top_row, "", kDataSetBoxText, Field(header.LongDescription).c_str(),
+                         Field(header.Version).c_str(), "", Field(header.LangCode).c_str());
   console::PutCentered(top_row + 1, kDataSetBoxTitle, Field(header.ExeName).c_str(),
                        static_cast<int>(header.NbDisks));
 }

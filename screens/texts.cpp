@@ -23,7 +23,8 @@ const char* const kNoticeText =
 
 // Every page ends with its footer right-aligned in 64 columns, so that all four page
 // windows have the same size and place.
-#define QUENBY_PAGE_FOOTER(n) "                                                        Page " #n "/4"
+#define QUENBY_PAGE_FOOTER(n) \
+  "                                                        Page " #n "/4"
 
 const char* const kPageTexts[kPageCount] = {
     "\n"

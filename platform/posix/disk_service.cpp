@@ -33,15 +33,13 @@ bool FixedDiskLetter(int unit, char& letter) {
 std::uint8_t DirectoryDriveStatus(int unit) {
   char letter = 0;
   if (!FixedDiskLetter(unit, letter)) return disk_status::kTimeout;
-  return KindOfDrive(letter) == DriveKind::kDirectory ? disk_status::kOk
-                                                      : disk_status::kTimeout;
+  return KindOfDrive(letter) == DriveKind::kDirectory ? disk_status::kOk : disk_status::kTimeout;
 }
 
 // The byte range of a request on the 1.44 Mb geometry; false when it leaves the diskette.
 bool RequestRange(const DiskUnitRequest& request, std::int64_t& offset, std::size_t& bytes) {
-  if (request.head < 0 || request.head >= kHeads || request.track < 0 ||
-      request.track >= kTracks || request.sector < 1 || request.sector > kSectorsPerTrack ||
-      request.count < 1) {
+  if (request.head < 0 || request.head >= kHeads || request.track < 0 || request.track >= kTracks ||
+      request.sector < 1 || request.sector > kSectorsPerTrack || request.count < 1) {
     return false;
   }
   const std::int64_t first =
@@ -64,8 +62,8 @@ std::uint8_t ImageTransfer(const floppy::SlotInfo& slot, int unit, Operation ope
   if (slot.size < static_cast<std::int64_t>(fat12::kImageBytes)) {
     return disk_status::kNotFormatted;  // a new diskette: no sector has been formatted
   }
-  UniqueFd file(open(slot.path.c_str(),
-                     (operation == Operation::kWrite ? O_WRONLY : O_RDONLY) | O_CLOEXEC));
+  UniqueFd file(
+      open(slot.path.c_str(), (operation == Operation::kWrite ? O_WRONLY : O_RDONLY) | O_CLOEXEC));
   const int fd = file.get();
   if (fd < 0) {
     if (errno == ENOENT) return disk_status::kTimeout;

@@ -1,9 +1,9 @@
 // Drive prefixes, case-insensitive names and DOS wildcards for the platform's DOS layer.
 #include "platform/dos_paths.h"
 
-#include <cstdlib>
 #include <dirent.h>
 #include <sys/stat.h>
+#include <cstdlib>
 
 #include "platform/ascii.h"
 
@@ -16,7 +16,8 @@ bool GlobMatch(std::string_view pattern, std::string_view name) {
   std::size_t p = 0, n = 0;
   std::size_t star = std::string_view::npos, resume = 0;
   while (n < name.size()) {
-    if (p < pattern.size() && (pattern[p] == '?' || AsciiLower(pattern[p]) == AsciiLower(name[n]))) {
+    if (p < pattern.size() &&
+        (pattern[p] == '?' || AsciiLower(pattern[p]) == AsciiLower(name[n]))) {
       ++p;
       ++n;
     } else if (p < pattern.size() && pattern[p] == '*') {

@@ -1,12 +1,12 @@
 // The DOS file and directory services on DOS paths: attributes, wildcard search, making
 // and removing directories, deleting files, and unique temporary names.
-#include <cerrno>
-#include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
-#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "platform/dos.h"
@@ -22,7 +22,8 @@ namespace {
 bool OnFloppySlot(std::string_view dos_path) {
   char letter = 0;
   std::string_view rest;
-  return dos_paths::SplitDrive(dos_path, letter, rest) && KindOfDrive(letter) == DriveKind::kFloppySlot;
+  return dos_paths::SplitDrive(dos_path, letter, rest) &&
+         KindOfDrive(letter) == DriveKind::kFloppySlot;
 }
 
 bool ResolveOnDirectoryDrive(std::string_view dos_path, std::string& host) {
@@ -141,7 +142,8 @@ std::string TemporaryName(std::string_view prefix) {
     if (!host.empty() && IsHostDirectory(host)) places.push_back(host);
   }
   std::string root;
-  if (ResolvePath(std::string(1, dos_paths::CurrentDriveLetter()) + ":\\", root) && IsHostDirectory(root))
+  if (ResolvePath(std::string(1, dos_paths::CurrentDriveLetter()) + ":\\", root) &&
+      IsHostDirectory(root))
     places.push_back(root);
   places.emplace_back(".");
 
@@ -155,7 +157,8 @@ std::string TemporaryName(std::string_view prefix) {
   int last_error = ENOENT;
   for (const std::string& place : places) {
     for (unsigned i = 0; i < limit; ++i) {
-      std::string path = place + (place.back() == '/' ? "" : "/") + stem + std::to_string((start + i) % limit);
+      std::string path =
+          place + (place.back() == '/' ? "" : "/") + stem + std::to_string((start + i) % limit);
       int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
       if (fd >= 0) {
         ::close(fd);

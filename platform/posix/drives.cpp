@@ -1,11 +1,11 @@
 // The drive table: DOS drive letters over host directories and floppy slots, and the
 // resolution of DOS paths to host paths that never leave a drive's root.
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 #include "platform/dos.h"
@@ -81,7 +81,8 @@ DriveKind KindOfDrive(char letter) {
   if (upper == 0) return DriveKind::kAbsent;
   std::string configured = ConfiguredPath(upper);
   // A and B are floppy slots: mapped as soon as they are set, diskette inserted or not.
-  if (upper == 'A' || upper == 'B') return configured.empty() ? DriveKind::kAbsent : DriveKind::kFloppySlot;
+  if (upper == 'A' || upper == 'B')
+    return configured.empty() ? DriveKind::kAbsent : DriveKind::kFloppySlot;
   std::string host = DriveHostPath(upper);
   return (!host.empty() && IsDirectory(host)) ? DriveKind::kDirectory : DriveKind::kAbsent;
 }
@@ -99,7 +100,8 @@ int CurrentDriveNumber() { return dos_paths::CurrentDriveLetter() - 'A' + 1; }
 bool ResolvePath(std::string_view dos_path, std::string& host_path) {
   char letter = 0;
   std::string_view rest;
-  if (!dos_paths::SplitDrive(dos_path, letter, rest) || KindOfDrive(letter) != DriveKind::kDirectory) {
+  if (!dos_paths::SplitDrive(dos_path, letter, rest) ||
+      KindOfDrive(letter) != DriveKind::kDirectory) {
     errno = ENOENT;
     return false;
   }

@@ -38,8 +38,8 @@ bool WriteRuns(int fd, const std::string& path, std::span<const std::uint8_t> im
     const std::size_t bytes = static_cast<std::size_t>(run.count) * kSectorBytes;
     std::size_t done = 0;
     while (done < bytes) {
-      const ssize_t put = pwrite(fd, image.data() + offset + done, bytes - done,
-                                 static_cast<off_t>(offset + done));
+      const ssize_t put =
+          pwrite(fd, image.data() + offset + done, bytes - done, static_cast<off_t>(offset + done));
       if (put < 0 && errno == EINTR) continue;
       if (put <= 0) {
         const int why = put < 0 ? errno : EIO;
@@ -202,10 +202,10 @@ bool WriteFormatted(int fd, const std::string& path, Volume& volume, bool full,
   if (full && regular) {
     std::uint32_t end = 0;
     for (const SectorRun& run : runs) end = std::max(end, run.first + run.count);
-    const std::uint64_t held = (static_cast<std::uint64_t>(st.st_size) + kSectorBytes - 1) /
-                               kSectorBytes;
-    end = static_cast<std::uint32_t>(std::min<std::uint64_t>(std::max<std::uint64_t>(end, held),
-                                                             kSectors));
+    const std::uint64_t held =
+        (static_cast<std::uint64_t>(st.st_size) + kSectorBytes - 1) / kSectorBytes;
+    end = static_cast<std::uint32_t>(
+        std::min<std::uint64_t>(std::max<std::uint64_t>(end, held), kSectors));
     runs = {SectorRun{0, end}};
   } else if (full) {
     runs = {SectorRun{0, kSectors}};

@@ -1,12 +1,12 @@
 // Host files for the program: raw reads, truncating creation (data, executable, text with
 // CR LF line breaks) and the program's own path.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <fcntl.h>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 #include "platform/dos.h"
@@ -40,7 +40,9 @@ bool DriveFullError(int error) { return error == ENOSPC || error == EDQUOT; }
 }  // namespace
 
 File::File(File&& other) noexcept
-    : fd_(other.fd_), text_(other.text_), write_error_(other.write_error_),
+    : fd_(other.fd_),
+      text_(other.text_),
+      write_error_(other.write_error_),
       first_error_(other.first_error_) {
   other.fd_ = -1;
   other.write_error_ = 0;

@@ -81,8 +81,8 @@ std::uint8_t DeviceTransfer(int unit, const std::string& device_path, std::int64
     seen = true;
     return disk_status::kMediaChanged;
   }
-  const ssize_t moved = write ? pwrite(fd.get(), buffer, bytes, offset)
-                              : pread(fd.get(), buffer, bytes, offset);
+  const ssize_t moved =
+      write ? pwrite(fd.get(), buffer, bytes, offset) : pread(fd.get(), buffer, bytes, offset);
   if (moved < 0) return StatusOfErrno(errno, write);
   if (static_cast<std::size_t>(moved) != bytes) return disk_status::kSectorNotFound;
   if (write && fsync(fd.get()) != 0) return StatusOfErrno(errno, write);

@@ -50,8 +50,8 @@ std::optional<Contents> ReadContents(const SlotInfo& slot) {
     bytes.resize(static_cast<std::size_t>(std::min<off_t>(st.st_size, fat12::kImageBytes)));
     std::size_t have = 0;
     while (have < bytes.size()) {
-      const ssize_t got = pread(fd, bytes.data() + have, bytes.size() - have,
-                                static_cast<off_t>(have));
+      const ssize_t got =
+          pread(fd, bytes.data() + have, bytes.size() - have, static_cast<off_t>(have));
       if (got < 0 && errno == EINTR) continue;
       if (got <= 0) {
         whole = false;

@@ -24,11 +24,10 @@ bool FreeSpace(int drive_number, FreeSpaceInfo& info) {
       const auto volume = fat12::Volume::Open(DriveHostPath(letter), false, error);
       if (!volume) return false;
       info.available_clusters = volume->FreeClusters();
-      info.sectors_per_cluster = static_cast<std::uint32_t>(volume->FreeClusters() == 0
-                                                                ? 1
-                                                                : volume->FreeBytes() /
-                                                                      volume->FreeClusters() /
-                                                                      fat12::kSectorBytes);
+      info.sectors_per_cluster = static_cast<std::uint32_t>(
+          volume->FreeClusters() == 0
+              ? 1
+              : volume->FreeBytes() / volume->FreeClusters() / fat12::kSectorBytes);
       info.bytes_per_sector = fat12::kSectorBytes;
       return true;
     }
@@ -37,8 +36,8 @@ bool FreeSpace(int drive_number, FreeSpaceInfo& info) {
       if (statvfs(DriveHostPath(letter).c_str(), &st) != 0) return false;
       const std::uint64_t block = st.f_frsize ? st.f_frsize : st.f_bsize;
       std::uint64_t sectors_per_cluster = std::max<std::uint64_t>(1, block / 512);
-      std::uint64_t clusters = static_cast<std::uint64_t>(st.f_bavail) * block /
-                               (sectors_per_cluster * 512);
+      std::uint64_t clusters =
+          static_cast<std::uint64_t>(st.f_bavail) * block / (sectors_per_cluster * 512);
       // Very large drives: bigger clusters keep the count within 32 bits.
       while (clusters > std::numeric_limits<std::uint32_t>::max()) {
         clusters /= 2;

@@ -14,7 +14,9 @@ constexpr std::size_t kLargePage = std::size_t{2} << 20;
 // than it saves in faults.
 constexpr std::size_t kLargePageFrom = std::size_t{1} << 20;
 
-std::size_t RoundUp(std::size_t bytes, std::size_t unit) { return (bytes + unit - 1) / unit * unit; }
+std::size_t RoundUp(std::size_t bytes, std::size_t unit) {
+  return (bytes + unit - 1) / unit * unit;
+}
 
 }  // namespace
 

@@ -1,16 +1,16 @@
 // Child programs: started with fork and execve from an argument vector (never a shell),
 // found through the drive table or, for a bare name, in the directories of PATH only.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <string>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <time.h>
-#include <unistd.h>
 #include <vector>
 
 #include "platform/dos.h"
@@ -185,12 +185,13 @@ void EndChild(pid_t child, int signal_number, int& status) {
 }
 
 // In the child, between fork and exec: only async-signal-safe calls.
-[[noreturn]] void ExecChild(const std::string& path, char* const* argv, const Redirection& redirection,
-                            int report_fd) {
+[[noreturn]] void ExecChild(const std::string& path, char* const* argv,
+                            const Redirection& redirection, int report_fd) {
   struct sigaction standard {};
   standard.sa_handler = SIG_DFL;
   sigemptyset(&standard.sa_mask);
-  for (int signal_number : {SIGINT, SIGQUIT, SIGPIPE, SIGTERM, SIGHUP, SIGTSTP, SIGTTIN, SIGTTOU, SIGCHLD})
+  for (int signal_number :
+       {SIGINT, SIGQUIT, SIGPIPE, SIGTERM, SIGHUP, SIGTSTP, SIGTTIN, SIGTTOU, SIGCHLD})
     ::sigaction(signal_number, &standard, nullptr);
   sigset_t none;
   sigemptyset(&none);
@@ -198,7 +199,8 @@ void EndChild(pid_t child, int signal_number, int& status) {
 
   int error = 0;
   if (redirection.input >= 0 && ::dup2(redirection.input, STDIN_FILENO) < 0) error = errno;
-  if (error == 0 && redirection.output >= 0 && ::dup2(redirection.output, STDOUT_FILENO) < 0) error = errno;
+  if (error == 0 && redirection.output >= 0 && ::dup2(redirection.output, STDOUT_FILENO) < 0)
+    error = errno;
   if (error == 0) {
     ::execve(path.c_str(), argv, environ);
     error = errno;

@@ -9,17 +9,17 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <clocale>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <clocale>
 #include <deque>
 
 #include "platform/backend.h"
 #include "platform/key_decoder.h"
 #include "platform/keys.h"
-#include "platform/screen.h"
 #include "platform/posix/terminal_signals.h"
+#include "platform/screen.h"
 #include "platform/terminal_mode.h"
 #include "platform/terminal_writer.h"
 

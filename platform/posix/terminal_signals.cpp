@@ -13,8 +13,8 @@
 #include <cstring>
 
 #include "platform/screen.h"
-#include "platform/termination.h"
 #include "platform/terminal_writer.h"
+#include "platform/termination.h"
 
 namespace platform {
 namespace {
@@ -35,7 +35,7 @@ termios g_raw_modes{};
 
 TerminationHandler g_termination_handler = nullptr;
 
-constexpr int kTerminationSignals[] = {SIGINT,  SIGQUIT, SIGTERM, SIGHUP,    SIGPIPE, SIGALRM,
+constexpr int kTerminationSignals[] = {SIGINT,  SIGQUIT, SIGTERM, SIGHUP,  SIGPIPE,   SIGALRM,
                                        SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF};
 constexpr int kStopSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
 constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};

@@ -100,7 +100,8 @@ ToolChildRun RunToolChild(const std::vector<std::string>& args, const Environmen
     result = posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
   if (result == 0) result = posix_spawn_file_actions_adddup2(&actions, capture, STDERR_FILENO);
   pid_t child = -1;
-  if (result == 0) result = posix_spawn(&child, argv[0], &actions, &attributes, argv.data(), envp.data());
+  if (result == 0)
+    result = posix_spawn(&child, argv[0], &actions, &attributes, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   if (result != 0) {
@@ -117,7 +118,7 @@ ToolChildRun RunToolChild(const std::vector<std::string>& args, const Environmen
     if (done < 0 && errno != EINTR) {
       const int saved = errno;
       ::sigprocmask(SIG_SETMASK, &previous, nullptr);
-        errno = saved;
+      errno = saved;
       return run;
     }
     // Woken by the child's end, a termination, or now and then to look again.
@@ -131,8 +132,10 @@ ToolChildRun RunToolChild(const std::vector<std::string>& args, const Environmen
   }
   ::sigprocmask(SIG_SETMASK, &previous, nullptr);
   ReadBack(capture, run.errors);
-  if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
-  else if (WIFSIGNALED(status)) run.status = 128 + WTERMSIG(status);
+  if (WIFEXITED(status))
+    run.status = WEXITSTATUS(status);
+  else if (WIFSIGNALED(status))
+    run.status = 128 + WTERMSIG(status);
   return run;
 }
 

@@ -1,8 +1,8 @@
 // The master diskette screens and the formatting, on floppy slots backed by image files
 // in a temporary directory, with the real FORMAT.COM (or a wrapper script around it that
 // records its arguments or misbehaves on purpose).
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -48,8 +48,8 @@ class FormatDisketteTest : public ::testing::Test {
   // format command (unless `run_real` is false) and then `after`.
   void InstallFormat(const std::string& after = "", bool run_real = true,
                      const std::string& before = "") {
-    std::string script = "#!/bin/sh\nprintf '%s|' \"$@\" > '" + (tmp_ / "args") + "'\n" + before +
-                         "\n";
+    std::string script =
+        "#!/bin/sh\nprintf '%s|' \"$@\" > '" + (tmp_ / "args") + "'\n" + before + "\n";
     if (run_real) script += "'" + BinDir() + "/FORMAT.COM' \"$@\" || exit $?\n";
     script += after + "\nexit 0\n";
     tmp_.WriteFile("bin/FORMAT.COM", script, 0755);
@@ -59,7 +59,9 @@ class FormatDisketteTest : public ::testing::Test {
 
   // Puts a new diskette in the slot: a copy of `image` under a fresh inode.
   void InsertCopyOf(const std::string& image) {
-    ASSERT_EQ(Shell("cp '" + image + "' '" + slot_ + ".new' && mv '" + slot_ + ".new' '" + slot_ + "'"), 0);
+    ASSERT_EQ(
+        Shell("cp '" + image + "' '" + slot_ + ".new' && mv '" + slot_ + ".new' '" + slot_ + "'"),
+        0);
   }
   void InsertBlank() { tmp_.WriteFile("A.img", ""); }
 
@@ -195,20 +197,16 @@ TEST_F(FormatDisketteTest, ADisketteNothingWasWrittenToIsStillNewAtTheRetry) {
     std::function<void()> fix;
   };
   const Case cases[] = {
-      {"write-protected, then unprotected",
-       [this] { ASSERT_EQ(chmod(slot_.c_str(), 0444), 0); },
-       diskettes::kWriteProtected,
-       [this] { ASSERT_EQ(chmod(slot_.c_str(), 0644), 0); }},
+      {"write-protected, then unprotected", [this] { ASSERT_EQ(chmod(slot_.c_str(), 0444), 0); },
+       diskettes::kWriteProtected, [this] { ASSERT_EQ(chmod(slot_.c_str(), 0644), 0); }},
       {"format command missing, then put back",
-       [this] { unlink((tmp_ / "bin/FORMAT.COM").c_str()); },
-       diskettes::kFormatCommandMissing, [this] { InstallFormat(); }},
-      {"format command fails once, then works",
-       [this] { InstallFormat("", false, "exit 1"); },
+       [this] { unlink((tmp_ / "bin/FORMAT.COM").c_str()); }, diskettes::kFormatCommandMissing,
+       [this] { InstallFormat(); }},
+      {"format command fails once, then works", [this] { InstallFormat("", false, "exit 1"); },
        diskettes::kFormatFailed, [this] { InstallFormat(); }},
       {"slot removed, then a diskette put back",
        [this] { ASSERT_EQ(rename(slot_.c_str(), (tmp_ / "out.img").c_str()), 0); },
-       diskettes::kNoDiskette,
-       [this] { InsertCopyOf(tmp_ / "out.img"); }},
+       diskettes::kNoDiskette, [this] { InsertCopyOf(tmp_ / "out.img"); }},
   };
   InstallFormat();
   InsertBlank();
@@ -259,7 +257,9 @@ TEST_F(FormatDisketteTest, MissingFormatCommandIsReportedAndTheResponseFileRemov
     const char* program;  // <tmp>/bin/FORMAT.COM; none at all when null
   } cases[] = {
       {"no format command", nullptr},  // none in <tmp>/bin, none in /usr/bin or /bin
-      {"not a program", "\x7f" "ELF not really"},
+      {"not a program",
+       "\x7f"
+       "ELF not really"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -282,8 +282,8 @@ TEST_F(FormatDisketteTest, ResponseFileAnswersTheFormatCommandAndIsRemoved) {
 // script at C:\WORK\DISKk.EXE that records its arguments and exits with `extract_status_`.
 class DisketteSetTest : public FormatDisketteTest {
  protected:
-  DisketteSetTest() : drive_c_("DERVANTO_DRIVE_C", tmp_.MakeDir("c")),
-                      current_("DERVANTO_CURRENT_DRIVE", "C") {}
+  DisketteSetTest()
+      : drive_c_("DERVANTO_DRIVE_C", tmp_.MakeDir("c")), current_("DERVANTO_CURRENT_DRIVE", "C") {}
 
   void SetDisks(int count, int extract_status = 0) {
     datafile::Description = {};
@@ -332,8 +332,8 @@ TEST_F(DisketteSetTest, OmittingEveryDiskCompletesTheSetWithoutFormatting) {
   SetDisks(3);
   // Disk 1: Esc; disk 2: the hotkey m highlights "oMit this diskette", ENTER confirms it;
   // disk 3: F3 in the insert dialog omits too.
-  device_.PushKeys({platform::kKeyEsc, platform::KeyForCharacter('m'), platform::kKeyEnter,
-                    platform::kKeyF3});
+  device_.PushKeys(
+      {platform::kKeyEsc, platform::KeyForCharacter('m'), platform::kKeyEnter, platform::kKeyF3});
   EXPECT_EQ(diskettes::CreateDisketteSet('A'), 1);
   EXPECT_EQ(RecordedArgs(), "");
   EXPECT_EQ(Extracted(), "");
@@ -349,8 +349,10 @@ TEST_F(DisketteSetTest, LabelWindowAndInsertPromptShowTheDisk) {
   // The label: width 53 from its second line, so the text starts in column 13.
   EXPECT_EQ(device_.AtRead(0).Row(15, 17, 61), "The label on disk #1 should be the following:");
   EXPECT_EQ(device_.AtRead(0).Row(17, 35, 44), "DISK TITLE");
-  EXPECT_EQ(device_.AtRead(0).Row(18, 13, 65), "Sub" + std::string(29 + 8, ' ') + "Rev. " + "    V1.0");
-  EXPECT_EQ(device_.AtRead(0).Row(19, 13, 65), "Disk Capacity 1.44 Mb" + std::string(28, ' ') + "3535");
+  EXPECT_EQ(device_.AtRead(0).Row(18, 13, 65),
+            "Sub" + std::string(29 + 8, ' ') + "Rev. " + "    V1.0");
+  EXPECT_EQ(device_.AtRead(0).Row(19, 13, 65),
+            "Disk Capacity 1.44 Mb" + std::string(28, ' ') + "3535");
   EXPECT_EQ(device_.AtRead(0).Row(20, 13, 17), "REF-1");
   EXPECT_EQ(device_.AtRead(0).Row(21, 13, 30), "(C) Copyright Test");
   EXPECT_EQ(device_.AtRead(0).Row(23, 30, 49), "All rights reserved.");

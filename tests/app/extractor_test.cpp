@@ -44,7 +44,9 @@ class ExtractorTest : public apptest::DriveCTest {
   }
   void TearDown() override { datafile::WorkDir.clear(); }
 
-  std::string Arguments() const { return testsupport::ReadFile(tmp / "args.log").value_or("(none)"); }
+  std::string Arguments() const {
+    return testsupport::ReadFile(tmp / "args.log").value_or("(none)");
+  }
 };
 
 TEST_F(ExtractorTest, ShowsItsWindowPassesTheArgumentsAndRestoresTheScreen) {
@@ -59,8 +61,7 @@ TEST_F(ExtractorTest, ShowsItsWindowPassesTheArgumentsAndRestoresTheScreen) {
       device.suspended.empty() ? testsupport::ScreenShot{} : device.suspended.back();
   EXPECT_NE(at_start.Text().find("Disk #1/2. Extraction in progress. Please wait..."),
             std::string::npos);
-  EXPECT_NE(at_start.Text().find("Running: C:\\~TMP0000\\DISK1.EXE -d -o A:\\"),
-            std::string::npos);
+  EXPECT_NE(at_start.Text().find("Running: C:\\~TMP0000\\DISK1.EXE -d -o A:\\"), std::string::npos);
   EXPECT_EQ(at_start.row, 5);
   EXPECT_EQ(at_start.column, 1);
   EXPECT_EQ(platform::Screen().Cells(), before);

@@ -40,9 +40,8 @@ std::vector<Step> Join(std::initializer_list<std::vector<Step>> parts) {
   return all;
 }
 
-const std::vector<Step> kToLastPage = {{platform::kKeyEnter, 1},
-                                       {platform::kKeyPgDn, 2},
-                                       {platform::kKeyEnter, 3}};
+const std::vector<Step> kToLastPage = {
+    {platform::kKeyEnter, 1}, {platform::kKeyPgDn, 2}, {platform::kKeyEnter, 3}};
 const std::vector<Step> kAccept = Join({Typed("ACCEPT"), {{platform::kKeyEnter, 4}}});
 
 struct Case {
@@ -63,18 +62,19 @@ TEST(FlowAgreement, StateTable) {
        Join({{{kKeyEnter, 1}, {kKeyEnter, 2}, {kKeyPgUp, 3}, {kKeyPgUp, 2}}, kToLastPage, kAccept}),
        0},
       {"PgDn on page 4 rings and stays", Join({kToLastPage, {{kKeyPgDn, 4}}, kAccept}), 1},
-      {"any mix of letter case accepts",
-       Join({kToLastPage, Typed("aCcEpT"), {{kKeyEnter, 4}}}), 0},
+      {"any mix of letter case accepts", Join({kToLastPage, Typed("aCcEpT"), {{kKeyEnter, 4}}}), 0},
       {"ENTER on an empty answer rings", Join({kToLastPage, {{kKeyEnter, 4}}, kAccept}), 1},
       {"a part of the word rings and is kept for correcting",
        Join({kToLastPage, Typed("ACCEP"), {{kKeyEnter, 4}}, Typed("T"), {{kKeyEnter, 4}}}), 1},
       {"a seventh letter replaces the sixth: refused, then corrected",
-       Join({kToLastPage, Typed("ACCEPTS"), {{kKeyEnter, 4}, {platform::kKeyBackspace, 4}},
-             Typed("T"), {{kKeyEnter, 4}}}),
+       Join({kToLastPage,
+             Typed("ACCEPTS"),
+             {{kKeyEnter, 4}, {platform::kKeyBackspace, 4}},
+             Typed("T"),
+             {{kKeyEnter, 4}}}),
        1},
       {"Esc on page 4 does nothing", Join({kToLastPage, {{kKeyEsc, 4}}, kAccept}), 0},
-      {"Esc on pages 1 to 3 is ignored",
-       Join({{{kKeyEsc, 1}}, kToLastPage, kAccept}), 0},
+      {"Esc on pages 1 to 3 is ignored", Join({{{kKeyEsc, 1}}, kToLastPage, kAccept}), 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

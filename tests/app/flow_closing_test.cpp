@@ -120,8 +120,8 @@ TEST(FlowClosing, DisketteReadme) {
 TEST(FlowClosingDeathTest, YesStartsTheInstallationProgramInPlaceOfThisOne) {
   Sandbox box;
   const std::string marker = box.drive / "started";
-  box.drive.WriteFile("SOFT/PROG/INSTALL.SH",
-                      "#!/bin/sh\necho \"$#\" > '" + marker + "'\nexit 7\n", 0755);
+  box.drive.WriteFile("SOFT/PROG/INSTALL.SH", "#!/bin/sh\necho \"$#\" > '" + marker + "'\nexit 7\n",
+                      0755);
   SetInstallAndReadme("INSTALL.SH", "README.TXT", "PROG");
   EXPECT_EXIT(
       {

@@ -64,8 +64,8 @@ TEST(FlowReportErrorDeathTest, LevelTwoEndsWithExitStatus) {
           RecordingDevice device;
           quenby::ExitStatus = status;
           device.PushKey(platform::kKeyEnter);
-          quenby::ReportError(2, "%s\ninvalid signature:\n%s.", "The data file is not valid:",
-                              "/x/y");
+          quenby::ReportError(2, "%s\ninvalid signature:\n%s.",
+                              "The data file is not valid:", "/x/y");
         },
         testing::ExitedWithCode(status), "")
         << status;
@@ -88,7 +88,8 @@ class ExitRoutineDevice : public RecordingDevice {
     bool cleared = true;
     for (int row = 1; row <= platform::kScreenRows; ++row) {
       for (int column = 1; column <= platform::kScreenColumns; ++column) {
-        cleared = cleared && screen.CharAt(row, column) == ' ' && screen.AttrAt(row, column) == 0x07;
+        cleared =
+            cleared && screen.CharAt(row, column) == ' ' && screen.AttrAt(row, column) == 0x07;
       }
     }
     std::fprintf(stderr, "removing=%d cleared=%d cursor=%04x at=%d,%d\n", removing_shown_, cleared,
@@ -151,9 +152,10 @@ TEST(FlowReportSpawnError, ExplainsTheErrorNumber) {
   const Case cases[] = {
       {ENOENT, {"The file or path is not found."}},
       {E2BIG,
-       {"In MS-DOS, the argument list exceeds 128 bytes,", "or the space required for the environment",
-        "information exceeds 32K."}},
-      {ENOEXEC, {"The specified file is not executable", "or has an invalid executable-file format."}},
+       {"In MS-DOS, the argument list exceeds 128 bytes,",
+        "or the space required for the environment", "information exceeds 32K."}},
+      {ENOEXEC,
+       {"The specified file is not executable", "or has an invalid executable-file format."}},
       {ENOMEM, {"Not enough memory is available", "to execute the child process."}},
       {EINVAL, {"The mode argument is invalid."}},
       {28, {"Err No = 28"}},

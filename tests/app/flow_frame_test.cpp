@@ -113,9 +113,10 @@ TEST(FlowDataSetBox, UpperCasesExeNameAndLaysOutTheLines) {
   EXPECT_EQ(shot.Row(12, 5, 75), "\xC0" + Repeat('\xC4', 69) + "\xD9");
   EXPECT_EQ(shot.Row(10, 8, 26), "A test distribution");
   const std::string title = "SETUP1A-%D.EXE: 2 diskette(s)";
-  EXPECT_EQ(shot.Row(9, (80 - static_cast<int>(title.size())) / 2,
-                     (80 - static_cast<int>(title.size())) / 2 + static_cast<int>(title.size()) - 1),
-            title);
+  EXPECT_EQ(
+      shot.Row(9, (80 - static_cast<int>(title.size())) / 2,
+               (80 - static_cast<int>(title.size())) / 2 + static_cast<int>(title.size()) - 1),
+      title);
 }
 
 TEST(FlowDataSetBox, LongDescriptionWidensTheBox) {

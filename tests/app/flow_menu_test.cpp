@@ -6,8 +6,8 @@
 
 #include "flow/run_screens.h"
 #include "flow_test_helpers.h"
-#include "screens/texts.h"
 #include "platform/key_decoder.h"
+#include "screens/texts.h"
 
 namespace {
 
@@ -72,15 +72,24 @@ TEST(FlowMenu, StateTable) {
       {"ENTER on the diskettes", true, {kKeyEnter}, 1, 0},
       {"ENTER on the hard disk", true, {kKeyDown, kKeyEnter}, 2, 0},
       {"the hotkey only moves", true, {Key('e'), kKeyEnter}, 2, 0},
-      {"ENTER on eXit asks, No keeps the selection", true,
-       {kKeyDown, kKeyDown, kKeyEnter, n, kKeyEnter, kKeyUp, kKeyEnter}, 2, 1},
-      {"Esc asks, Esc on the question keeps the menu", true,
-       {kKeyDown, kKeyEsc, kKeyEsc, kKeyEnter}, 2, 1},
+      {"ENTER on eXit asks, No keeps the selection",
+       true,
+       {kKeyDown, kKeyDown, kKeyEnter, n, kKeyEnter, kKeyUp, kKeyEnter},
+       2,
+       1},
+      {"Esc asks, Esc on the question keeps the menu",
+       true,
+       {kKeyDown, kKeyEsc, kKeyEsc, kKeyEnter},
+       2,
+       1},
       {"F3 asks", true, {kKeyF3, n, kKeyEnter, kKeyEnter}, 1, 1},
       {"Shift+F3 and Ctrl+F3 do nothing", true, {shift_f3, ctrl_f3, kKeyDown, kKeyEnter}, 2, 0},
       {"without hard disk copy: two items", false, {kKeyDown, kKeyDown, kKeyEnter}, 1, 0},
-      {"without hard disk copy: eXit is the second item", false,
-       {kKeyDown, kKeyEnter, kKeyEsc, kKeyUp, kKeyEnter}, 1, 1},
+      {"without hard disk copy: eXit is the second item",
+       false,
+       {kKeyDown, kKeyEnter, kKeyEsc, kKeyUp, kKeyEnter},
+       1,
+       1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -114,8 +123,8 @@ TEST(FlowMenu, WithoutHardDiskCopyRowTwentyStaysEmpty) {
 TEST(FlowMenu, SelectionSurvivesTheExitQuestion) {
   RecordingDevice device;
   flowtest::LoadDescription(2, true);
-  device.PushKeys({platform::kKeyDown, platform::kKeyF3, Key('n'), platform::kKeyEnter,
-                   platform::kKeyEnter});
+  device.PushKeys(
+      {platform::kKeyDown, platform::kKeyF3, Key('n'), platform::kKeyEnter, platform::kKeyEnter});
   EXPECT_EQ(quenby::DestinationMenu(), 2);
   EXPECT_EQ(Highlighted(device.key_reads[1]), 19);
   // After No the screen is as before the question, the item still highlighted.
@@ -156,8 +165,8 @@ TEST(FlowAskExitDeathTest, YesEndsWithStatusZero) {
       {
         RecordingDevice device;
         flowtest::LoadDescription();
-        device.PushKeys({platform::kKeyDown, platform::kKeyDown, platform::kKeyEnter,
-                         platform::kKeyEnter});
+        device.PushKeys(
+            {platform::kKeyDown, platform::kKeyDown, platform::kKeyEnter, platform::kKeyEnter});
         quenby::DestinationMenu();
       },
       testing::ExitedWithCode(0), "");

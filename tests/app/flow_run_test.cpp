@@ -26,8 +26,7 @@ class RunDevice : public flowtest::RecordingDevice {
   void Shutdown() override {
     std::fprintf(stderr, "error=%d delivery=%d removing=%d drive-empty=%d\n",
                  Shown("Unable to extract data files."),
-                 Shown("The destination floppy disk drive") ||
-                     Shown("Enter full path of location"),
+                 Shown("The destination floppy disk drive") || Shown("Enter full path of location"),
                  Shown("Removing temporary files. Please wait..."),
                  std::filesystem::is_empty(drive_));
   }

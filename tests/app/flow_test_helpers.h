@@ -48,7 +48,8 @@ inline void LoadDescription(int disks = 2, bool hdd_copy = true) {
   datafile::SetFieldText(header.LongDescription, "A test distribution");
   datafile::SetFieldText(header.LangCode, "US");
   header.NbDisks = static_cast<std::uint8_t>(disks);
-  header.Flags = static_cast<std::uint8_t>(datafile::kFlagUnused0 | (hdd_copy ? datafile::kFlagHDDCopy : 0));
+  header.Flags =
+      static_cast<std::uint8_t>(datafile::kFlagUnused0 | (hdd_copy ? datafile::kFlagHDDCopy : 0));
   for (auto& record : datafile::DiskTable) record.reset();
   for (int k = 1; k <= disks && k <= datafile::kMaxDisks; ++k) {
     datafile::DiskTable[k] = std::make_unique<datafile::DiskRecord>();

@@ -18,10 +18,18 @@ TEST(PathTextTest, ParentDir) {
     const char* path;
     const char* parent;
   } cases[] = {
-      {"C:\\A\\B", "C:\\A"}, {"C:\\A", "C:\\"}, {"C:\\", "C:\\"},       {"C:", "C:"},
-      {"C:A\\B", "C:A"},     {"C:\\A\\B\\", "C:\\"}, {"\\A\\B", "\\A"}, {"\\A", ""},
-      {"A\\B", "A"},         {"A", ""},          {"", ""},
-      {"C:\\A/B", "C:\\"},   // only the backslash separates here
+      {"C:\\A\\B", "C:\\A"},
+      {"C:\\A", "C:\\"},
+      {"C:\\", "C:\\"},
+      {"C:", "C:"},
+      {"C:A\\B", "C:A"},
+      {"C:\\A\\B\\", "C:\\"},
+      {"\\A\\B", "\\A"},
+      {"\\A", ""},
+      {"A\\B", "A"},
+      {"A", ""},
+      {"", ""},
+      {"C:\\A/B", "C:\\"},  // only the backslash separates here
   };
   for (const Case& c : cases) EXPECT_EQ(ParentDir(c.path), c.parent) << c.path;
 }
@@ -43,7 +51,8 @@ TEST(PathTextTest, JoinPath) {
       {"C:\\DEST", "", "C:\\DEST"},
       {"C:\\~TMP0000", "DISK1.EXE", "C:\\~TMP0000\\DISK1.EXE"},
   };
-  for (const Case& c : cases) EXPECT_EQ(JoinPath(c.directory, c.name), c.joined) << c.directory << " + " << c.name;
+  for (const Case& c : cases)
+    EXPECT_EQ(JoinPath(c.directory, c.name), c.joined) << c.directory << " + " << c.name;
 }
 
 TEST(PathTextTest, PathDepth) {
@@ -51,15 +60,22 @@ TEST(PathTextTest, PathDepth) {
     const char* path;
     int depth;
   } cases[] = {
-      {"C:\\", 0},           {"C:", 0},     {"C:\\A", 1},
-      {"C:\\A\\B\\C\\D\\E", 5}, {"C:\\A\\B\\C\\D\\E\\F", 6}, {"C:\\A\\B\\", 1},
-      {"\\A\\B", 1},         {"A\\B", 1},   {"", 0},
+      {"C:\\", 0},
+      {"C:", 0},
+      {"C:\\A", 1},
+      {"C:\\A\\B\\C\\D\\E", 5},
+      {"C:\\A\\B\\C\\D\\E\\F", 6},
+      {"C:\\A\\B\\", 1},
+      {"\\A\\B", 1},
+      {"A\\B", 1},
+      {"", 0},
   };
   for (const Case& c : cases) EXPECT_EQ(PathDepth(c.path), c.depth) << c.path;
 }
 
 TEST(PathTextTest, DriveRespondsNeedsALeadingLetter) {
-  for (const char* path : {"1:\\X", "\\SOFT", "/soft", ":"}) EXPECT_EQ(DriveResponds(path), -1) << path;
+  for (const char* path : {"1:\\X", "\\SOFT", "/soft", ":"})
+    EXPECT_EQ(DriveResponds(path), -1) << path;
   EXPECT_EQ(DriveResponds(""), 0);
 }
 
@@ -133,7 +149,7 @@ TEST_F(PathOnDriveTest, MakePathRefusals) {
   // The parent of C:\A\B\ is C:\, so C:\A is not made first and B cannot be.
   EXPECT_EQ(MakePath("C:\\A\\B\\"), 0);
   EXPECT_FALSE(IsDir("A"));
-  EXPECT_EQ(MakePath("D:\\SOFT"), 0);  // the drive does not respond
+  EXPECT_EQ(MakePath("D:\\SOFT"), 0);            // the drive does not respond
   EXPECT_EQ(MakePath("C:\\..\\..\\ESCAPE"), 1);  // ".." stops at the drive's root
   EXPECT_TRUE(IsDir("ESCAPE"));
 }

@@ -79,20 +79,15 @@ TEST(ParseDataFile, FailuresAndEdgeCases) {
        Edited(1, [](DataFileRecipe& s) { s.trailer_signature = s.leading_signature = "Ex01"; }),
        datafile::kReadOk, 0, 0, 1},
       {"lower-case trailer, upper-case leading",
-       Edited(1, [](DataFileRecipe& s) { s.trailer_signature = "ex01"; }),
-       datafile::kCrossMatch},
+       Edited(1, [](DataFileRecipe& s) { s.trailer_signature = "ex01"; }), datafile::kCrossMatch},
       {"leading signature differs",
-       Edited(1, [](DataFileRecipe& s) { s.leading_signature = "EX00"; }),
-       datafile::kCrossMatch},
+       Edited(1, [](DataFileRecipe& s) { s.leading_signature = "EX00"; }), datafile::kCrossMatch},
       {"DataLength beyond the start of the file",
-       Edited(1, [](DataFileRecipe& s) { s.data_length = 0x7FFFFFFF; }),
-       datafile::kCrossMatch},
-      {"DataLength 0",
-       Edited(1, [](DataFileRecipe& s) { s.data_length = 0; }),
+       Edited(1, [](DataFileRecipe& s) { s.data_length = 0x7FFFFFFF; }), datafile::kCrossMatch},
+      {"DataLength 0", Edited(1, [](DataFileRecipe& s) { s.data_length = 0; }),
        datafile::kCrossMatch},
       {"DataLength 8: the trailer matches itself",
-       Edited(0, [](DataFileRecipe& s) { s.data_length = 8; }),
-       datafile::kCrossMatch},
+       Edited(0, [](DataFileRecipe& s) { s.data_length = 8; }), datafile::kCrossMatch},
       {"DataLength too small for the header",
        [] {
          // The data file is said to start one byte in, where "EEX01..." puts a matching
@@ -106,26 +101,19 @@ TEST(ParseDataFile, FailuresAndEdgeCases) {
        datafile::kCrossMatch},
       {"DataLength too small for the records declared",
        // Two records missing: a short payload cannot stand in for them.
-       Edited(1, [](DataFileRecipe& s) { s.nb_disks = 3; }),
-       datafile::kCrossMatch},
-      {"DiskId 0x31 is disk 1",
-       Edited(1, [](DataFileRecipe& s) { s.disks[0].disk_id = 0x31; }),
+       Edited(1, [](DataFileRecipe& s) { s.nb_disks = 3; }), datafile::kCrossMatch},
+      {"DiskId 0x31 is disk 1", Edited(1, [](DataFileRecipe& s) { s.disks[0].disk_id = 0x31; }),
        datafile::kReadOk, 0, 0, 1},
       {"upper bits of DiskId ignored",
-       Edited(2, [](DataFileRecipe& s) { s.disks[1].disk_id = 0xE2; }),
-       datafile::kReadOk, 0, 0, 2},
-      {"records 1, 3",
-       Edited(2, [](DataFileRecipe& s) { s.disks[1].disk_id = 3; }),
+       Edited(2, [](DataFileRecipe& s) { s.disks[1].disk_id = 0xE2; }), datafile::kReadOk, 0, 0, 2},
+      {"records 1, 3", Edited(2, [](DataFileRecipe& s) { s.disks[1].disk_id = 3; }),
        datafile::kBadDiskId, 2, 3, 2},
-      {"first record numbered 0",
-       Edited(1, [](DataFileRecipe& s) { s.disks[0].disk_id = 0x10; }),
+      {"first record numbered 0", Edited(1, [](DataFileRecipe& s) { s.disks[0].disk_id = 0x10; }),
        datafile::kBadDiskId, 1, 0, 1},
-      {"sixteen disks",
-       Edited(16, [](DataFileRecipe& s) { s.disks[15].disk_id = 0; }),
+      {"sixteen disks", Edited(16, [](DataFileRecipe& s) { s.disks[15].disk_id = 0; }),
        datafile::kBadDiskId, 16, 0, 16},
       {"NbDisks 200 stops at the sixteenth record",
-       Edited(16, [](DataFileRecipe& s) { s.nb_disks = 200; }),
-       datafile::kBadDiskId, 16, 0, 16},
+       Edited(16, [](DataFileRecipe& s) { s.nb_disks = 200; }), datafile::kBadDiskId, 16, 0, 16},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -135,8 +123,8 @@ TEST(ParseDataFile, FailuresAndEdgeCases) {
     EXPECT_EQ(parsed.bad_position, c.bad_position);
     EXPECT_EQ(parsed.bad_number, c.bad_number);
     EXPECT_EQ(parsed.records.size(), c.records);
-    EXPECT_EQ(parsed.header_loaded, c.failure == datafile::kReadOk ||
-                                        c.failure == datafile::kBadDiskId);
+    EXPECT_EQ(parsed.header_loaded,
+              c.failure == datafile::kReadOk || c.failure == datafile::kBadDiskId);
   }
 }
 
@@ -190,7 +178,9 @@ class DialogToStderr : public platform::HeadlessDevice {
       std::string text = RowText(row);
       const auto first = text.find_first_not_of(" \xBA\xB3\xC4\xCD");
       const auto last = text.find_last_not_of(" \xBA\xB3\xC4\xCD");
-      const bool words = text.find_first_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") != std::string::npos;
+      const bool words =
+          text.find_first_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") !=
+          std::string::npos;
       if (words) std::fprintf(stderr, "[%s]", text.substr(first, last - first + 1).c_str());
     }
     std::fflush(stderr);

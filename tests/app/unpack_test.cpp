@@ -242,7 +242,8 @@ TEST_F(UnpackTest, OverwriteQuestionForTheSameFileName) {
     // Column (80 - 20 - 20) / 2 = 20 on row 13.
     EXPECT_EQ(keys.key_reads.front().Row(13, 20, 20 + static_cast<int>(question.size()) - 1),
               question);
-    EXPECT_EQ(FileBytes(drive_c + "/~TMP0000/SAME.EXE"), Pattern(c.result ? 2000 : 3000, c.winner_seed));
+    EXPECT_EQ(FileBytes(drive_c + "/~TMP0000/SAME.EXE"),
+              Pattern(c.result ? 2000 : 3000, c.winner_seed));
     if (c.result == 0) {
       EXPECT_TRUE(keys.Shown("Unable to extract data files."));
     } else {
@@ -262,7 +263,7 @@ TEST_F(UnpackTest, FullDriveIsReportedAndNothingIsDone) {
 
   DataFileRecipe recipe;
   recipe.disks = {Disk("DISK1.EXE", Pattern(20000, 4)), Disk("DISK2.EXE", Pattern(400000, 5)),
-                Disk("DISK3.EXE", Pattern(100, 6))};
+                  Disk("DISK3.EXE", Pattern(100, 6))};
   Load(recipe, tmp / "BIG");  // the program file itself stays off the small drive
   device.PushKey(platform::kKeyEnter);
 

@@ -54,7 +54,8 @@ inline std::string Trim(std::string text) {
 
 // The second line of a console check report: "F=console, l=<line>."
 inline ::testing::AssertionResult IsCheckLocation(const std::string& row) {
-  if (std::regex_match(Trim(row), std::regex("F=console, l=[0-9]+\\."))) return ::testing::AssertionSuccess();
+  if (std::regex_match(Trim(row), std::regex("F=console, l=[0-9]+\\.")))
+    return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << "not a check location: \"" << row << "\"";
 }
 

@@ -87,7 +87,9 @@ TEST_F(DialogsTest, YesNoKeys) {
       {"PgDn", {KeyOf(platform::scan::kPgDn), kKeyEnter}, 0},
       {"Tab", {platform::kKeyTab, kKeyEnter}, 0},
       {"Space", {platform::kKeySpace, kKeyEnter}, 0},
-      {"other keys ignored", {KeyOf(platform::scan::kF1), platform::KeyForCharacter('q'), kKeyEnter}, 1},
+      {"other keys ignored",
+       {KeyOf(platform::scan::kF1), platform::KeyForCharacter('q'), kKeyEnter},
+       1},
       {"Esc", {kKeyEsc}, 0},
       {"failed read", {platform::kKeyFailed}, 0},
   };
@@ -178,7 +180,10 @@ TEST_F(DialogsTest, AskButtonsUsesTheCallersLabelsSelectionAndTextUnformatted) {
   const ScreenShot& first = device.key_reads.at(0);
   const ScreenShot& after_m = device.key_reads.at(1);
   EXPECT_EQ(first.Row(11, 18, 61), text);
-  EXPECT_EQ(first.Row(13, 25, 53), "Retry" "oMit this diskette" "Cancel");
+  EXPECT_EQ(first.Row(13, 25, 53),
+            "Retry"
+            "oMit this diskette"
+            "Cancel");
   const std::uint8_t normal = 0x07, swapped = 0x70;
   EXPECT_EQ(first.Attr(13, 48), swapped);  // "Cancel" highlighted first
   EXPECT_EQ(first.Attr(13, 30), normal);

@@ -106,8 +106,16 @@ TEST_F(LineEditorTest, DeletingAndClearing) {
       {"Home clears the text", "abc", {platform::kKeyHome}, "", 0},
       {"Home on empty rings", "", {platform::kKeyHome}, "", 1},
       {"Home, then Left rings", "ab", {platform::kKeyHome, platform::kKeyLeft}, "", 1},
-      {"failed read is passed over", "ab", {platform::kKeyFailed, platform::KeyForCharacter('c')}, "abc", 0},
-      {"upper and lower case kept", "", {platform::KeyForCharacter('A'), platform::KeyForCharacter('b')}, "Ab", 0},
+      {"failed read is passed over",
+       "ab",
+       {platform::kKeyFailed, platform::KeyForCharacter('c')},
+       "abc",
+       0},
+      {"upper and lower case kept",
+       "",
+       {platform::KeyForCharacter('A'), platform::KeyForCharacter('b')},
+       "Ab",
+       0},
   };
   for (const Case& c : cases) {
     char buffer[7];
@@ -125,7 +133,9 @@ TEST_F(LineEditorTest, EndingKeysReturnTheirScanCodeWithTheTextAsEdited) {
   for (const std::uint8_t scan : {sc::kEnter, sc::kEsc, sc::kF3, sc::kPgUp, sc::kPgDn}) {
     char buffer[7] = "";
     device.Type("ok");
-    device.PushKey(scan == sc::kEnter ? kKeyEnter : scan == sc::kEsc ? platform::kKeyEsc : KeyOf(scan));
+    device.PushKey(scan == sc::kEnter ? kKeyEnter
+                   : scan == sc::kEsc ? platform::kKeyEsc
+                                      : KeyOf(scan));
     EXPECT_EQ(console::EditLine(5, 11, buffer, 6), scan);
     EXPECT_STREQ(buffer, "ok");
   }

@@ -10,8 +10,11 @@ TEST(Measure, LinesAndLongestLine) {
     int lines, longest;
   };
   const Case cases[] = {
-      {"", 1, 0},          {"abc", 1, 3},     {"a\nbcd\n", 3, 3},
-      {"\n\n", 3, 0},      {"ab\r\tc", 1, 5},  // only "\n" separates lines
+      {"", 1, 0},
+      {"abc", 1, 3},
+      {"a\nbcd\n", 3, 3},
+      {"\n\n", 3, 0},
+      {"ab\r\tc", 1, 5},  // only "\n" separates lines
       {"x\nlonger line\ny", 3, 11},
   };
   for (const Case& c : cases) {

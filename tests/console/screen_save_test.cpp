@@ -99,7 +99,8 @@ TEST_F(ScreenSaveTest, NoMemoryForACopyReportsAndEndsWithStatusOne) {
         std::atexit([] {
           for (int r = 1; r <= 3; ++r) {
             std::string text;
-            for (int c = 1; c <= 80; ++c) text.push_back(static_cast<char>(platform::Screen().CharAt(r, c)));
+            for (int c = 1; c <= 80; ++c)
+              text.push_back(static_cast<char>(platform::Screen().CharAt(r, c)));
             std::fprintf(stderr, "row%d:%s\n", r, Trim(text).c_str());
           }
         });

@@ -16,15 +16,15 @@ TEST(KeyForCharacter, UsLayoutScanCodes) {
     int scan;
   };
   const Case cases[] = {
-      {'a', 0x1E}, {'A', 0x1E}, {'b', 0x30}, {'q', 0x10}, {'p', 0x19}, {'l', 0x26},
-      {'z', 0x2C}, {'m', 0x32}, {'1', 0x02}, {'!', 0x02}, {'0', 0x0B}, {')', 0x0B},
-      {'%', 0x06}, {'-', 0x0C}, {'_', 0x0C}, {'=', 0x0D}, {'+', 0x0D}, {'[', 0x1A},
-      {'{', 0x1A}, {']', 0x1B}, {';', 0x27}, {':', 0x27}, {'\'', 0x28}, {'"', 0x28},
-      {'`', 0x29}, {'~', 0x29}, {'\\', 0x2B}, {'|', 0x2B}, {',', 0x33}, {'<', 0x33},
-      {'.', 0x34}, {'>', 0x34}, {'/', 0x35}, {'?', 0x35}, {' ', 0x39},
+      {'a', 0x1E}, {'A', 0x1E},  {'b', 0x30}, {'q', 0x10}, {'p', 0x19}, {'l', 0x26},  {'z', 0x2C},
+      {'m', 0x32}, {'1', 0x02},  {'!', 0x02}, {'0', 0x0B}, {')', 0x0B}, {'%', 0x06},  {'-', 0x0C},
+      {'_', 0x0C}, {'=', 0x0D},  {'+', 0x0D}, {'[', 0x1A}, {'{', 0x1A}, {']', 0x1B},  {';', 0x27},
+      {':', 0x27}, {'\'', 0x28}, {'"', 0x28}, {'`', 0x29}, {'~', 0x29}, {'\\', 0x2B}, {'|', 0x2B},
+      {',', 0x33}, {'<', 0x33},  {'.', 0x34}, {'>', 0x34}, {'/', 0x35}, {'?', 0x35},  {' ', 0x39},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(platform::KeyForCharacter(c.c), platform::MakeKey(c.scan, static_cast<std::uint8_t>(c.c)))
+    EXPECT_EQ(platform::KeyForCharacter(c.c),
+              platform::MakeKey(c.scan, static_cast<std::uint8_t>(c.c)))
         << c.c;
   }
   for (int c = 0x20; c <= 0x7E; ++c) {
@@ -40,7 +40,9 @@ TEST_F(StandardOutputTest, OnTheConsoleTextGoesOntoTheScreenAndBelRingsTheBell) 
   screen().SetWindow(5, 5, 6, 10);  // standard output ignores the window
   screen().SetPosition(1, 1);
   const int presents = device.Presents();
-  platform::StandardOutput("ab\x07" "cdefghij\nk");
+  platform::StandardOutput(
+      "ab\x07"
+      "cdefghij\nk");
   EXPECT_EQ(Row(5, 5, 14), "abcdefghij");
   EXPECT_EQ(Row(6, 1, 2), "k ");
   EXPECT_EQ(Attr(5, 14), 0x17);

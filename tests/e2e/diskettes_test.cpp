@@ -209,7 +209,8 @@ TEST_F(DiskettesE2eTest, DriveThatIsNotA144DriveIsRefused) {
   ASSERT_NO_FATAL_FAILURE(ReachDriveScreen(session));
   session.SendText("b");
   session.SendKey(Key::kEnter);
-  ASSERT_TRUE(session.WaitForText("The indicated drive is not 3\"1/2, 1.44 Mb.")) << session.Failure();
+  ASSERT_TRUE(session.WaitForText("The indicated drive is not 3\"1/2, 1.44 Mb."))
+      << session.Failure();
   EXPECT_TRUE(session.WaitForText("Please type another drive letter."));
   session.SendKey(Key::kEnter);
   ASSERT_TRUE(session.WaitForTextGone("Please type another drive letter.")) << session.Failure();
@@ -235,16 +236,16 @@ TEST_F(DiskettesE2eTest, ASignalDuringTheFormatLeavesNothingInTmp) {
   session.SendKey(Key::kEnter);  // drive A
   ASSERT_NO_FATAL_FAILURE(WaitForInsertDialog(session, 1));
   session.SendKey(Key::kEnter);
-  ASSERT_TRUE(session.WaitFor([&] { return testsupport::ReadFile(pid_file).value_or("").size() > 1; },
-                              "the format command's start"))
+  ASSERT_TRUE(
+      session.WaitFor([&] { return testsupport::ReadFile(pid_file).value_or("").size() > 1; },
+                      "the format command's start"))
       << session.Failure();
   ASSERT_FALSE(fs::is_empty(temp)) << "the response file is there while the command runs";
 
   session.Signal(SIGUSR1);
   EXPECT_EQ(session.WaitForExit(), 128 + SIGUSR1) << session.Failure();
   const pid_t format = std::stoi(*testsupport::ReadFile(pid_file));
-  EXPECT_TRUE(e2e::ProcessEnded(format))
-      << "the format command outlived the program";
+  EXPECT_TRUE(e2e::ProcessEnded(format)) << "the format command outlived the program";
   EXPECT_TRUE(fs::is_empty(temp)) << "the format command's response file was left behind";
   EXPECT_TRUE(e2e::WorkDirectories(drive_c).empty());
   EXPECT_TRUE(session.CookedModes());

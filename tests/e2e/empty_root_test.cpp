@@ -127,8 +127,8 @@ class EmptyRootTest : public ::testing::Test {
 TEST_F(EmptyRootTest, APayloadExtractsInsideIt) {
   // The disk's payload as the builder makes it.
   std::string error;
-  ASSERT_TRUE(sfx::WritePayload(pty::BinPath("quenby-sfx"), tmp / "src/disk1", root + "/DISK1.EXE",
-                                error))
+  ASSERT_TRUE(
+      sfx::WritePayload(pty::BinPath("quenby-sfx"), tmp / "src/disk1", root + "/DISK1.EXE", error))
       << error;
   const int status = RunInEmptyRoot(root, {"/DISK1.EXE", "-d", "-o", "/out"});
   if (const std::string why = SetupFailure(status); !why.empty()) GTEST_SKIP() << why;
@@ -160,15 +160,18 @@ TEST_F(EmptyRootTest, TheDistributionCopiesToTheHardDiskInsideIt) {
     execve(argv[0], argv, environment);
     return 127;
   })) << session.Error();
-  ASSERT_TRUE(session.WaitForText("the distribution program \"ROOTLESS.EXE\"")) << session.Failure();
+  ASSERT_TRUE(session.WaitForText("the distribution program \"ROOTLESS.EXE\""))
+      << session.Failure();
   ASSERT_NO_FATAL_FAILURE(e2e::ReachMenu(session));
   session.SendKey(pty::Key::kDown);
   session.SendKey(pty::Key::kEnter);
   ASSERT_TRUE(session.WaitForText("[C:\\SOFT")) << session.Failure();
   session.SendKey(pty::Key::kEnter);
-  ASSERT_TRUE(session.WaitForText("does not exist. Would you like to create it?")) << session.Failure();
+  ASSERT_TRUE(session.WaitForText("does not exist. Would you like to create it?"))
+      << session.Failure();
   session.SendKey(pty::Key::kEnter);
-  ASSERT_TRUE(session.WaitForText("The software has been successfully copied", 60s)) << session.Failure();
+  ASSERT_TRUE(session.WaitForText("The software has been successfully copied", 60s))
+      << session.Failure();
   session.SendKey(pty::Key::kEnter);
   EXPECT_EQ(session.WaitForExit(), 0) << session.Failure();
   EXPECT_EQ(testsupport::ReadFile(root + "/SOFT/README.TXT"), "read me\r\n");

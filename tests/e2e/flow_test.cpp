@@ -8,8 +8,8 @@
 
 #include <algorithm>
 #include <csignal>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -49,15 +49,15 @@ class FlowE2eTest : public ::testing::Test {
   // terminal: its screen must not come back under the program's last words.
   bool Start(pty::PtySession& session, const std::string& program, int rows = 25,
              bool job_control = false, bool shell_takes_terminal_at_stop = false) {
-    return session.Start({.argv = {"/bin/sh", "-c", std::string("echo ") + kEarlierLine + "; exec \"$0\"",
-                                   program},
-                          .environment = {{"DERVANTO_DRIVE_C", drive_c},
-                                          {"DERVANTO_DRIVE_A", floppy},
-                                          {"DERVANTO_CURRENT_DRIVE", "C"}},
-                          .directory = drive_c,
-                          .rows = rows,
-                          .job_control = job_control,
-                          .shell_takes_terminal_at_stop = shell_takes_terminal_at_stop});
+    return session.Start(
+        {.argv = {"/bin/sh", "-c", std::string("echo ") + kEarlierLine + "; exec \"$0\"", program},
+         .environment = {{"DERVANTO_DRIVE_C", drive_c},
+                         {"DERVANTO_DRIVE_A", floppy},
+                         {"DERVANTO_CURRENT_DRIVE", "C"}},
+         .directory = drive_c,
+         .rows = rows,
+         .job_control = job_control,
+         .shell_takes_terminal_at_stop = shell_takes_terminal_at_stop});
   }
   static constexpr const char* kEarlierLine = "Earlier shell output";
 
@@ -127,13 +127,17 @@ TEST_F(FlowE2eTest, DataFileFailuresEndWithTheirStatus) {
   {
     auto recipe = testsupport::OneDiskRecipe();
     recipe.trailer_signature = "EXO1";
-    cases.push_back({"trailer signature", recipe, 2,
+    cases.push_back({"trailer signature",
+                     recipe,
+                     2,
                      {"The data file is not valid:", "invalid signature:", "PATH."}});
   }
   {
     auto recipe = testsupport::OneDiskRecipe();
     recipe.trailer_signature = "ex01";  // valid in any case, but not the same bytes as the lead
-    cases.push_back({"cross match", recipe, 3,
+    cases.push_back({"cross match",
+                     recipe,
+                     3,
                      {"The data file is not valid:", "signature Cross Match failed:", "PATH."}});
   }
   {
@@ -141,7 +145,8 @@ TEST_F(FlowE2eTest, DataFileFailuresEndWithTheirStatus) {
     recipe.disks.push_back(recipe.disks[0]);
     recipe.disks[1].FileName = "DISK2.EXE";
     recipe.disks[1].disk_id = 3;
-    cases.push_back({"disk number", recipe, 5, {"The data file is not valid:", "bad disk ID 2: 3."}});
+    cases.push_back(
+        {"disk number", recipe, 5, {"The data file is not valid:", "bad disk ID 2: 3."}});
   }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -171,9 +176,8 @@ TEST_F(FlowE2eTest, AnUnreadableProgramFileEndsWithStatusOne) {
     argv = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", program};
   }
   pty::PtySession session;
-  ASSERT_TRUE(session.Start({.argv = argv,
-                             .environment = {{"DERVANTO_DRIVE_C", drive_c}},
-                             .directory = drive_c}))
+  ASSERT_TRUE(session.Start(
+      {.argv = argv, .environment = {{"DERVANTO_DRIVE_C", drive_c}}, .directory = drive_c}))
       << session.Error();
   ASSERT_TRUE(session.WaitForText("Unable to open file: " + program + ".")) << session.Failure();
   session.SendKey(Key::kEnter);
@@ -263,8 +267,8 @@ TEST_F(FlowE2eTest, EveryTerminatingSignalAtTheMenuCleansUp) {
     int signal_number;
     int second;  // sent once the first's clean-up shows its window; 0 for none
   } cases[] = {
-      {SIGINT, 0},  {SIGQUIT, 0}, {SIGTERM, 0},   {SIGHUP, 0},  {SIGPIPE, 0},
-      {SIGALRM, 0}, {SIGUSR1, 0}, {SIGUSR2, 0},   {SIGXCPU, 0}, {SIGXFSZ, 0},
+      {SIGINT, 0},    {SIGQUIT, 0}, {SIGTERM, 0},      {SIGHUP, 0},  {SIGPIPE, 0},
+      {SIGALRM, 0},   {SIGUSR1, 0}, {SIGUSR2, 0},      {SIGXCPU, 0}, {SIGXFSZ, 0},
       {SIGVTALRM, 0}, {SIGPROF, 0}, {SIGTERM, SIGINT},
   };
   for (const auto& c : cases) {
@@ -308,7 +312,8 @@ TEST_F(FlowE2eTest, StopAndContinueRestoreAndRepaint) {
 
   session.Signal(SIGCONT);
   ASSERT_TRUE(session.WaitFor([&] { return session.ScreenDump() == before; }, "the menu again"))
-      << "before:\n" << before << session.Failure();
+      << "before:\n"
+      << before << session.Failure();
   EXPECT_FALSE(session.CookedModes());
   session.SendKey(Key::kF3);
   ExitThroughTheQuestion(session);
@@ -389,11 +394,13 @@ TEST_F(FlowE2eTest, TwoRunsOnOneDriveKeepTheirWorkDirectoriesApart) {
   std::sort(made.begin(), made.end());
   EXPECT_EQ(made, (std::vector<std::string>{"~TMP0000", "~TMP0001"}));
   for (const std::string& name : made) {
-    const auto written = testsupport::ReadFile(drive_c + "/" + name + "/" + recipe.disks[0].FileName);
+    const auto written =
+        testsupport::ReadFile(drive_c + "/" + name + "/" + recipe.disks[0].FileName);
     ASSERT_TRUE(written.has_value()) << name;
-    EXPECT_TRUE(std::equal(written->begin(), written->end(), recipe.disks[0].payload.begin(),
-                           recipe.disks[0].payload.end(),
-                           [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; }))
+    EXPECT_TRUE(
+        std::equal(written->begin(), written->end(), recipe.disks[0].payload.begin(),
+                   recipe.disks[0].payload.end(),
+                   [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; }))
         << name;
   }
   // The first run's end leaves the second run's payloads in place.
@@ -409,8 +416,8 @@ TEST(FlowE2eNoTerminal, OneLineOnStandardErrorAndStatusOne) {
   const std::string program = testsupport::RuntimePath();
   ASSERT_TRUE(fs::exists(program)) << "quenby is not built";
   testsupport::TempDir tmp{"flowe2e-tty"};
-  const std::string command = "'" + program + "' </dev/null >'" + (tmp / "out") + "' 2>'" +
-                              (tmp / "err") + "'";
+  const std::string command =
+      "'" + program + "' </dev/null >'" + (tmp / "out") + "' 2>'" + (tmp / "err") + "'";
   const int status = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 1);

@@ -24,8 +24,8 @@ using pty::Key;
 using namespace std::chrono_literals;
 
 struct SourceFile {
-  const char* disk;      // folder of the disk's files
-  const char* path;      // inside it
+  const char* disk;  // folder of the disk's files
+  const char* path;  // inside it
   std::string contents;
   unsigned mode;
 };
@@ -91,11 +91,12 @@ class HddCopyE2eTest : public ::testing::Test {
 
   // From a shell that has written a line before the program, as in a real terminal.
   bool Start(pty::PtySession& session) {
-    return session.Start({.argv = {"/bin/sh", "-c", "echo Earlier shell output; exec \"$0\"", program},
-                          .environment = {{"DERVANTO_DRIVE_C", drive_c},
-                                          {"DERVANTO_CURRENT_DRIVE", "C"},
-                                          {"HDD_E2E_INSTALL_LOG", tmp / "install.log"}},
-                          .directory = drive_c});
+    return session.Start(
+        {.argv = {"/bin/sh", "-c", "echo Earlier shell output; exec \"$0\"", program},
+         .environment = {{"DERVANTO_DRIVE_C", drive_c},
+                         {"DERVANTO_CURRENT_DRIVE", "C"},
+                         {"HDD_E2E_INSTALL_LOG", tmp / "install.log"}},
+         .directory = drive_c});
   }
 
   // Notice, agreement and the menu's second item: the path dialog.
@@ -110,7 +111,8 @@ class HddCopyE2eTest : public ::testing::Test {
     ASSERT_NO_FATAL_FAILURE(e2e::WaitForMenu(session));
     session.SendKey(Key::kDown);
     session.SendKey(Key::kEnter);
-    ASSERT_TRUE(session.WaitForText("Enter full path of location for extraction")) << session.Failure();
+    ASSERT_TRUE(session.WaitForText("Enter full path of location for extraction"))
+        << session.Failure();
     // The default path shows in the field once the field waits for keys.
     ASSERT_TRUE(session.WaitForText("[C:\\SOFT")) << session.Failure();
   }
@@ -122,9 +124,11 @@ TEST_F(HddCopyE2eTest, CopiesEveryDiskAndStartsTheInstallation) {
   pty::PtySession session;
   ASSERT_NO_FATAL_FAILURE(ReachPathDialog(session));
   session.SendKey(Key::kEnter);  // C:\SOFT, the default path
-  ASSERT_TRUE(session.WaitForText("does not exist. Would you like to create it?")) << session.Failure();
+  ASSERT_TRUE(session.WaitForText("does not exist. Would you like to create it?"))
+      << session.Failure();
   session.SendKey(Key::kEnter);
-  ASSERT_TRUE(session.WaitForText("The software has been successfully copied", 60s)) << session.Failure();
+  ASSERT_TRUE(session.WaitForText("The software has been successfully copied", 60s))
+      << session.Failure();
   EXPECT_TRUE(session.WaitForText("to C:\\SOFT.")) << session.Failure();
   session.SendKey(Key::kEnter);
   ASSERT_TRUE(session.WaitForText("Do you want to install Hdd Test now?")) << session.Failure();
@@ -185,9 +189,9 @@ TEST_F(HddCopyE2eTest, TerminationRemovesTheWorkDirectory) {
 // after the continue the program's screen is back under the extractor.
 TEST_F(HddCopyE2eTest, SignalsDuringAnExtraction) {
   // One disk whose extractor records its process and then takes its time.
-  tmp.WriteFile("slow/SLOW.EXE",
-                "#!/bin/sh\necho $$ > \"$HDD_E2E_CHILD_PID\"\nsleep 30\necho late > \"$4/LATE.TXT\"\n",
-                0755);
+  tmp.WriteFile(
+      "slow/SLOW.EXE",
+      "#!/bin/sh\necho $$ > \"$HDD_E2E_CHILD_PID\"\nsleep 30\necho late > \"$4/LATE.TXT\"\n", 0755);
   program = tmp / "SLOW.EXE";
   ASSERT_NO_FATAL_FAILURE(e2e::Pack(tmp, R"(ExeName = "hddtest1"
 HDDCopy = true
@@ -196,7 +200,8 @@ DftDstPath = "C:\\SLOW"
 [[Disk]]
 FileName = "DISK1.EXE"
 Payload = "../slow/SLOW.EXE"
-)", program));
+)",
+                                    program));
   const std::string pid_file = tmp / "child.pid";
   const struct {
     const char* how;
@@ -224,11 +229,13 @@ Payload = "../slow/SLOW.EXE"
     ASSERT_TRUE(session.WaitForText("[C:\\SLOW")) << session.Failure();
     session.SendKey(Key::kEnter);
     if (!fs::exists(drive_c + "/SLOW")) {
-      ASSERT_TRUE(session.WaitForText("does not exist. Would you like to create it?")) << session.Failure();
+      ASSERT_TRUE(session.WaitForText("does not exist. Would you like to create it?"))
+          << session.Failure();
       session.SendKey(Key::kEnter);
     }
-    ASSERT_TRUE(session.WaitFor([&] { return testsupport::ReadFile(pid_file).value_or("").size() > 1; },
-                                "the extractor's start"))
+    ASSERT_TRUE(
+        session.WaitFor([&] { return testsupport::ReadFile(pid_file).value_or("").size() > 1; },
+                        "the extractor's start"))
         << session.Failure();
     const pid_t child = std::stoi(*testsupport::ReadFile(pid_file));
 
@@ -240,8 +247,10 @@ Payload = "../slow/SLOW.EXE"
       EXPECT_FALSE(session.AlternateScreen());
       EXPECT_TRUE(session.CookedModes());
       ::kill(-session.Pid(), SIGCONT);  // the whole job, as the shell's fg does
-      EXPECT_TRUE(session.WaitFor([&] { return session.ScreenDump() == before; }, "the screen again"))
-          << "before:\n" << before << session.Failure();
+      EXPECT_TRUE(
+          session.WaitFor([&] { return session.ScreenDump() == before; }, "the screen again"))
+          << "before:\n"
+          << before << session.Failure();
       EXPECT_TRUE(session.CookedModes()) << "the extractor has the terminal";
     }
     if (c.signal_number != 0) {
@@ -254,7 +263,8 @@ Payload = "../slow/SLOW.EXE"
       ASSERT_TRUE(session.WaitForText("ERROR")) << session.Failure();
       EXPECT_TRUE(session.Running());
       session.SendKey(Key::kEnter);
-      ASSERT_TRUE(session.WaitForText("Enter full path of location for extraction")) << session.Failure();
+      ASSERT_TRUE(session.WaitForText("Enter full path of location for extraction"))
+          << session.Failure();
       session.SendKey(Key::kF3);
       ASSERT_TRUE(session.WaitForText("Do you want to exit now?")) << session.Failure();
       session.SendKey(Key::kEnter);
@@ -275,7 +285,8 @@ TEST_F(HddCopyE2eTest, FailedExtractionKeepsTheFieldAndCleansUp) {
   ASSERT_TRUE(session.WaitForText("ERROR", 60s)) << session.Failure();
   session.SendKey(Key::kEnter);
   ASSERT_TRUE(session.WaitForTextGone("ERROR")) << session.Failure();
-  EXPECT_TRUE(session.WaitForText("Enter full path of location for extraction")) << session.Failure();
+  EXPECT_TRUE(session.WaitForText("Enter full path of location for extraction"))
+      << session.Failure();
   session.SendKey(Key::kEsc);
   ASSERT_NO_FATAL_FAILURE(e2e::WaitForMenu(session));
   session.SendKey(Key::kEsc);

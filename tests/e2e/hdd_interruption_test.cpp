@@ -85,10 +85,10 @@ class HddInterruptionTest : public ::testing::Test {
   // Through the menu and the path dialog until the payload writes the large file; the
   // payload is then stopped there, mid-file, so that the interruption cannot come late.
   void ReachTheLargeFile(pty::PtySession& session) {
-    ASSERT_TRUE(session.Start({.argv = {program},
-                               .environment = {{"DERVANTO_DRIVE_C", drive_c},
-                                               {"DERVANTO_CURRENT_DRIVE", "C"}},
-                               .directory = drive_c}))
+    ASSERT_TRUE(session.Start(
+        {.argv = {program},
+         .environment = {{"DERVANTO_DRIVE_C", drive_c}, {"DERVANTO_CURRENT_DRIVE", "C"}},
+         .directory = drive_c}))
         << session.Error();
     ASSERT_NO_FATAL_FAILURE(e2e::ReachMenu(session));
     session.SendKey(Key::kDown);

@@ -62,7 +62,8 @@ std::map<std::string, std::string> TreeOf(const std::string& root) {
 // The FAT12 entry of cluster n.
 unsigned FatEntry(const Bytes& image, unsigned n) {
   const std::size_t at = 512 + n * 3 / 2;
-  const unsigned pair = static_cast<unsigned char>(image[at]) | static_cast<unsigned char>(image[at + 1]) << 8;
+  const unsigned pair =
+      static_cast<unsigned char>(image[at]) | static_cast<unsigned char>(image[at + 1]) << 8;
   return n % 2 ? pair >> 4 : pair & 0xFFF;
 }
 
@@ -122,8 +123,8 @@ class PackCommandsE2eTest : public ::testing::Test {
                          {"DERVANTO_DRIVE_A", slot},
                          {"DERVANTO_SYSTEM_FILES", tmp / "sys"},
                          {"TMP", tmp.MakeDir("tmp")},
-                         {"PATH", fs::path(pty::BinPath("FORMAT.COM")).parent_path().string() + ":" +
-                                      (path ? path : "/usr/bin:/bin")}},
+                         {"PATH", fs::path(pty::BinPath("FORMAT.COM")).parent_path().string() +
+                                      ":" + (path ? path : "/usr/bin:/bin")}},
          .directory = drive_c});
   }
 
@@ -145,9 +146,11 @@ TEST_F(PackCommandsE2eTest, ExtractGivesWhatTheHardDiskCopyGives) {
   session.SendKey(Key::kEnter);
   ASSERT_TRUE(session.WaitForText("[C:\\SOFT")) << session.Failure();
   session.SendKey(Key::kEnter);
-  ASSERT_TRUE(session.WaitForText("does not exist. Would you like to create it?")) << session.Failure();
+  ASSERT_TRUE(session.WaitForText("does not exist. Would you like to create it?"))
+      << session.Failure();
   session.SendKey(Key::kEnter);
-  ASSERT_TRUE(session.WaitForText("The software has been successfully copied", 60s)) << session.Failure();
+  ASSERT_TRUE(session.WaitForText("The software has been successfully copied", 60s))
+      << session.Failure();
   session.SendKey(Key::kEnter);
   EXPECT_EQ(session.WaitForExit(), 0) << session.Failure();
 
@@ -167,13 +170,15 @@ TEST_F(PackCommandsE2eTest, ImagesAreTheMasterDiskettes) {
   ASSERT_TRUE(session.WaitForText("(A/B)")) << session.Failure();
   session.SendKey(Key::kEnter);
   for (int disk = 1; disk <= 2; ++disk) {
-    ASSERT_TRUE(session.WaitForText("to create the disk #" + std::to_string(disk) + "/2...")) << session.Failure();
+    ASSERT_TRUE(session.WaitForText("to create the disk #" + std::to_string(disk) + "/2..."))
+        << session.Failure();
     if (disk == 2) {
       fs::rename(slot, tmp / "disk1.img");
       tmp.WriteFile("A.img", "");
     }
     session.SendKey(Key::kEnter);
-    ASSERT_TRUE(session.WaitForText("The disk number " + std::to_string(disk) + " has been successfully created.", 60s))
+    ASSERT_TRUE(session.WaitForText(
+        "The disk number " + std::to_string(disk) + " has been successfully created.", 60s))
         << session.Failure();
     session.SendKey(Key::kEnter);
   }
@@ -186,9 +191,11 @@ TEST_F(PackCommandsE2eTest, ImagesAreTheMasterDiskettes) {
     SCOPED_TRACE(name);
     const Bytes master = Comparable(tmp / name);
     ASSERT_EQ(master.size(), 1474560u);
-    EXPECT_TRUE(Comparable(tmp / ("images/" + name)) == master) << "the image differs from the master diskette";
+    EXPECT_TRUE(Comparable(tmp / ("images/" + name)) == master)
+        << "the image differs from the master diskette";
     std::string report;
-    EXPECT_EQ(e2e::Capture("fsck.fat -n '" + (tmp / ("images/" + name)) + "' 2>&1", report), 0) << report;
+    EXPECT_EQ(e2e::Capture("fsck.fat -n '" + (tmp / ("images/" + name)) + "' 2>&1", report), 0)
+        << report;
   }
 }
 

@@ -59,7 +59,8 @@ inline void Pack(const testsupport::TempDir& tmp, const std::string& description
   tmp.WriteFile("src/dist.toml", description);
   const std::string command = pty::BinPath("quenby-pack") + " '" + (tmp / "src/dist.toml") +
                               "' -o '" + program + "' >'" + (tmp / "pack.log") + "' 2>&1";
-  ASSERT_EQ(std::system(command.c_str()), 0) << testsupport::ReadFile(tmp / "pack.log").value_or("");
+  ASSERT_EQ(std::system(command.c_str()), 0)
+      << testsupport::ReadFile(tmp / "pack.log").value_or("");
 }
 
 // From the notice to the last page of the licence, with the answer field ready for keys.

@@ -79,11 +79,11 @@ TEST_F(Showcase, DrawsFramesArrowsAndColours) {
     int row, column;
     const char* glyph;
   } cells[] = {
-      {1, 2, "╔"}, {1, 3, "═"}, {1, 79, "╗"}, {2, 2, "║"}, {3, 2, "╠"}, {3, 79, "╣"},
-      {23, 2, "╟"}, {23, 40, "─"}, {23, 79, "╢"}, {25, 2, "╚"}, {25, 79, "╝"},
-      {1, 1, " "}, {1, 80, " "}, {24, 5, "↑"}, {24, 6, "↓"},
-      {kMenuRow, kItemColumn, "►"}, {kMenuRow, 48, "◄"},
-      {4, 7, "┌"}, {9, 73, "┘"},
+      {1, 2, "╔"},         {1, 3, "═"},  {1, 79, "╗"},  {2, 2, "║"},
+      {3, 2, "╠"},         {3, 79, "╣"}, {23, 2, "╟"},  {23, 40, "─"},
+      {23, 79, "╢"},       {25, 2, "╚"}, {25, 79, "╝"}, {1, 1, " "},
+      {1, 80, " "},        {24, 5, "↑"}, {24, 6, "↓"},  {kMenuRow, kItemColumn, "►"},
+      {kMenuRow, 48, "◄"}, {4, 7, "┌"},  {9, 73, "┘"},
   };
   // The screen comes in one write, which the terminal may read in pieces: wait for all.
   session.WaitFor(
@@ -95,7 +95,8 @@ TEST_F(Showcase, DrawsFramesArrowsAndColours) {
       },
       "the whole frame");
   for (const auto& c : cells) {
-    EXPECT_EQ(session.CellText(c.row, c.column), c.glyph) << "row " << c.row << " column " << c.column;
+    EXPECT_EQ(session.CellText(c.row, c.column), c.glyph)
+        << "row " << c.row << " column " << c.column;
   }
 
   // Green on black for the frame, swapped for the highlighted item, light grey on blue
@@ -150,7 +151,8 @@ TEST_F(Showcase, DialogsLeaveTheScreenAsItWas) {
   session.SendText("e");  // the hotkey of "Error dialog" highlights it
   ASSERT_TRUE(WaitForHighlight(kMenuRow + 2)) << session.Failure();
   session.SendKey(Key::kEnter);
-  ASSERT_TRUE(session.WaitForText("This is how the program reports an error.")) << session.Failure();
+  ASSERT_TRUE(session.WaitForText("This is how the program reports an error."))
+      << session.Failure();
   // ShowError puts its frame on row 10, light grey on red (PC 4 is ANSI 1).
   EXPECT_EQ(session.ColorsAt(11, 30).background, kRed);
   EXPECT_EQ(session.ColorsAt(11, 30).foreground, kLightGrey);
@@ -210,7 +212,8 @@ TEST_F(Showcase, TerminalIsRestoredOnEveryEnd) {
     ASSERT_TRUE(run.Start(options)) << run.Error();
     // The highlight shows once the menu waits for keys (earlier ones are discarded).
     ASSERT_TRUE(run.WaitFor([&] { return Highlighted(run, kMenuRow); }, "the menu"))
-        << end.how << "\n" << run.Failure();
+        << end.how << "\n"
+        << run.Failure();
     ASSERT_TRUE(run.AlternateScreen()) << end.how;
     if (end.signal_number == 0) {
       run.SendText("x");

@@ -7,8 +7,8 @@
 
 #include <cstdio>
 #include <cstring>
-#include <tuple>
 #include <functional>
+#include <tuple>
 #include <vector>
 
 #include "platform/disk_service.h"
@@ -79,25 +79,43 @@ TEST_F(DiskServiceTest, StatusFollowsTheSlotState) {
   const Case cases[] = {
       {"missing", [](DiskServiceTest&) {}, Op::kVerify, {0x80, 0x80}},
       {"dangling link",
-       [](DiskServiceTest& t) { ASSERT_EQ(symlink((t.dir_ / "gone.img").c_str(), t.slot_.c_str()), 0); },
-       Op::kRead, {0x80, 0x80}},
+       [](DiskServiceTest& t) {
+         ASSERT_EQ(symlink((t.dir_ / "gone.img").c_str(), t.slot_.c_str()), 0);
+       },
+       Op::kRead,
+       {0x80, 0x80}},
       {"a directory", [](DiskServiceTest& t) { t.dir_.MakeDir("A.IMG"); }, Op::kRead, {0x80}},
-      {"empty file: a new diskette", [](DiskServiceTest& t) { t.dir_.WriteFile("A.IMG", ""); },
-       Op::kVerify, {0x06, 0x02, 0x02}},
-      {"short file", [](DiskServiceTest& t) { t.dir_.WriteFile("A.IMG", std::string(1000, 'x')); },
-       Op::kRead, {0x06, 0x02}},
-      {"short file written", [](DiskServiceTest& t) { t.dir_.WriteFile("A.IMG", "x"); },
-       Op::kWrite, {0x06, 0x02}},
-      {"formatted: verify", [](DiskServiceTest& t) { t.Formatted("A.IMG"); }, Op::kVerify,
+      {"empty file: a new diskette",
+       [](DiskServiceTest& t) { t.dir_.WriteFile("A.IMG", ""); },
+       Op::kVerify,
+       {0x06, 0x02, 0x02}},
+      {"short file",
+       [](DiskServiceTest& t) { t.dir_.WriteFile("A.IMG", std::string(1000, 'x')); },
+       Op::kRead,
+       {0x06, 0x02}},
+      {"short file written",
+       [](DiskServiceTest& t) { t.dir_.WriteFile("A.IMG", "x"); },
+       Op::kWrite,
+       {0x06, 0x02}},
+      {"formatted: verify",
+       [](DiskServiceTest& t) { t.Formatted("A.IMG"); },
+       Op::kVerify,
        {0x06, 0x00, 0x00}},
-      {"formatted: read", [](DiskServiceTest& t) { t.Formatted("A.IMG"); }, Op::kRead, {0x06, 0x00}},
-      {"formatted: write", [](DiskServiceTest& t) { t.Formatted("A.IMG"); }, Op::kWrite,
+      {"formatted: read",
+       [](DiskServiceTest& t) { t.Formatted("A.IMG"); },
+       Op::kRead,
+       {0x06, 0x00}},
+      {"formatted: write",
+       [](DiskServiceTest& t) { t.Formatted("A.IMG"); },
+       Op::kWrite,
        {0x06, 0x00}},
       {"write-protected: write",
-       [](DiskServiceTest& t) { chmod(t.Formatted("A.IMG").c_str(), 0444); }, Op::kWrite,
+       [](DiskServiceTest& t) { chmod(t.Formatted("A.IMG").c_str(), 0444); },
+       Op::kWrite,
        {0x06, 0x03, 0x03}},
       {"write-protected: read",
-       [](DiskServiceTest& t) { chmod(t.Formatted("A.IMG").c_str(), 0444); }, Op::kRead,
+       [](DiskServiceTest& t) { chmod(t.Formatted("A.IMG").c_str(), 0444); },
+       Op::kRead,
        {0x06, 0x00}},
   };
   for (const Case& c : cases) {
@@ -128,8 +146,8 @@ TEST_F(DiskServiceTest, SectorsMoveAtTheirGeometryAndOutsideItAreNotFound) {
   // The boot sector reads back with its signature.
   ASSERT_EQ(Request(Op::kRead, 0, 0, 0, 1, back), status::kOk);
   EXPECT_EQ(back[510], 0x55);
-  for (const auto& [track, head, sector] : {std::tuple{80, 0, 1}, std::tuple{0, 2, 1},
-                                            std::tuple{0, 0, 0}, std::tuple{0, 0, 19}}) {
+  for (const auto& [track, head, sector] :
+       {std::tuple{80, 0, 1}, std::tuple{0, 2, 1}, std::tuple{0, 0, 0}, std::tuple{0, 0, 19}}) {
     EXPECT_EQ(Request(Op::kRead, 0, track, head, sector, back), status::kSectorNotFound)
         << track << "/" << head << "/" << sector;
   }
@@ -173,7 +191,8 @@ TEST_F(DiskServiceTest, InPlaceWritesByAnotherProcessAreNoChange) {
       [] { return Request(Op::kWrite, 0, 5, 0, 1) == status::kOk ? 0 : 1; },
       [this] {
         FILE* f = std::fopen(slot_.c_str(), "r+b");
-        if (f == nullptr || std::fseek(f, 4096, SEEK_SET) != 0 || std::fputs("data", f) < 0) return 1;
+        if (f == nullptr || std::fseek(f, 4096, SEEK_SET) != 0 || std::fputs("data", f) < 0)
+          return 1;
         return std::fclose(f) == 0 ? 0 : 1;
       },
   };
@@ -206,14 +225,16 @@ TEST_F(DiskServiceTest, ResetReArmsTheChangeLineOnlyForAnUntouchedDiskette) {
          ASSERT_EQ(Request(Op::kRead, 0, 0, 0, 1, sector), status::kOk);
          ASSERT_EQ(Request(Op::kWrite, 0, 0, 0, 1, sector), status::kOk);
        },
-       true, {0x06, 0x00}},
+       true,
+       {0x06, 0x00}},
       {"a sector written with other bytes",
        [](DiskServiceTest&) {
          std::uint8_t sector[512];
          std::memset(sector, 0xA5, sizeof sector);
          ASSERT_EQ(Request(Op::kWrite, 0, 5, 0, 1, sector), status::kOk);
        },
-       true, {0x00}},
+       true,
+       {0x00}},
       {"formatted in place by another process",
        [](DiskServiceTest& t) {
          const pid_t child = fork();
@@ -226,7 +247,8 @@ TEST_F(DiskServiceTest, ResetReArmsTheChangeLineOnlyForAnUntouchedDiskette) {
          ASSERT_EQ(waitpid(child, &wait_status, 0), child);
          ASSERT_TRUE(WIFEXITED(wait_status) && WEXITSTATUS(wait_status) == 0);
        },
-       true, {0x00}},
+       true,
+       {0x00}},
       {"taken out", [](DiskServiceTest& t) { unlink(t.slot_.c_str()); }, true, {0x80}},
       {"nothing done, no reset", [](DiskServiceTest&) {}, false, {0x00}},
   };

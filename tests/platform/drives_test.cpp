@@ -1,8 +1,8 @@
 // The drive table: letters over host directories, and DOS paths resolved inside a root.
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <unistd.h>
+#include <cerrno>
 
 #include "platform/dos.h"
 #include "tests/support/temp_dir.h"
@@ -24,7 +24,8 @@ class DriveTableTest : public ::testing::Test {
   std::string Resolve(std::string_view dos_path) {
     std::string host;
     errno = 0;
-    if (!platform::ResolvePath(dos_path, host)) return "<refused errno=" + std::to_string(errno) + ">";
+    if (!platform::ResolvePath(dos_path, host))
+      return "<refused errno=" + std::to_string(errno) + ">";
     return host;
   }
 
@@ -41,14 +42,14 @@ TEST_F(DriveTableTest, ResolvesComponentsCaseInsensitivelyAndNormalises) {
   } cases[] = {
       {"C:\\DIR\\FILE.TXT", r + "/Dir/File.Txt"},
       {"c:\\dir\\sub", r + "/Dir/Sub"},
-      {"C:/Dir/./File.txt", r + "/Dir/File.Txt"},          // "/" counts as "\", "." dropped
-      {"C:\\..\\..\\Dir\\..\\..\\DIR", r + "/Dir"},         // ".." stops at the root
-      {"C:\\Dir\\NEW\\Deeper", r + "/Dir/NEW/Deeper"},      // missing parts kept as given
+      {"C:/Dir/./File.txt", r + "/Dir/File.Txt"},       // "/" counts as "\", "." dropped
+      {"C:\\..\\..\\Dir\\..\\..\\DIR", r + "/Dir"},     // ".." stops at the root
+      {"C:\\Dir\\NEW\\Deeper", r + "/Dir/NEW/Deeper"},  // missing parts kept as given
       {"C:\\DIR\\", r + "/Dir"},
       {"C:", r},
       {"C:\\", r},
-      {"C:Dir", r + "/Dir"},                               // relative to the root
-      {"dir\\file.txt", r + "/Dir/File.Txt"},              // no drive: the current drive
+      {"C:Dir", r + "/Dir"},                   // relative to the root
+      {"dir\\file.txt", r + "/Dir/File.Txt"},  // no drive: the current drive
       {"\\Dir", r + "/Dir"},
       {"NUL", "/dev/null"},
       {"c:\\dir\\nul", "/dev/null"},
@@ -81,7 +82,7 @@ TEST_F(DriveTableTest, UnmappedFloppyAndMissingDrivesAreRefused) {
   EnvScope no_b{"DERVANTO_DRIVE_B", std::nullopt};
 
   EXPECT_EQ(platform::KindOfDrive('q'), DriveKind::kAbsent);
-  EXPECT_EQ(platform::KindOfDrive('R'), DriveKind::kAbsent);  // its directory is missing
+  EXPECT_EQ(platform::KindOfDrive('R'), DriveKind::kAbsent);      // its directory is missing
   EXPECT_EQ(platform::KindOfDrive('a'), DriveKind::kFloppySlot);  // image or not
   EXPECT_EQ(platform::KindOfDrive('B'), DriveKind::kAbsent);
   EXPECT_EQ(platform::KindOfDrive('c'), DriveKind::kDirectory);
@@ -89,7 +90,8 @@ TEST_F(DriveTableTest, UnmappedFloppyAndMissingDrivesAreRefused) {
   EXPECT_EQ(platform::DriveHostPath('A'), other / "A.img");
 
   const std::string refused = "<refused errno=" + std::to_string(ENOENT) + ">";
-  for (const char* path : {"Q:\\X", "R:\\", "A:\\", "1:\\X"}) EXPECT_EQ(Resolve(path), refused) << path;
+  for (const char* path : {"Q:\\X", "R:\\", "A:\\", "1:\\X"})
+    EXPECT_EQ(Resolve(path), refused) << path;
 }
 
 TEST_F(DriveTableTest, CurrentDriveComesFromTheEnvironment) {

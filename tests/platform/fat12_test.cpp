@@ -58,14 +58,17 @@ TEST(Fat12Names, ShortNamesAndLabels) {
     bool valid;
   };
   const Case names[] = {
-      {"README.TXT", true},  {"readme.txt", true},   {"A", true},          {"12345678.123", true},
-      {"NOEXT", true},       {"!#$%&'()-.@^_", false}, {"!#$%&'()._-@", true}, {"123456789", false},
-      {"A.1234", false},     {"A.B.C", false},       {".", false},         {"..", false},
-      {".TXT", false},       {"A.", false},          {"", false},          {"A B", false},
-      {"A*", false},         {"A?.TXT", false},      {"A+B", false},       {"A,B", false},
-      {"A;B", false},        {"A=B", false},         {"A[B]", false},      {"A|B", false},
-      {"A\"B", false},       {"A<B>", false},        {"A:B", false},       {"A/B", false},
-      {"A\\B", false},       {"A\tB", false},        {"CAF\xC3\xA9", false},
+      {"README.TXT", true},   {"readme.txt", true}, {"A", true},
+      {"12345678.123", true}, {"NOEXT", true},      {"!#$%&'()-.@^_", false},
+      {"!#$%&'()._-@", true}, {"123456789", false}, {"A.1234", false},
+      {"A.B.C", false},       {".", false},         {"..", false},
+      {".TXT", false},        {"A.", false},        {"", false},
+      {"A B", false},         {"A*", false},        {"A?.TXT", false},
+      {"A+B", false},         {"A,B", false},       {"A;B", false},
+      {"A=B", false},         {"A[B]", false},      {"A|B", false},
+      {"A\"B", false},        {"A<B>", false},      {"A:B", false},
+      {"A/B", false},         {"A\\B", false},      {"A\tB", false},
+      {"CAF\xC3\xA9", false},
   };
   for (const Case& c : names) EXPECT_EQ(fat12::IsValidShortName(c.name), c.valid) << c.name;
   EXPECT_EQ(fat12::PackShortName("readme.txt"), "README  TXT");
@@ -86,9 +89,9 @@ TEST_F(Fat12Test, QuickAndFullFormatsGiveACleanLabelledVolume) {
     const char* label;
     std::size_t old_bytes;
   };
-  for (const Case c : {Case{false, "MASTER1", fat12::kImageBytes},
-                       Case{true, "quick disk", fat12::kImageBytes},
-                       Case{false, "", fat12::kImageBytes}, Case{false, "SHORT", 300001}}) {
+  for (const Case c :
+       {Case{false, "MASTER1", fat12::kImageBytes}, Case{true, "quick disk", fat12::kImageBytes},
+        Case{false, "", fat12::kImageBytes}, Case{false, "SHORT", 300001}}) {
     SCOPED_TRACE(c.label);
     {
       std::ofstream old(image_, std::ios::binary | std::ios::trunc);
@@ -157,8 +160,8 @@ TEST_F(Fat12Test, AnImageWithHolesOpensAsItsBytes) {
   ASSERT_TRUE(volume);
   const auto image = volume->Image();
   ASSERT_EQ(image.size(), bytes.size());
-  EXPECT_TRUE(std::equal(image.begin(), image.end(),
-                         reinterpret_cast<const std::uint8_t*>(bytes.data())));
+  EXPECT_TRUE(
+      std::equal(image.begin(), image.end(), reinterpret_cast<const std::uint8_t*>(bytes.data())));
 }
 
 // A new diskette: an empty file, or none at all, becomes a whole image; the file that

@@ -2,11 +2,11 @@
 // attributes, wildcard search, directories, deletion and temporary names.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cerrno>
 #include <cstring>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 #include "platform/dos.h"
@@ -185,11 +185,20 @@ TEST(WildcardTest, DosPatternsMatchNamesIgnoringCase) {
     const char* name;
     bool match;
   } cases[] = {
-      {"*.*", "README.TXT", true},   {"*.*", "README", true},      {"*.*", ".hidden", true},
-      {"*", "a.b", true},            {"*.EXE", "disk1.exe", true}, {"*.EXE", "disk1.exe.bak", false},
-      {"DISK?.EXE", "DISK1.EXE", true}, {"DISK?.EXE", "DISK10.EXE", false},
-      {"DISK1.*", "DISK1", true},    {"disk1.exe", "DISK1.EXE", true}, {"A*B", "AxxB", true},
-      {"A*B", "AxxBc", false},       {"?", "", false},             {"*X*", "abXcd", true},
+      {"*.*", "README.TXT", true},
+      {"*.*", "README", true},
+      {"*.*", ".hidden", true},
+      {"*", "a.b", true},
+      {"*.EXE", "disk1.exe", true},
+      {"*.EXE", "disk1.exe.bak", false},
+      {"DISK?.EXE", "DISK1.EXE", true},
+      {"DISK?.EXE", "DISK10.EXE", false},
+      {"DISK1.*", "DISK1", true},
+      {"disk1.exe", "DISK1.EXE", true},
+      {"A*B", "AxxB", true},
+      {"A*B", "AxxBc", false},
+      {"?", "", false},
+      {"*X*", "abXcd", true},
   };
   for (const Case& c : cases)
     EXPECT_EQ(platform::dos_paths::MatchesWildcard(c.pattern, c.name), c.match)

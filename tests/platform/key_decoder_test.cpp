@@ -11,9 +11,8 @@
 namespace platform {
 namespace {
 
-constexpr int kF1 = MakeKey(scan::kF1, 0), kF2 = MakeKey(scan::kF2, 0),
-              kF3 = MakeKey(scan::kF3, 0), kF4 = MakeKey(scan::kF4, 0),
-              kF5 = MakeKey(scan::kF5, 0), kF6 = MakeKey(scan::kF6, 0),
+constexpr int kF1 = MakeKey(scan::kF1, 0), kF2 = MakeKey(scan::kF2, 0), kF3 = MakeKey(scan::kF3, 0),
+              kF4 = MakeKey(scan::kF4, 0), kF5 = MakeKey(scan::kF5, 0), kF6 = MakeKey(scan::kF6, 0),
               kF10 = MakeKey(scan::kF10, 0), kF11 = MakeKey(scan::kF11, 0),
               kF12 = MakeKey(scan::kF12, 0), kIns = MakeKey(scan::kInsert, 0),
               kDel = MakeKey(scan::kDelete, 0);
@@ -104,13 +103,14 @@ TEST(KeyDecoder, TerminalFamiliesGiveThePcKeys) {
       {"any", "%", MakeKey(0x06, '%')},
       {"ctrl", "\x01", MakeKey(scan::kA, 0x01)},
       // Beyond ASCII: scan code 0 and the code page 437 character, or 0 without one.
-      {"utf-8", "\xc3\xa9", MakeKey(0, 0x82)},    // é
-      {"utf-8", "\xe2\x82\xac", MakeKey(0, 0)},   // € has no code page 437 glyph
+      {"utf-8", "\xc3\xa9", MakeKey(0, 0x82)},   // é
+      {"utf-8", "\xe2\x82\xac", MakeKey(0, 0)},  // € has no code page 437 glyph
       {"utf-8", "\xf0\x9f\x98\x80", MakeKey(0, 0)},
   };
   for (const Case& c : cases) {
     const DecodedKey decoded = DecodeKey(c.bytes, false);
-    EXPECT_EQ(decoded.status, DecodeStatus::kKey) << c.family << " " << testing::PrintToString(c.bytes);
+    EXPECT_EQ(decoded.status, DecodeStatus::kKey)
+        << c.family << " " << testing::PrintToString(c.bytes);
     EXPECT_EQ(decoded.key, c.key) << c.family << " " << testing::PrintToString(c.bytes);
     EXPECT_EQ(decoded.length, c.bytes.size()) << c.family << " " << testing::PrintToString(c.bytes);
   }
@@ -187,7 +187,8 @@ TEST(KeyDecoder, ModifiedKeysGetTheEnhancedKeyboardScanCodes) {
   };
   for (const Case& c : cases) {
     const DecodedKey decoded = DecodeKey(c.bytes, false);
-    EXPECT_EQ(decoded.status, DecodeStatus::kKey) << c.family << " " << testing::PrintToString(c.bytes);
+    EXPECT_EQ(decoded.status, DecodeStatus::kKey)
+        << c.family << " " << testing::PrintToString(c.bytes);
     EXPECT_EQ(decoded.key, c.key) << c.family << " " << testing::PrintToString(c.bytes);
     EXPECT_EQ(decoded.length, c.bytes.size()) << c.family << " " << testing::PrintToString(c.bytes);
     EXPECT_NE(ScanOf(decoded.key), scan::kF3) << c.family << " " << testing::PrintToString(c.bytes);
@@ -196,7 +197,7 @@ TEST(KeyDecoder, ModifiedKeysGetTheEnhancedKeyboardScanCodes) {
 
 TEST(KeyDecoder, UnfinishedSequencesWaitForMoreBytes) {
   for (const std::string bytes : {"\x1b", "\x1b[", "\x1b[1", "\x1b[1;5", "\x1bO", "\x1b[[",
-                                   "\x1b[5", "\xc3", "\xe2\x82", "\x1b\x1b", "\x1b\x1b[1"}) {
+                                  "\x1b[5", "\xc3", "\xe2\x82", "\x1b\x1b", "\x1b\x1b[1"}) {
     EXPECT_EQ(DecodeKey(bytes, false).status, DecodeStatus::kNeedMore)
         << testing::PrintToString(bytes);
   }
@@ -223,8 +224,8 @@ TEST(KeyDecoder, StreamsSplitIntoKeysAndDropWhatIsUnknown) {
       {"\x1bn", {kKeyEsc, MakeKey(0x31, 'n')}},
       // Unknown sequences vanish whole, the keys around them stay.
       {"a\x1b[99~b", {MakeKey(scan::kA, 'a'), MakeKey(scan::kB, 'b')}},
-      {"\x1b[<0;12;5M\r", {kKeyEnter}},   // a mouse report
-      {"\x1b[?1;2c\x1b[D", {kKeyLeft}},   // a device attributes answer
+      {"\x1b[<0;12;5M\r", {kKeyEnter}},  // a mouse report
+      {"\x1b[?1;2c\x1b[D", {kKeyLeft}},  // a device attributes answer
       {"\x1bOX\t", {kKeyTab}},
       {"\x1b[[Z\r", {kKeyEnter}},
       // A sequence broken off by a new one: the new one counts.
@@ -233,7 +234,9 @@ TEST(KeyDecoder, StreamsSplitIntoKeysAndDropWhatIsUnknown) {
       {"\x1b[?5~\x1b[1;2;3R\x1b[1:2R\r", {kKeyEnter}},
       // Bytes that are no key, malformed UTF-8, overlong forms.
       {std::string("\0\x1c\x1d", 3), {}},
-      {"\x80\xbf" "a", {MakeKey(scan::kA, 'a')}},
+      {"\x80\xbf"
+       "a",
+       {MakeKey(scan::kA, 'a')}},
       {"\xc3(", {MakeKey(0x0A, '(')}},
       {"\xc0\xaf", {}},
       {"\xe0\x80\xaf", {}},
@@ -251,8 +254,8 @@ std::vector<int> DecodeInPieces(std::string_view bytes, std::size_t piece) {
   std::string pending;
   for (std::size_t at = 0; at < bytes.size(); at += piece) {
     pending.append(bytes.substr(at, piece));
-    for (DecodedKey d; !pending.empty() && (d = DecodeKey(pending, false)).status !=
-                                               DecodeStatus::kNeedMore;) {
+    for (DecodedKey d;
+         !pending.empty() && (d = DecodeKey(pending, false)).status != DecodeStatus::kNeedMore;) {
       if (d.status == DecodeStatus::kKey) keys.push_back(d.key);
       pending.erase(0, d.length);
     }
@@ -264,9 +267,9 @@ std::vector<int> DecodeInPieces(std::string_view bytes, std::size_t piece) {
 
 TEST(KeyDecoder, KeysAreTheSameHoweverTheBytesArrive) {
   const std::string long_garbage = "\x1b[" + std::string(40, '6') + "V6466@x";
-  for (const std::string& bytes : {std::string("\x1b[1;5C\x1bOP\xc3\xa9\x1b[[A\r"), long_garbage,
-                                  "\x1bO" + std::string(40, '5') + "P", "\x1b[" +
-                                  std::string(29, '1') + "~a"}) {
+  for (const std::string& bytes :
+       {std::string("\x1b[1;5C\x1bOP\xc3\xa9\x1b[[A\r"), long_garbage,
+        "\x1bO" + std::string(40, '5') + "P", "\x1b[" + std::string(29, '1') + "~a"}) {
     const std::vector<int> whole = DecodeAll(bytes);
     for (std::size_t piece : {1u, 2u, 3u, 7u}) {
       EXPECT_EQ(DecodeInPieces(bytes, piece), whole)

@@ -2,10 +2,10 @@
 // replacement of the running program.
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <cerrno>
 
 #include "platform/dos.h"
 #include "platform/headless.h"
@@ -22,7 +22,9 @@ class ProcessTest : public ::testing::Test {
  protected:
   ProcessTest() {
     root_.WriteFile("EXIT7.SH", "#!/bin/sh\nexit 7\n", 0755);
-    root_.WriteFile("ARGS.SH", "#!/bin/sh\nprintf '%s|' \"$0\" \"$@\" > \"$DERVANTO_DRIVE_C/args.out\"\n", 0755);
+    root_.WriteFile("ARGS.SH",
+                    "#!/bin/sh\nprintf '%s|' \"$0\" \"$@\" > \"$DERVANTO_DRIVE_C/args.out\"\n",
+                    0755);
     root_.WriteFile("KILLED.SH", "#!/bin/sh\nkill -TERM $$\nsleep 5\n", 0755);
     root_.WriteFile("PLAIN.TXT", "#!/bin/sh\nexit 0\n", 0644);
     root_.WriteFile("GARBAGE.EXE", std::string("\x01\x02\x03garbage\x00\xff", 12), 0755);
@@ -62,10 +64,10 @@ TEST_F(ProcessTest, StartFailuresGiveMinusOneWithTheReason) {
       {{"C:\\MISSING.EXE", "-d"}, ENOENT},
       {{"C:\\NO\\SUCH\\DIR\\X.EXE"}, ENOENT},
       {{"dervanto-no-such-program"}, ENOENT},
-      {{"Q:\\X.EXE"}, ENOENT},             // an unmapped drive
-      {{"C:\\PLAIN.TXT"}, ENOEXEC},        // not executable
-      {{"C:\\GARBAGE.EXE"}, ENOEXEC},      // executable bit, no program inside
-      {{"C:\\"}, ENOEXEC},                 // a directory
+      {{"Q:\\X.EXE"}, ENOENT},         // an unmapped drive
+      {{"C:\\PLAIN.TXT"}, ENOEXEC},    // not executable
+      {{"C:\\GARBAGE.EXE"}, ENOEXEC},  // executable bit, no program inside
+      {{"C:\\"}, ENOEXEC},             // a directory
       {{}, ENOENT},
   };
   for (const Case& c : cases) {
@@ -100,7 +102,8 @@ TEST_F(ProcessTest, RedirectedStandardInputAndOutput) {
   platform::HeadlessDevice device;
   const std::string input = root_.WriteFile("~TMP1", "\r\nn\r\n");
   const std::string output = root_ / "out.txt";
-  struct stat before_in {}, before_out {}, after_in {}, after_out {};
+  struct stat before_in {
+  }, before_out{}, after_in{}, after_out{};
   ::fstat(0, &before_in);
   ::fstat(1, &before_out);
 

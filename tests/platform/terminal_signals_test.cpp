@@ -19,7 +19,8 @@ int DispositionAfterInstall(bool hup_ignored_before) {
     signal(SIGHUP, hup_ignored_before ? SIG_IGN : SIG_DFL);
     std::string error;
     if (!platform::terminal_signals::Install(error)) _exit(2);
-    struct sigaction hup {}, term {};
+    struct sigaction hup {
+    }, term{};
     sigaction(SIGHUP, nullptr, &hup);
     sigaction(SIGTERM, nullptr, &term);
     const bool term_caught = term.sa_handler != SIG_DFL && term.sa_handler != SIG_IGN;

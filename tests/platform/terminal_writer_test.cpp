@@ -91,12 +91,18 @@ class ModelTerminal {
 };
 
 char32_t CodePoint(std::string_view utf8) {
-  const auto b = [&](std::size_t i) { return static_cast<char32_t>(static_cast<unsigned char>(utf8[i])); };
+  const auto b = [&](std::size_t i) {
+    return static_cast<char32_t>(static_cast<unsigned char>(utf8[i]));
+  };
   switch (utf8.size()) {
-    case 1: return b(0);
-    case 2: return (b(0) & 0x1F) << 6 | (b(1) & 0x3F);
-    case 3: return (b(0) & 0x0F) << 12 | (b(1) & 0x3F) << 6 | (b(2) & 0x3F);
-    default: return (b(0) & 0x07) << 18 | (b(1) & 0x3F) << 12 | (b(2) & 0x3F) << 6 | (b(3) & 0x3F);
+    case 1:
+      return b(0);
+    case 2:
+      return (b(0) & 0x1F) << 6 | (b(1) & 0x3F);
+    case 3:
+      return (b(0) & 0x0F) << 12 | (b(1) & 0x3F) << 6 | (b(2) & 0x3F);
+    default:
+      return (b(0) & 0x07) << 18 | (b(1) & 0x3F) << 12 | (b(2) & 0x3F) << 6 | (b(3) & 0x3F);
   }
 }
 
@@ -211,8 +217,7 @@ TEST(TerminalWriter, BlankRunsAreErasedWhenThatIsShorter) {
   } cases[] = {
       {"inside a row", 80, 5, 10, 49, ' ', 0x17, "\x1b[5;10H\x1b[44m\x1b[40X"},
       {"to the edge", 80, 5, 41, 80, ' ', 0x17, "\x1b[5;41H\x1b[44m\x1b[K"},
-      {"to the edge of a wider terminal", 100, 5, 41, 80, ' ', 0x17,
-       "\x1b[5;41H\x1b[44m\x1b[40X"},
+      {"to the edge of a wider terminal", 100, 5, 41, 80, ' ', 0x17, "\x1b[5;41H\x1b[44m\x1b[40X"},
       {"0x00 is a blank too", 80, 5, 10, 49, 0x00, 0x17, "\x1b[5;10H\x1b[44m\x1b[40X"},
       {"too short to erase", 80, 5, 10, 12, ' ', 0x17, "\x1b[5;10H\x1b[44m   "},
       {"blinking blanks are written", 80, 5, 10, 14, ' ', 0x87, "\x1b[5;10H\x1b[5m     "},
@@ -225,7 +230,8 @@ TEST(TerminalWriter, BlankRunsAreErasedWhenThatIsShorter) {
     std::string out;
     writer.Update(cells, {1, 1, false}, out);
     terminal.Feed(out);
-    for (int column = c.first; column <= c.last; ++column) SetCell(cells, c.row, column, c.ch, c.attr);
+    for (int column = c.first; column <= c.last; ++column)
+      SetCell(cells, c.row, column, c.ch, c.attr);
     out.clear();
     writer.Update(cells, {1, 1, false}, out);
     EXPECT_EQ(out, c.bytes) << c.what;
@@ -354,7 +360,8 @@ TEST(TerminalWriter, EveryPcColourMapsToItsAnsiNumber) {
   TerminalWriter writer;
   ScreenCells cells = Filled(' ', 0x07);
   for (int fg = 0; fg < 16; ++fg)
-    for (int bg = 0; bg < 8; ++bg) SetCell(cells, 1 + bg, 1 + fg, 'o', static_cast<std::uint8_t>(bg << 4 | fg));
+    for (int bg = 0; bg < 8; ++bg)
+      SetCell(cells, 1 + bg, 1 + fg, 'o', static_cast<std::uint8_t>(bg << 4 | fg));
   std::string out;
   writer.Update(cells, {1, 1, false}, out);
   terminal.Feed(out);
@@ -366,10 +373,10 @@ TEST(TerminalWriter, GlyphTableGivesOneCharacterPerByte) {
     std::uint8_t byte;
     const char* glyph;
   } cases[] = {
-      {0x00, " "}, {0x01, "☺"}, {0x07, "•"}, {0x0D, "♪"}, {0x10, "►"}, {0x11, "◄"},
-      {0x18, "↑"}, {0x19, "↓"}, {0x1B, "←"}, {'A', "A"}, {0x7F, "⌂"}, {0x82, "é"},
-      {0xB3, "│"}, {0xBA, "║"}, {0xC4, "─"}, {0xC9, "╔"}, {0xCD, "═"}, {0xDB, "█"},
-      {0xE1, "ß"}, {0xFF, "\u00a0"},
+      {0x00, " "}, {0x01, "☺"}, {0x07, "•"}, {0x0D, "♪"}, {0x10, "►"},
+      {0x11, "◄"}, {0x18, "↑"}, {0x19, "↓"}, {0x1B, "←"}, {'A', "A"},
+      {0x7F, "⌂"}, {0x82, "é"}, {0xB3, "│"}, {0xBA, "║"}, {0xC4, "─"},
+      {0xC9, "╔"}, {0xCD, "═"}, {0xDB, "█"}, {0xE1, "ß"}, {0xFF, "\u00a0"},
   };
   for (const auto& c : cases) EXPECT_EQ(Cp437Glyph(c.byte), c.glyph) << int(c.byte);
   for (int byte = 0; byte < 256; ++byte) {
@@ -492,8 +499,10 @@ TEST(TerminalWriter, TooSmallScreenAsksForALargerWindow) {
       if (line.empty()) continue;
       text += (text.empty() || columns < 12 ? "" : " ") + line;
     }
-    if (columns >= 12) EXPECT_EQ(text, TooSmallMessage(24, columns)) << columns;
-    else EXPECT_EQ(text.substr(0, 8), "Dervanto") << columns;
+    if (columns >= 12)
+      EXPECT_EQ(text, TooSmallMessage(24, columns)) << columns;
+    else
+      EXPECT_EQ(text.substr(0, 8), "Dervanto") << columns;
   }
 }
 
@@ -516,7 +525,8 @@ TEST(TerminalMode, LocaleAndTermDecideHowToSpeak) {
       {false, "", "", TerminalCharset::kDecGraphics},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(CharsetForLocale(c.loaded, c.codeset, c.name), c.charset) << c.codeset << " " << c.name;
+    EXPECT_EQ(CharsetForLocale(c.loaded, c.codeset, c.name), c.charset)
+        << c.codeset << " " << c.name;
   }
   EXPECT_TRUE(UnusableTerminal("dumb").has_value());
   for (const char* term : {"xterm-256color", "linux", "screen", "vt100", ""}) {

@@ -45,9 +45,9 @@ TEST(TextScreen, WindowCornersAreSwappedAndClamped) {
   };
   const Case cases[] = {
       {5, 10, 8, 20, 5, 10, 8, 20},
-      {8, 20, 5, 10, 5, 10, 8, 20},     // both corners reversed
-      {0, -3, 30, 99, 1, 1, 25, 80},    // clamped to the screen
-      {30, 90, 26, 85, 25, 80, 25, 80}, // entirely below and right of the screen
+      {8, 20, 5, 10, 5, 10, 8, 20},      // both corners reversed
+      {0, -3, 30, 99, 1, 1, 25, 80},     // clamped to the screen
+      {30, 90, 26, 85, 25, 80, 25, 80},  // entirely below and right of the screen
   };
   for (const Case& c : cases) {
     TextScreen s;
@@ -155,8 +155,8 @@ TEST(TextScreen, TeletypeIgnoresTheWindowAndKeepsAttributes) {
   s.SetPosition(1, 2);  // screen (10, 11)
   s.Teletype("abcd\nef");
   EXPECT_EQ(RowText(s, 10, 10, 15), "JabcdJ");  // on past the window's right column
-  EXPECT_EQ(s.AttrAt(10, 11), 11);           // the pattern's attribute kept
-  EXPECT_EQ(RowText(s, 11, 1, 3), "efK");     // "\n" went to column 1
+  EXPECT_EQ(s.AttrAt(10, 11), 11);              // the pattern's attribute kept
+  EXPECT_EQ(RowText(s, 11, 1, 3), "efK");       // "\n" went to column 1
   EXPECT_EQ(s.ScreenColumn(), 3);
 }
 

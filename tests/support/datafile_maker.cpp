@@ -53,9 +53,10 @@ Bytes BuildDataFile(const DataFileRecipe& recipe) {
   Put(header.LabelNote, recipe.LabelNote, u);
   Put(header.DateCode, recipe.DateCode, u);
   Put(header.LangCode, recipe.LangCode, u);
-  header.NbDisks = recipe.nb_disks ? *recipe.nb_disks : static_cast<std::uint8_t>(recipe.disks.size());
-  header.Flags = static_cast<std::uint8_t>(recipe.extra_flags |
-                                           (recipe.HDDCopy ? datafile::kFlagHDDCopy : 0));
+  header.NbDisks =
+      recipe.nb_disks ? *recipe.nb_disks : static_cast<std::uint8_t>(recipe.disks.size());
+  header.Flags =
+      static_cast<std::uint8_t>(recipe.extra_flags | (recipe.HDDCopy ? datafile::kFlagHDDCopy : 0));
   Put(header.InstallFile, recipe.InstallFile, u);
   Put(header.ReadmeFile, recipe.ReadmeFile, u);
   Put(header.DftDstPath, recipe.DftDstPath, u);
@@ -72,8 +73,8 @@ Bytes BuildDataFile(const DataFileRecipe& recipe) {
     record.DiskId = d.disk_id ? *d.disk_id
                               : static_cast<std::uint8_t>(((i + 1) & datafile::kDiskNumberMask) |
                                                           (d.Bootable ? datafile::kBootable : 0));
-    datafile::SetPayloadSize(record, d.payload_size ? *d.payload_size
-                                                    : static_cast<std::uint32_t>(d.payload.size()));
+    datafile::SetPayloadSize(
+        record, d.payload_size ? *d.payload_size : static_cast<std::uint32_t>(d.payload.size()));
     Put(record.DstSubDir, d.DstSubDir, du);
     Put(record.Label, d.Label, du);
     Put(record.Title, d.Title, du);
@@ -84,9 +85,8 @@ Bytes BuildDataFile(const DataFileRecipe& recipe) {
   for (const MakerDisk& d : recipe.disks) Append(out, d.payload.data(), d.payload.size());
   AppendSignature(out, recipe.trailer_signature);
   std::uint8_t length[4];
-  datafile::WriteUint32LE(length, recipe.data_length
-                                      ? *recipe.data_length
-                                      : static_cast<std::uint32_t>(out.size() + 4));
+  datafile::WriteUint32LE(length, recipe.data_length ? *recipe.data_length
+                                                     : static_cast<std::uint32_t>(out.size() + 4));
   Append(out, length, 4);
   out.resize(out.size() - std::min(recipe.cut_tail, out.size()));
   return out;

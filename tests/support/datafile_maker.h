@@ -24,9 +24,9 @@ struct MakerDisk {
   Bytes payload;  // stored back to back after the records
 
   // Corruption knobs.
-  std::optional<std::uint8_t> disk_id;          // stored DiskId; default position | Bootable
-  std::optional<std::uint32_t> payload_size;    // stored PayloadSize; default payload.size()
-  bool unterminated_texts = false;              // every text field full width, no terminator
+  std::optional<std::uint8_t> disk_id;        // stored DiskId; default position | Bootable
+  std::optional<std::uint32_t> payload_size;  // stored PayloadSize; default payload.size()
+  bool unterminated_texts = false;            // every text field full width, no terminator
 };
 
 struct DataFileRecipe {
@@ -46,10 +46,10 @@ struct DataFileRecipe {
   std::vector<MakerDisk> disks;
 
   // Corruption knobs.
-  std::optional<std::uint8_t> nb_disks;          // stored NbDisks; default disks.size()
-  std::string leading_signature = "EX01";        // 4 bytes
-  std::string trailer_signature = "EX01";        // 4 bytes
-  std::optional<std::uint32_t> data_length;      // stored DataLength; default the real size
+  std::optional<std::uint8_t> nb_disks;      // stored NbDisks; default disks.size()
+  std::string leading_signature = "EX01";    // 4 bytes
+  std::string trailer_signature = "EX01";    // 4 bytes
+  std::optional<std::uint32_t> data_length;  // stored DataLength; default the real size
   // Every header text field filled to its full width with 'X', no terminator.
   bool unterminated_header_texts = false;
   // Cut this many bytes off the end of the data file after it is built, trailer included.

@@ -4,7 +4,8 @@
 namespace testsupport {
 
 ScreenShot ScreenShot::Of(const platform::TextScreen& screen) {
-  return ScreenShot{screen.Cells(), screen.CursorShape(), screen.ScreenRow(), screen.ScreenColumn()};
+  return ScreenShot{screen.Cells(), screen.CursorShape(), screen.ScreenRow(),
+                    screen.ScreenColumn()};
 }
 
 std::string ScreenShot::Row(int r, int from, int to) const {

@@ -76,9 +76,9 @@ ProgramRun RunProgram(const std::vector<std::string>& args, const RunOptions& op
     return run;
   }
   UniqueFd out_file, err_file;
-  bool routed = options.input.empty() ||
-                posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, options.input.c_str(),
-                                                 O_RDONLY, 0) == 0;
+  bool routed =
+      options.input.empty() || posix_spawn_file_actions_addopen(
+                                   &actions, STDIN_FILENO, options.input.c_str(), O_RDONLY, 0) == 0;
   routed = routed && Route(actions, STDOUT_FILENO,
                            options.output == Sink::kWithOutput ? Sink::kCapture : options.output,
                            out_file, run.failure);

@@ -36,8 +36,8 @@ class FormatCommandTest : public ::testing::Test {
   ProgramRun Format(std::vector<std::string> args, const std::string& answers = "\nn\n") {
     const std::string input = dir_.WriteFile("answers.txt", answers);
     args.insert(args.begin(), std::string(DERVANTO_BIN_DIR) + "/FORMAT.COM");
-    return testsupport::RunProgram(args, {input, testsupport::Sink::kCapture,
-                                          testsupport::Sink::kCapture});
+    return testsupport::RunProgram(
+        args, {input, testsupport::Sink::kCapture, testsupport::Sink::kCapture});
   }
   void FillImage(char byte) {
     std::ofstream out(image_, std::ios::binary | std::ios::trunc);
@@ -103,12 +103,14 @@ TEST_F(FormatCommandTest, FullAndQuickFormatsOfAnImage) {
     FillImage('\x5A');
     struct stat before {};
     ASSERT_EQ(stat(image_.c_str(), &before), 0);
-    const ProgramRun result = Format({"A:", "/F:1.44", "/U", quick ? "/Q" : "", "", "/V:\"MASTER 1\""});
+    const ProgramRun result =
+        Format({"A:", "/F:1.44", "/U", quick ? "/Q" : "", "", "/V:\"MASTER 1\""});
     ASSERT_EQ(result.status, 0) << result.out << result.err;
     // The whole dialogue is on standard output; standard error stays silent.
     EXPECT_NE(result.out.find("Insert new diskette for drive A:"), std::string::npos) << result.out;
     EXPECT_NE(result.out.find("Format complete."), std::string::npos) << result.out;
-    EXPECT_NE(result.out.find("1,457,664 bytes available on disk"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("1,457,664 bytes available on disk"), std::string::npos)
+        << result.out;
     EXPECT_NE(result.out.find("Format another (Y/N)?"), std::string::npos) << result.out;
     EXPECT_EQ(result.err, "");
     struct stat after {};
@@ -174,7 +176,8 @@ TEST_F(FormatCommandTest, LongLabelIsCutWithAWarningInTheDialogue) {
   const ProgramRun result = Format({"A:", "/U", "/Q", "/V:\"THIRTEEN CHAR\""});
   ASSERT_EQ(result.status, 0) << result.err;
   EXPECT_NE(result.out.find("Volume label \"THIRTEEN CHAR\" cut to 11 characters"),
-            std::string::npos) << result.out;
+            std::string::npos)
+      << result.out;
   EXPECT_EQ(result.err, "");
   EXPECT_NE(Mdir().find("Volume in drive : is THIRTEEN CH"), std::string::npos) << Mdir();
 }
@@ -207,11 +210,8 @@ TEST_F(FormatCommandTest, AnswersDriveTheDialogue) {
     std::size_t formats;
   };
   const Case cases[] = {
-      {"\nn\n", 0, 1},
-      {"\r\nn\r\n", 0, 1},  // the response file as a DOS text file
-      {"\n", 0, 1},
-      {"\nmaybe\nY\n\nN\n", 0, 2},
-      {"", 3, 0},
+      {"\nn\n", 0, 1}, {"\r\nn\r\n", 0, 1},  // the response file as a DOS text file
+      {"\n", 0, 1},    {"\nmaybe\nY\n\nN\n", 0, 2}, {"", 3, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(std::string(c.answers)));
@@ -219,7 +219,8 @@ TEST_F(FormatCommandTest, AnswersDriveTheDialogue) {
     const ProgramRun result = Format({"A:", "/U", "/Q", "/V:\"ASK\""}, c.answers);
     EXPECT_EQ(result.status, c.status) << result.out;
     std::size_t formats = 0;
-    for (std::size_t at = 0; (at = result.out.find("Format complete.", at)) != std::string::npos; ++at) {
+    for (std::size_t at = 0; (at = result.out.find("Format complete.", at)) != std::string::npos;
+         ++at) {
       ++formats;
     }
     EXPECT_EQ(formats, c.formats) << result.out;
@@ -235,10 +236,8 @@ TEST_F(FormatCommandTest, FatalErrorsExitWith4AndAReason) {
     const char* reason;
   };
   const Case cases[] = {
-      {{"C:", "/U"}, "not a floppy drive"},
-      {{"B:", "/U"}, "not a floppy drive"},
-      {{"A:", "/F:360"}, "Invalid media size"},
-      {{"A:", "/Z"}, "Invalid switch"},
+      {{"C:", "/U"}, "not a floppy drive"},     {{"B:", "/U"}, "not a floppy drive"},
+      {{"A:", "/F:360"}, "Invalid media size"}, {{"A:", "/Z"}, "Invalid switch"},
       {{}, "Required parameter missing"},
   };
   for (const Case& c : cases) {
@@ -251,8 +250,7 @@ TEST_F(FormatCommandTest, FatalErrorsExitWith4AndAReason) {
   ASSERT_EQ(chmod(image_.c_str(), 0444), 0);
   const ProgramRun protected_image = Format({"A:", "/U", "/Q"});
   EXPECT_EQ(protected_image.status, 4);
-  EXPECT_NE(protected_image.err.find("write-protected"), std::string::npos)
-      << protected_image.err;
+  EXPECT_NE(protected_image.err.find("write-protected"), std::string::npos) << protected_image.err;
   EXPECT_EQ(Contents(image_), std::string(fat12::kImageBytes, '\x22'));
 }
 
@@ -299,8 +297,7 @@ TEST_F(FormatCommandTest, ExtractionWritesTheArchiveIntoTheDiskette) {
   ExpectFsckClean();
   EXPECT_EQ(Mtype("SETUP/DISK1/README.TXT"), "hello");
   EXPECT_EQ(Mtype("SETUP/DISK1/BIN/TOOL.EXE"), Noise(40000));
-  EXPECT_EQ(Mtype("SETUP/DISK1/DOC/DEEP/NOTE.TXT"),
-            "no directory entries");
+  EXPECT_EQ(Mtype("SETUP/DISK1/DOC/DEEP/NOTE.TXT"), "no directory entries");
   // The root of the diskette as the destination, extracted again over the same files.
   ASSERT_EQ(Extract(archive, image_, "", error), sfx::kExitOk) << error;
   ASSERT_EQ(Extract(archive, image_, "", error), sfx::kExitOk) << error;
@@ -312,12 +309,9 @@ TEST_F(FormatCommandTest, ExtractionRefusesEscapingAndNon83Names) {
   dir_.WriteFile("A.IMG", "");
   ASSERT_EQ(Format({"A:", "/U", "/Q"}).status, 0);
   const std::vector<TarEntry> refused[] = {
-      {{"../ESCAPE.TXT", "x"}},
-      {{"SUB/../../ESCAPE.TXT", "x"}},
-      {{"/ABS.TXT", "x"}},
-      {{"long file name.txt", "x"}},
-      {{"TOOLONGNAME.TXT", "x"}},
-      {{"LINK", "", AE_IFLNK, "target"}},
+      {{"../ESCAPE.TXT", "x"}},   {{"SUB/../../ESCAPE.TXT", "x"}},
+      {{"/ABS.TXT", "x"}},        {{"long file name.txt", "x"}},
+      {{"TOOLONGNAME.TXT", "x"}}, {{"LINK", "", AE_IFLNK, "target"}},
   };
   for (const auto& files : refused) {
     SCOPED_TRACE(files[0].name);

@@ -57,13 +57,15 @@ std::string Disk(const std::string& file_name, const std::string& more = "") {
 TEST_F(PackChecks, FileNamesTheWorkDirectoryCanHoldApart) {
   const Case cases[] = {
       {"device", Disk("NUL"), "4: Disk 1 FileName: \"NUL\" names a DOS device"},
-      {"device with extension, lower case", Disk("con.exe"), "4: Disk 1 FileName: \"con.exe\" names a DOS device"},
+      {"device with extension, lower case", Disk("con.exe"),
+       "4: Disk 1 FileName: \"con.exe\" names a DOS device"},
       {"clock", Disk("CLOCK$.EXE"), "4: Disk 1 FileName: \"CLOCK$.EXE\" names a DOS device"},
       {"last serial port", Disk("COM4.EXE"), "4: Disk 1 FileName: \"COM4.EXE\" names a DOS device"},
       {"last printer", Disk("lpt3"), "4: Disk 1 FileName: \"lpt3\" names a DOS device"},
       {"aux", Disk("AUX.TXT"), "4: Disk 1 FileName: \"AUX.TXT\" names a DOS device"},
       {"no such ports", Disk("COM5.EXE") + Disk("LPT4.EXE") + Disk("LPT0.EXE"), ""},
-      {"names that start like devices", Disk("NULL.EXE") + Disk("CONFIG.SYS") + Disk("CON1.EXE"), ""},
+      {"names that start like devices", Disk("NULL.EXE") + Disk("CONFIG.SYS") + Disk("CON1.EXE"),
+       ""},
       {"same name in another case", Disk("DISK1.EXE") + Disk("DISK2.EXE") + Disk("disk1.exe"),
        "10: Disk 3 FileName: \"disk1.exe\" is also the FileName of disk 1 (line 4)"},
   };
@@ -72,13 +74,18 @@ TEST_F(PackChecks, FileNamesTheWorkDirectoryCanHoldApart) {
 
 TEST_F(PackChecks, SubDirectoriesAreOneWholeName) {
   const Case cases[] = {
-      {"dot", Disk("D.EXE", "DstSubDir = \".\"\n"), "5: Disk 1 DstSubDir: \".\" is not a sub-directory"},
-      {"dot dot", Disk("D.EXE", "DstSubDir = \"..\"\n"), "5: Disk 1 DstSubDir: \"..\" is not a sub-directory"},
+      {"dot", Disk("D.EXE", "DstSubDir = \".\"\n"),
+       "5: Disk 1 DstSubDir: \".\" is not a sub-directory"},
+      {"dot dot", Disk("D.EXE", "DstSubDir = \"..\"\n"),
+       "5: Disk 1 DstSubDir: \"..\" is not a sub-directory"},
       {"backslash", Disk("D.EXE", "DstSubDir = 'A\\B'\n"),
        "5: Disk 1 DstSubDir: \"A\\B\" holds a separator or a drive: only its last component \"B\""},
-      {"slash", Disk("D.EXE", "DstSubDir = \"A/B\"\n"), "5: Disk 1 DstSubDir: \"A/B\" holds a separator"},
-      {"drive", Disk("D.EXE", "DstSubDir = \"C:X\"\n"), "5: Disk 1 DstSubDir: \"C:X\" holds a separator or a drive"},
-      {"a name, or none", Disk("D.EXE", "DstSubDir = \"SUB\"\n") + Disk("E.EXE", "DstSubDir = \"\"\n"), ""},
+      {"slash", Disk("D.EXE", "DstSubDir = \"A/B\"\n"),
+       "5: Disk 1 DstSubDir: \"A/B\" holds a separator"},
+      {"drive", Disk("D.EXE", "DstSubDir = \"C:X\"\n"),
+       "5: Disk 1 DstSubDir: \"C:X\" holds a separator or a drive"},
+      {"a name, or none",
+       Disk("D.EXE", "DstSubDir = \"SUB\"\n") + Disk("E.EXE", "DstSubDir = \"\"\n"), ""},
   };
   for (const Case& c : cases) Expect(c);
 }
@@ -89,8 +96,10 @@ TEST_F(PackChecks, DefaultPathsThePathFieldTakes) {
       {"56 characters", "DftDstPath = '" + longest + "'\n", ""},
       {"57 characters", "DftDstPath = '" + longest + "E'\n",
        "3: DftDstPath: the path is 57 characters long; the path field holds at most 56"},
-      {"no drive", "DftDstPath = '\\SOFT'\n", "3: DftDstPath: \"\\SOFT\" does not start with a drive letter"},
-      {"relative", "DftDstPath = 'SOFT'\n", "3: DftDstPath: \"SOFT\" does not start with a drive letter"},
+      {"no drive", "DftDstPath = '\\SOFT'\n",
+       "3: DftDstPath: \"\\SOFT\" does not start with a drive letter"},
+      {"relative", "DftDstPath = 'SOFT'\n",
+       "3: DftDstPath: \"SOFT\" does not start with a drive letter"},
       {"floppy", "DftDstPath = 'a:\\SOFT'\n", "3: DftDstPath: \"a:\\SOFT\" is on a floppy drive"},
       {"other hard disk, lower case", "DftDstPath = 'd:\\x'\n", ""},
       {"empty", "DftDstPath = ''\n", ""},
@@ -101,7 +110,9 @@ TEST_F(PackChecks, DefaultPathsThePathFieldTakes) {
 // Each limit follows from the screens' layout: a window must stay inside the full
 // screen's border, so its longest line holds at most 68 characters.
 TEST_F(PackChecks, TextsThatFitTheirScreensAtTheLimitAndOnePast) {
-  auto text = [](const char* key, std::size_t n) { return std::string(key) + " = \"" + Repeat('x', n) + "\"\n"; };
+  auto text = [](const char* key, std::size_t n) {
+    return std::string(key) + " = \"" + Repeat('x', n) + "\"\n";
+  };
   const std::string hdd = "HDDCopy = true\n";
   const std::string in_sub = Disk("D.EXE", "DstSubDir = \"SUBDIR12\"\n");
   const Case cases[] = {
@@ -139,8 +150,9 @@ TEST_F(PackChecks, ExeNameAtTheNoticeLimitAndOnePast) {
       EXPECT_TRUE(ok) << error;
     } else {
       EXPECT_FALSE(ok);
-      EXPECT_EQ(error, path + ":1: ExeName: the notice screen's text would not fit inside the screen "
-                              "frame (its lines would wrap); at most 23 characters fit here");
+      EXPECT_EQ(error, path +
+                           ":1: ExeName: the notice screen's text would not fit inside the screen "
+                           "frame (its lines would wrap); at most 23 characters fit here");
     }
   }
 }
@@ -177,9 +189,11 @@ TEST_F(PackChecks, InstallFileWhereTheRuntimeLooksForIt) {
       {"not executable", "README.TXT", files("d1"), "\"README.TXT\" in "},
       {"a directory", "TOOLS", files("d1"), "\"TOOLS\" in disk 1's files is a directory"},
       {"ends in a separator", "SETUP\\", files("d1"), "\"SETUP\\\" names no file"},
-      {"on another disk in the same directory", "SECOND.EXE", files("d1", "APP") + files("d2", "app"), nullptr},
+      {"on another disk in the same directory", "SECOND.EXE",
+       files("d1", "APP") + files("d2", "app"), nullptr},
       {"on another disk elsewhere", "SECOND.EXE", files("d1", "APP") + files("d2", "DOC"),
-       "\"SECOND.EXE\" is not at the top of the files of disk 1, which go to the destination's \"APP\""},
+       "\"SECOND.EXE\" is not at the top of the files of disk 1, which go to the destination's "
+       "\"APP\""},
       {"in a listed payload", "SETUP.EXE", payload, nullptr},
       {"not in a listed payload", "OTHER.EXE", payload, "\"OTHER.EXE\" is not at the top"},
       {"a payload that cannot be listed is trusted", "OTHER.EXE", opaque, nullptr},

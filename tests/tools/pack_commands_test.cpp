@@ -43,7 +43,8 @@ std::string Pack() { return testsupport::BinDir() + "/quenby-pack"; }
 // quenby-pack with the arguments, standard output and standard error kept apart.
 ProgramRun RunPack(std::vector<std::string> args) {
   args.insert(args.begin(), Pack());
-  return testsupport::RunProgram(args, RunOptions{.output = Sink::kCapture, .errors = Sink::kCapture});
+  return testsupport::RunProgram(args,
+                                 RunOptions{.output = Sink::kCapture, .errors = Sink::kCapture});
 }
 
 // Bytes that differ from file to file and do not compress, the same in every run.
@@ -59,7 +60,8 @@ std::string NoiseBytes(std::size_t size, unsigned seed) {
 // Every entry below `root` other than the ones named in `except`: its relative path.
 std::vector<std::string> Entries(const std::string& root) {
   std::vector<std::string> found;
-  for (const auto& e : fs::recursive_directory_iterator(root)) found.push_back(fs::relative(e.path(), root).string());
+  for (const auto& e : fs::recursive_directory_iterator(root))
+    found.push_back(fs::relative(e.path(), root).string());
   std::sort(found.begin(), found.end());
   return found;
 }
@@ -78,10 +80,14 @@ class PackCommandsTest : public testing::Test {
   }
 
   static std::string Description(const std::string& extra_disk) {
-    return "ExeName = \"cmdtest\"\nVersion = \"1\"\nProductTitle = \"Caf\u00e9 Set\"\nHDDCopy = true\n"
-           "[[Disk]]\nFileName = \"DISK1.EXE\"\nDstSubDir = \"DISK1\"\nLabel = \"ONE\"\nFiles = \"d1\"\n"
-           "[[Disk]]\nFileName = \"DISK2.EXE\"\nDstSubDir = \"DISK2\"\nLabel = \"TWO\"\nFiles = \"d2\"\n"
-           "[[Disk]]\nFileName = \"DISK3.EXE\"\nLabel = \"THREE\"\nFiles = \"d3\"\n" + extra_disk;
+    return "ExeName = \"cmdtest\"\nVersion = \"1\"\nProductTitle = \"Caf\u00e9 Set\"\nHDDCopy = "
+           "true\n"
+           "[[Disk]]\nFileName = \"DISK1.EXE\"\nDstSubDir = \"DISK1\"\nLabel = \"ONE\"\nFiles = "
+           "\"d1\"\n"
+           "[[Disk]]\nFileName = \"DISK2.EXE\"\nDstSubDir = \"DISK2\"\nLabel = \"TWO\"\nFiles = "
+           "\"d2\"\n"
+           "[[Disk]]\nFileName = \"DISK3.EXE\"\nLabel = \"THREE\"\nFiles = \"d3\"\n" +
+           extra_disk;
   }
 
   void Build(const std::string& description, const std::string& output) {
@@ -96,7 +102,8 @@ class PackCommandsTest : public testing::Test {
     ASSERT_TRUE(pack::LoadDistribution(program_, d, error)) << error;
     const pack::DiskView& disk = d.disks.at(static_cast<std::size_t>(number - 1));
     std::fstream f(program_, std::ios::in | std::ios::out | std::ios::binary);
-    const auto at = static_cast<std::streamoff>(d.start + disk.payload_offset + disk.payload_size - 24 - 40);
+    const auto at =
+        static_cast<std::streamoff>(d.start + disk.payload_offset + disk.payload_size - 24 - 40);
     f.seekg(at);
     const char byte = static_cast<char>(f.get() ^ 0x5A);
     f.seekp(at);
@@ -124,7 +131,9 @@ TEST(PackCommandLineOptions, UsageErrorsVersionAndOptionForms) {
       {{"dist.toml", "--output"}, 2, "--output needs a value"},
       {{"a.toml", "b.toml", "-o", "x"}, 2, "\"b.toml\" is one too many"},
       {{"extract", "P.EXE"}, 2, "no output directory given (-o DIR)"},
-      {{"extract", "P.EXE", "-o", "d", "--disk", "0"}, 2, "--disk needs a disk number from 1 to 15"},
+      {{"extract", "P.EXE", "-o", "d", "--disk", "0"},
+       2,
+       "--disk needs a disk number from 1 to 15"},
       {{"extract", "P.EXE", "-o", "d", "--disk=x"}, 2, "not \"x\""},
       {{"verify"}, 2, "verify: no FILE given"},
       {{"inspect", "--json", "--yaml", "F"}, 2, "unknown option --yaml"},
@@ -165,7 +174,8 @@ TEST(PackNameRules, SayWhichRuleANameBreaks) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(pack::ShortNameRuleBroken(c.name).rfind(c.rule, 0), 0u) << pack::ShortNameRuleBroken(c.name);
+    EXPECT_EQ(pack::ShortNameRuleBroken(c.name).rfind(c.rule, 0), 0u)
+        << pack::ShortNameRuleBroken(c.name);
     EXPECT_EQ(pack::ShortNameRuleBroken(c.name).empty(), *c.rule == '\0');
   }
 }
@@ -178,11 +188,11 @@ TEST(PackEncoding, FindsTheFirstByteThatIsNotUtf8) {
     std::size_t offset;
   } cases[] = {
       {"a = \"caf\xC3\xA9 \xF0\x9F\x98\x80\"\n", true, 0, 0},
-      {"a\nb\n\xE9\n", false, 3, 4},              // Latin-1
-      {"\xC0\xAF", false, 1, 0},                     // overlong "/"
-      {"x\xED\xA0\x80", false, 1, 1},               // a surrogate
-      {"ok\xE2\x82", false, 1, 2},                   // cut short
-      {"\xF4\x90\x80\x80", false, 1, 0},           // past U+10FFFF
+      {"a\nb\n\xE9\n", false, 3, 4},      // Latin-1
+      {"\xC0\xAF", false, 1, 0},          // overlong "/"
+      {"x\xED\xA0\x80", false, 1, 1},     // a surrogate
+      {"ok\xE2\x82", false, 1, 2},        // cut short
+      {"\xF4\x90\x80\x80", false, 1, 0},  // past U+10FFFF
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.text));
@@ -194,7 +204,9 @@ TEST(PackEncoding, FindsTheFirstByteThatIsNotUtf8) {
       EXPECT_EQ(offset, c.offset);
     }
   }
-  EXPECT_EQ(pack::WithoutByteOrderMark("\xEF\xBB\xBF" "a = 1"), "a = 1");
+  EXPECT_EQ(pack::WithoutByteOrderMark("\xEF\xBB\xBF"
+                                       "a = 1"),
+            "a = 1");
 }
 
 TEST_F(PackCommandsTest, OutputThatIsAnInputIsRefusedAndLosesNothing) {
@@ -238,7 +250,8 @@ TEST_F(PackCommandsTest, VerifyIsSilentOnASoundFileAndNamesADamagedPayload) {
             std::string::npos)
       << run.err;
   EXPECT_NE(run.err.find("CRC"), std::string::npos) << run.err;
-  EXPECT_EQ(run.err.find("quenby-pack-"), std::string::npos) << "names the scratch copy: " << run.err;
+  EXPECT_EQ(run.err.find("quenby-pack-"), std::string::npos)
+      << "names the scratch copy: " << run.err;
 
   // What is not a distribution at all is named by every command that reads one.
   for (const char* command : {"verify", "inspect"}) {
@@ -281,17 +294,19 @@ TEST_F(PackCommandsTest, ExtractPlacesEachDiskInItsSubDirectory) {
   const std::string out = dir_ / "out";
   ProgramRun run = RunPack({"extract", program_, "-o", out});
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(Entries(out), (std::vector<std::string>{"DISK1", "DISK1/README.TXT", "DISK1/SUB", "DISK1/SUB/DATA.BIN",
-                                                     "DISK2", "DISK2/FILE2.DAT", "ROOT.TXT"}));
+  EXPECT_EQ(Entries(out), (std::vector<std::string>{"DISK1", "DISK1/README.TXT", "DISK1/SUB",
+                                                    "DISK1/SUB/DATA.BIN", "DISK2",
+                                                    "DISK2/FILE2.DAT", "ROOT.TXT"}));
   EXPECT_EQ(testsupport::ReadFile(out + "/DISK2/FILE2.DAT"), NoiseBytes(30000, 2));
-  EXPECT_NE(run.err.find("disk 2/3: extracting into " + out + "/DISK2\n"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("disk 2/3: extracting into " + out + "/DISK2\n"), std::string::npos)
+      << run.err;
 
   // One disk only; an existing sub-directory in another letter case is the one used.
   const std::string again = dir_.MakeDir("again/disk1");
   run = RunPack({"extract", program_, "-o", dir_ / "again", "--disk", "1"});
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(Entries(dir_ / "again"), (std::vector<std::string>{"disk1", "disk1/README.TXT", "disk1/SUB",
-                                                              "disk1/SUB/DATA.BIN"}));
+  EXPECT_EQ(Entries(dir_ / "again"), (std::vector<std::string>{"disk1", "disk1/README.TXT",
+                                                               "disk1/SUB", "disk1/SUB/DATA.BIN"}));
   run = RunPack({"extract", program_, "-o", out, "--disk", "4"});
   EXPECT_EQ(run.status, 2);
   EXPECT_NE(run.err.find("has 3 disk(s)"), std::string::npos) << run.err;
@@ -310,10 +325,12 @@ TEST_F(PackCommandsTest, ExtractRefusesBadDestinationsAndStopsAtADamagedPayload)
   const std::string out = dir_ / "out";
   run = RunPack({"extract", program_, "-o", out});
   EXPECT_EQ(run.status, 3) << run.err;  // the payload's own status: a damaged archive
-  EXPECT_NE(run.err.find(program_ + " disk 2: extraction failed (status 3): DISK2.EXE"), std::string::npos)
+  EXPECT_NE(run.err.find(program_ + " disk 2: extraction failed (status 3): DISK2.EXE"),
+            std::string::npos)
       << run.err;
   EXPECT_EQ(run.err.find("disk 3/3"), std::string::npos) << "went on after the damaged disk";
-  EXPECT_EQ(run.err.find(".quenby-pack-"), std::string::npos) << "names the work directory: " << run.err;
+  EXPECT_EQ(run.err.find(".quenby-pack-"), std::string::npos)
+      << "names the work directory: " << run.err;
   EXPECT_TRUE(fs::exists(out + "/DISK1/README.TXT"));
   EXPECT_FALSE(fs::exists(out + "/DISK2/FILE2.DAT"));
 }
@@ -347,15 +364,16 @@ TEST_F(PackCommandsTest, AFullOutputDiskStopsEachCommandAndLeavesNothingHalfWrit
 TEST_F(PackCommandsTest, ATerminationEndsThePayloadAndRemovesTheWorkDirectory) {
   const std::string marker = dir_ / "started";
   dir_.WriteFile("src/slow.sh", "#!/bin/sh\n: > \"$PACK_TEST_MARKER\"\nexec sleep 30\n", 0755);
-  const std::string slow = dir_.WriteFile("src/slow.toml", "ExeName = \"s\"\n[[Disk]]\nFileName = \"S.EXE\"\nPayload = \"slow.sh\"\n");
+  const std::string slow = dir_.WriteFile(
+      "src/slow.toml", "ExeName = \"s\"\n[[Disk]]\nFileName = \"S.EXE\"\nPayload = \"slow.sh\"\n");
   ASSERT_NO_FATAL_FAILURE(Build(slow, program_));
   const std::string work = dir_.MakeDir("tmp");
   testsupport::EnvScope tmpdir("TMPDIR", work);
   testsupport::EnvScope mark("PACK_TEST_MARKER", marker);
   const std::string pack = Pack(), out = dir_ / "out";
-  std::vector<char*> argv = {const_cast<char*>(pack.c_str()), const_cast<char*>("extract"),
+  std::vector<char*> argv = {const_cast<char*>(pack.c_str()),     const_cast<char*>("extract"),
                              const_cast<char*>(program_.c_str()), const_cast<char*>("-o"),
-                             const_cast<char*>(out.c_str()), nullptr};
+                             const_cast<char*>(out.c_str()),      nullptr};
   pid_t child = -1;
   ASSERT_EQ(posix_spawn(&child, pack.c_str(), nullptr, nullptr, argv.data(), environ), 0);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -383,15 +401,17 @@ TEST_F(PackCommandsTest, ATerminatedBuildLeavesNothingAndKeepsTheOldOutput) {
       text += "w" + std::to_string((seed >> 16) % 5000) + ((seed >> 8) % 9 == 0 ? "\n" : " ");
     }
     dir_.WriteFile("slow/d" + std::to_string(k) + "/TEXT.TXT", text);
-    toml += "[[Disk]]\nFileName = \"D" + std::to_string(k) + ".EXE\"\nFiles = \"d" + std::to_string(k) + "\"\n";
+    toml += "[[Disk]]\nFileName = \"D" + std::to_string(k) + ".EXE\"\nFiles = \"d" +
+            std::to_string(k) + "\"\n";
   }
   const std::string description = dir_.WriteFile("slow/slow.toml", toml);
   const std::string out = dir_.MakeDir("out");
   const std::string output = dir_.WriteFile("out/SLOW.EXE", "old program\n");
 
   const std::string pack = Pack();
-  std::vector<char*> argv = {const_cast<char*>(pack.c_str()), const_cast<char*>(description.c_str()),
-                             const_cast<char*>("-o"), const_cast<char*>(output.c_str()), nullptr};
+  std::vector<char*> argv = {const_cast<char*>(pack.c_str()),
+                             const_cast<char*>(description.c_str()), const_cast<char*>("-o"),
+                             const_cast<char*>(output.c_str()), nullptr};
   pid_t child = -1;
   ASSERT_EQ(posix_spawn(&child, pack.c_str(), nullptr, nullptr, argv.data(), environ), 0);
   // The payloads are being made once their temporary folder is there.
@@ -420,8 +440,9 @@ TEST_F(PackCommandsTest, ImagesAreFormattedLabelledDiskettesHoldingEachDisk) {
     SCOPED_TRACE(image);
     EXPECT_EQ(fs::file_size(image), 1474560u);
     testsupport::ExpectFsckClean(image);
-    EXPECT_NE(testsupport::MdirImage(image).find(std::string("Volume in drive : is ") + labels[k - 1]),
-              std::string::npos);
+    EXPECT_NE(
+        testsupport::MdirImage(image).find(std::string("Volume in drive : is ") + labels[k - 1]),
+        std::string::npos);
   }
   EXPECT_EQ(testsupport::MtypeImage(out + "/disk1.img", "SUB/DATA.BIN").out, NoiseBytes(20000, 1));
   // Each disk's files are at the diskette's root: DstSubDir is for the hard disk only.
@@ -431,34 +452,41 @@ TEST_F(PackCommandsTest, ImagesAreFormattedLabelledDiskettesHoldingEachDisk) {
 TEST_F(PackCommandsTest, ImagesRefuseWhatCannotBeADisketteAndLeaveNoPartialImage) {
   // A bootable disk without system files: refused before anything is made.
   const std::string bootable = dir_.WriteFile(
-      "src/boot.toml", "ExeName = \"b\"\n[[Disk]]\nFileName = \"D.EXE\"\nBootable = true\nFiles = \"d3\"\n");
+      "src/boot.toml",
+      "ExeName = \"b\"\n[[Disk]]\nFileName = \"D.EXE\"\nBootable = true\nFiles = \"d3\"\n");
   const std::string boot_program = dir_ / "BOOT.EXE";
   ASSERT_NO_FATAL_FAILURE(Build(bootable, boot_program));
   {
     testsupport::EnvScope none("DERVANTO_SYSTEM_FILES", std::nullopt);
     const ProgramRun run = RunPack({"images", boot_program, "-o", dir_ / "boot"});
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.err.find("is bootable: give the system files with --system-files DIR"), std::string::npos)
+    EXPECT_NE(run.err.find("is bootable: give the system files with --system-files DIR"),
+              std::string::npos)
         << run.err;
     EXPECT_FALSE(fs::exists(dir_ / "boot"));
   }
   dir_.WriteFile("sys/IO.SYS", "system\n");
-  ProgramRun run = RunPack({"images", boot_program, "-o", dir_ / "boot", "--system-files", dir_ / "sys"});
+  ProgramRun run =
+      RunPack({"images", boot_program, "-o", dir_ / "boot", "--system-files", dir_ / "sys"});
   ASSERT_EQ(run.status, 0) << run.err;
   testsupport::EnvScope skip("MTOOLS_SKIP_CHECK", "1");
-  EXPECT_NE(testsupport::RunProgram({"mdir", "-a", "-i", dir_ / "boot/disk1.img", "::"}).out.find("IO       SYS"),
+  EXPECT_NE(testsupport::RunProgram({"mdir", "-a", "-i", dir_ / "boot/disk1.img", "::"})
+                .out.find("IO       SYS"),
             std::string::npos);
 
   // A disk too big for a diskette: a ready-made payload of 1.6 Mb that does not compress.
   dir_.WriteFile("big/BIG.DAT", NoiseBytes(1600000, 7));
   std::string error;
-  ASSERT_TRUE(sfx::WritePayload(testsupport::StubPath(), dir_ / "big", dir_ / "src/big.exe", error)) << error;
-  const std::string big = dir_.WriteFile("src/big.toml", Description("[[Disk]]\nFileName = \"BIG.EXE\"\nPayload = \"big.exe\"\n"));
+  ASSERT_TRUE(sfx::WritePayload(testsupport::StubPath(), dir_ / "big", dir_ / "src/big.exe", error))
+      << error;
+  const std::string big = dir_.WriteFile(
+      "src/big.toml", Description("[[Disk]]\nFileName = \"BIG.EXE\"\nPayload = \"big.exe\"\n"));
   ASSERT_NO_FATAL_FAILURE(Build(big, program_));
   const std::string out = dir_ / "images";
   run = RunPack({"images", program_, "-o", out});
   EXPECT_EQ(run.status, 50) << run.err;
-  EXPECT_NE(run.err.find(program_ + " disk 4: does not fit a 1.44 Mb diskette"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find(program_ + " disk 4: does not fit a 1.44 Mb diskette"), std::string::npos)
+      << run.err;
   EXPECT_EQ(Entries(out), (std::vector<std::string>{"disk1.img", "disk2.img", "disk3.img"}));
 
   // A damaged payload stops the images at its disk; an image in the way as a directory
@@ -481,8 +509,10 @@ TEST_F(PackCommandsTest, ImagesRefuseWhatCannotBeADisketteAndLeaveNoPartialImage
   fs::copy_file(program_, out + "/disk2.img", fs::copy_options::overwrite_existing);
   run = RunPack({"images", out + "/disk2.img", "-o", out});
   EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.err.find("disk2.img, the program the images are made from"), std::string::npos) << run.err;
-  EXPECT_EQ(testsupport::ReadFile(out + "/disk2.img"), testsupport::ReadFile(program_)) << "overwritten";
+  EXPECT_NE(run.err.find("disk2.img, the program the images are made from"), std::string::npos)
+      << run.err;
+  EXPECT_EQ(testsupport::ReadFile(out + "/disk2.img"), testsupport::ReadFile(program_))
+      << "overwritten";
 }
 
 TEST_F(PackCommandsTest, DescriptionEncodingAndFileMessages) {
@@ -513,7 +543,10 @@ TEST_F(PackCommandsTest, DescriptionEncodingAndFileMessages) {
     ::chmod(dir_.WriteFile("src/d3/SECRET.TXT", "s").c_str(), 0);
     const ProgramRun run = RunPack({description_, "-o", dir_ / "OUT.EXE"});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err.rfind("quenby-pack: " + description_ + ":15: Disk 3: " + (dir_ / "src/d3/SECRET.TXT"), 0), 0u)
+    EXPECT_EQ(
+        run.err.rfind(
+            "quenby-pack: " + description_ + ":15: Disk 3: " + (dir_ / "src/d3/SECRET.TXT"), 0),
+        0u)
         << run.err;
   }
 }

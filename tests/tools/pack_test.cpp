@@ -28,13 +28,13 @@ using testsupport::Bytes;
 using testsupport::TempDir;
 
 constexpr const char kHeader[] =
-    "ExeName = \"abcd1234\"\n"               // 1
-    "Version = \"abcd12\"\n"                 // 2
-    "ProductTitle = \"Brantor Demo\"\n"      // 3
-    "LongDescription = \"A demonstration\"\n" // 4
-    "CopyrightLine = \"(C) Brantor\"\n"      // 5
-    "DateCode = \"3535\"\n"                  // 6
-    "LangCode = \"US\"\n";                   // 7
+    "ExeName = \"abcd1234\"\n"                 // 1
+    "Version = \"abcd12\"\n"                   // 2
+    "ProductTitle = \"Brantor Demo\"\n"        // 3
+    "LongDescription = \"A demonstration\"\n"  // 4
+    "CopyrightLine = \"(C) Brantor\"\n"        // 5
+    "DateCode = \"3535\"\n"                    // 6
+    "LangCode = \"US\"\n";                     // 7
 
 std::uint32_t U32(const Bytes& b, std::size_t at) { return datafile::ReadUint32LE(&b[at]); }
 std::string TextAt(const Bytes& b, std::size_t at) { return reinterpret_cast<const char*>(&b[at]); }
@@ -80,7 +80,9 @@ TEST_F(PackTest, GoodDescriptionLandsAtTheExactOffsets) {
       "dist.toml", std::string(kHeader) +
                        "HDDCopy = true\n"
                        "ReadmeFile = \"Readme.txt\"\n"
-                       "LabelNote = \"" + std::string(146, 'n') + "\"\n"  // the longest that fits
+                       "LabelNote = \"" +
+                       std::string(146, 'n') +
+                       "\"\n"  // the longest that fits
                        "# \u00e9 in a comment, and in a multi-line text\n"
                        "DftDstPath = \"\"\"C:\\\\D\\\n    M\u00c9O\"\"\"\n"
                        "[[Disk]]\n"
@@ -101,7 +103,7 @@ TEST_F(PackTest, GoodDescriptionLandsAtTheExactOffsets) {
   ASSERT_TRUE(testsupport::ReadBytes(options.output, out, error)) << error;
   ASSERT_TRUE(testsupport::ReadBytes(options.runtime, runtime, error)) << error;
   ASSERT_TRUE(testsupport::ReadBytes(ready, ready_bytes, error)) << error;
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(::stat(options.output.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0755u);
 
@@ -136,15 +138,16 @@ TEST_F(PackTest, GoodDescriptionLandsAtTheExactOffsets) {
 
   // Nothing but the output is left beside it.
   for (const auto& entry : fs::directory_iterator(dir_.path()))
-    EXPECT_EQ(entry.path().filename().string().rfind(".OUT.EXE", 0), std::string::npos) << entry.path();
+    EXPECT_EQ(entry.path().filename().string().rfind(".OUT.EXE", 0), std::string::npos)
+        << entry.path();
 
   // inspect, through the real program, shows the fields and the packed files.
   const ShellRun inspect = Shell("'" + Pack() + "' inspect '" + options.output + "'");
   EXPECT_EQ(inspect.status, 0) << inspect.output;
   for (const char* shown : {"ExeName          \"abcd1234\"", "Flags            0x03 (HDDCopy)",
                             "DiskId           0x11 (disk 1, Bootable)",
-                            "Title            \"Disk \u00e9t\u00e9\"", "     8  README.TXT", "    10  SUB/SETUP.BAT",
-                            "not a packed payload", "All checks passed."})
+                            "Title            \"Disk \u00e9t\u00e9\"", "     8  README.TXT",
+                            "    10  SUB/SETUP.BAT", "not a packed payload", "All checks passed."})
     EXPECT_NE(inspect.output.find(shown), std::string::npos) << shown << "\n" << inspect.output;
 }
 
@@ -174,14 +177,19 @@ TEST_F(PackTest, BadDescriptionsNameTheFileLineAndKey) {
       {"text not a string", std::string(kHeader) + "LangCode2 = 1\n", "8: LangCode2: unknown key"},
       {"Title a number", std::string(kHeader) + disk + "Title = 3\nFiles = \"files\"\n",
        "10: Disk 1 Title: a string is expected, found an integer"},
-      {"Disk not tables", std::string(kHeader) + "Disk = \"one\"\n", "8: Disk: [[Disk]] tables are expected"},
+      {"Disk not tables", std::string(kHeader) + "Disk = \"one\"\n",
+       "8: Disk: [[Disk]] tables are expected"},
       {"sixteen disks", std::string(kHeader) + sixteen, "53: Disk: disk 16: at most 15 disks"},
-      {"FileName not 8.3", std::string(kHeader) + "[[Disk]]\nFileName = \"DISK1.EXEC\"\nFiles = \"files\"\n",
+      {"FileName not 8.3",
+       std::string(kHeader) + "[[Disk]]\nFileName = \"DISK1.EXEC\"\nFiles = \"files\"\n",
        "9: Disk 1 FileName: \"DISK1.EXEC\" is not a valid 8.3 file name"},
-      {"FileName with a path", std::string(kHeader) + "[[Disk]]\nFileName = \"..\\\\X.EXE\"\nFiles = \"files\"\n",
+      {"FileName with a path",
+       std::string(kHeader) + "[[Disk]]\nFileName = \"..\\\\X.EXE\"\nFiles = \"files\"\n",
        "9: Disk 1 FileName:"},
-      {"no FileName", std::string(kHeader) + "[[Disk]]\nFiles = \"files\"\n", "8: Disk 1 FileName: missing"},
-      {"Label over 11", std::string(kHeader) + disk + "Label = \"ABCDEFGHIJKL\"\nFiles = \"files\"\n",
+      {"no FileName", std::string(kHeader) + "[[Disk]]\nFiles = \"files\"\n",
+       "8: Disk 1 FileName: missing"},
+      {"Label over 11",
+       std::string(kHeader) + disk + "Label = \"ABCDEFGHIJKL\"\nFiles = \"files\"\n",
        "10: Disk 1 Label: \"ABCDEFGHIJKL\" is 12 characters long"},
       {"Label with a quote", std::string(kHeader) + disk + "Label = 'A\"B'\nFiles = \"files\"\n",
        "10: Disk 1 Label: a volume label cannot hold the character '\"'"},
@@ -213,7 +221,8 @@ TEST_F(PackTest, BadDescriptionsNameTheFileLineAndKey) {
       {"a character of private-use plane 15", std::string(kHeader) + "LabelNote = \"\U000F00E9\"\n",
        "8: syntax: the private-use characters"},
       {"malformed table header", std::string(kHeader) + "[=]\n", "8: syntax:"},
-      {"line break in a text", std::string(kHeader) + "LabelNote = \"a\\nb\"\n", "8: LabelNote: control characters"},
+      {"line break in a text", std::string(kHeader) + "LabelNote = \"a\\nb\"\n",
+       "8: LabelNote: control characters"},
   };
   for (const Bad& c : cases) {
     SCOPED_TRACE(c.name);
@@ -245,8 +254,9 @@ TEST_F(PackTest, DiskContentsMustFitADiskette) {
   };
   const Case cases[] = {
       {"a full diskette", [&](const std::string& d) { big(d + "/BIG.DAT", 2847 * 512); }},
-      {"one byte over", [&](const std::string& d) { big(d + "/BIG.DAT", 2847 * 512 + 1); }, false, false,
-       false, "need 1458176 bytes on a diskette; a formatted 1.44 Mb diskette holds 1457664"},
+      {"one byte over", [&](const std::string& d) { big(d + "/BIG.DAT", 2847 * 512 + 1); }, false,
+       false, false,
+       "need 1458176 bytes on a diskette; a formatted 1.44 Mb diskette holds 1457664"},
       {"a sub-directory takes a cluster",
        [&](const std::string& d) {
          fs::create_directory(d + "/SUB");
@@ -254,7 +264,8 @@ TEST_F(PackTest, DiskContentsMustFitADiskette) {
          big(d + "/ONE.TXT", 1);
        },
        false, false, false, "need 1458176 bytes"},
-      {"224 root entries", [&](const std::string& d) {
+      {"224 root entries",
+       [&](const std::string& d) {
          for (int i = 0; i < 224; ++i) big(d + "/F" + std::to_string(i), 0);
        }},
       {"the label is a root entry too",
@@ -262,24 +273,29 @@ TEST_F(PackTest, DiskContentsMustFitADiskette) {
          for (int i = 0; i < 224; ++i) big(d + "/F" + std::to_string(i), 0);
        },
        false, true, false, "need 225 entries in the root directory"},
-      {"system files measured",
-       [&](const std::string& d) { big(d + "/BIG.DAT", 2837 * 512); }, true, false, true},
+      {"system files measured", [&](const std::string& d) { big(d + "/BIG.DAT", 2837 * 512); },
+       true, false, true},
       {"system files measured, one over",
        [&](const std::string& d) { big(d + "/BIG.DAT", 2837 * 512 + 1); }, true, false, true,
        "with the system files of "},
       {"fixed reserve without DERVANTO_SYSTEM_FILES",
        [&](const std::string& d) { big(d + "/BIG.DAT", 2600 * 512); }, true, false, false,
-       "reserve of 143360 bytes and 3 root entries for the system files (DERVANTO_SYSTEM_FILES is not set)"},
-      {"symbolic link", [&](const std::string& d) { fs::create_symlink("/etc/passwd", d + "/LINK.TXT"); },
-       false, false, false, "LINK.TXT: is a symbolic link"},
-      {"long name", [&](const std::string& d) { big(d + "/README.MARKDOWN", 1); }, false, false, false,
-       "/README.MARKDOWN: not a valid 8.3 file name: the extension has 8 characters, at most 3 fit"},
+       "reserve of 143360 bytes and 3 root entries for the system files (DERVANTO_SYSTEM_FILES is "
+       "not set)"},
+      {"symbolic link",
+       [&](const std::string& d) { fs::create_symlink("/etc/passwd", d + "/LINK.TXT"); }, false,
+       false, false, "LINK.TXT: is a symbolic link"},
+      {"long name", [&](const std::string& d) { big(d + "/README.MARKDOWN", 1); }, false, false,
+       false,
+       "/README.MARKDOWN: not a valid 8.3 file name: the extension has 8 characters, at most 3 "
+       "fit"},
       {"long name in a sub-directory",
        [&](const std::string& d) {
          fs::create_directories(d + "/SUB");
          big(d + "/SUB/a file.txt", 1);
        },
-       false, false, false, "/SUB/a file.txt: not a valid 8.3 file name: the character ' ' is not allowed"},
+       false, false, false,
+       "/SUB/a file.txt: not a valid 8.3 file name: the character ' ' is not allowed"},
       {"names the same on a diskette",
        [&](const std::string& d) {
          big(d + "/A.TXT", 1);
@@ -292,8 +308,9 @@ TEST_F(PackTest, DiskContentsMustFitADiskette) {
     SCOPED_TRACE(c.name);
     const std::string files = dir_.MakeDir("files" + std::to_string(++n));
     c.fill(files);
-    testsupport::EnvScope env("DERVANTO_SYSTEM_FILES",
-                              c.system_files ? std::optional<std::string>(system_dir) : std::nullopt);
+    testsupport::EnvScope env("DERVANTO_SYSTEM_FILES", c.system_files
+                                                           ? std::optional<std::string>(system_dir)
+                                                           : std::nullopt);
     std::string error;
     const bool fits = pack::CheckDisketteFit(3, files, c.bootable, c.label, error);
     if (!c.refused) {
@@ -308,8 +325,8 @@ TEST_F(PackTest, DiskContentsMustFitADiskette) {
 
 TEST_F(PackTest, ARefusedBuildLeavesTheOldOutputAndNoTemporaries) {
   dir_.WriteFile("files/ONE.TXT", "1");
-  const std::string description =
-      dir_.WriteFile("dist.toml", std::string(kHeader) + "[[Disk]]\nFileName = \"D.EXE\"\nFiles = \"files\"\n");
+  const std::string description = dir_.WriteFile(
+      "dist.toml", std::string(kHeader) + "[[Disk]]\nFileName = \"D.EXE\"\nFiles = \"files\"\n");
   const std::string old_output = dir_.WriteFile("OUT.EXE", "the previous build");
   struct Broken {
     const char* name;
@@ -317,14 +334,16 @@ TEST_F(PackTest, ARefusedBuildLeavesTheOldOutputAndNoTemporaries) {
     const char* message;
   };
   const Broken cases[] = {
-      {"no runtime", [&](auto& o) { o.runtime = dir_ / "none"; }, "the runtime program is not there"},
+      {"no runtime", [&](auto& o) { o.runtime = dir_ / "none"; },
+       "the runtime program is not there"},
       {"runtime already packed", [&](auto& o) { o.runtime = old_output + ".packed"; },
        "already carries a data file"},
       {"no stub", [&](auto& o) { o.stub = dir_ / "none"; }, "the payload stub is not there"},
       {"output is a directory", [&](auto& o) { o.output = dir_.path(); }, "not a file name"},
   };
   std::string error;
-  ASSERT_TRUE(testsupport::WriteProgramFile(old_output + ".packed", testsupport::OneDiskRecipe(), error));
+  ASSERT_TRUE(
+      testsupport::WriteProgramFile(old_output + ".packed", testsupport::OneDiskRecipe(), error));
   for (const Broken& c : cases) {
     SCOPED_TRACE(c.name);
     auto options = Options(description);
@@ -361,7 +380,8 @@ TEST(PackInspect, FindsWhatTheRuntimeDoesNotCheck) {
       {"bad FileName", [](auto& s) { s.disks[0].FileName = "..\\X.EXE"; }, 1,
        "PROBLEM: disk 1 FileName: not a valid 8.3 file name"},
       {"no data file", [](auto& s) { s.trailer_signature = "XXXX"; }, 1, "no data file"},
-      {"cross match", [](auto& s) { s.leading_signature = "ex01"; }, 1, "the data file is not valid"},
+      {"cross match", [](auto& s) { s.leading_signature = "ex01"; }, 1,
+       "the data file is not valid"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

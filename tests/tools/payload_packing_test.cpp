@@ -30,7 +30,8 @@ std::string Prose(unsigned seed, int words, unsigned variant = 0) {
   std::vector<std::string> dictionary;
   for (int i = 0; i < 200; ++i) {
     std::string w;
-    for (int k = 0; k < 3 + static_cast<int>(vocabulary() % 6); ++k) w += static_cast<char>(first + vocabulary() % 26);
+    for (int k = 0; k < 3 + static_cast<int>(vocabulary() % 6); ++k)
+      w += static_cast<char>(first + vocabulary() % 26);
     dictionary.push_back(w);
   }
   // A variant is the same text with every 97th word changed, as two editions of a licence.
@@ -50,10 +51,12 @@ std::vector<std::string> Names(const std::vector<sfx::PackedEntry>& entries) {
 }
 
 TEST(EntryOrder, AlikeTextsFollowEachOtherAndTiesKeepTheFirstIndex) {
-  const std::vector<sfx::ContentSketch> sketches = {
-      sfx::SketchOf(Prose(1, 3000, 0)), sfx::SketchOf(Prose(2, 3000, 0)),
-      sfx::SketchOf(Prose(1, 3000, 1)), sfx::SketchOf(Prose(2, 3000, 1)),
-      sfx::SketchOf(""),                sfx::SketchOf("")};
+  const std::vector<sfx::ContentSketch> sketches = {sfx::SketchOf(Prose(1, 3000, 0)),
+                                                    sfx::SketchOf(Prose(2, 3000, 0)),
+                                                    sfx::SketchOf(Prose(1, 3000, 1)),
+                                                    sfx::SketchOf(Prose(2, 3000, 1)),
+                                                    sfx::SketchOf(""),
+                                                    sfx::SketchOf("")};
   EXPECT_GT(sfx::Resemblance(sketches[0], sketches[2]), 32);
   EXPECT_EQ(sfx::Resemblance(sketches[0], sketches[1]), 0);
   EXPECT_EQ(sfx::Resemblance(sketches[4], sketches[5]), 0);  // empty files share nothing

@@ -1,8 +1,8 @@
 // A payload that gets a signal while it extracts: the file it is writing is removed, the
 // files it finished stay, and it ends with 128 + the signal; a diskette image stays a
 // clean FAT12 volume.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -27,11 +27,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using tartest::MakeTarGz;
+using tartest::TarEntry;
 using testsupport::EnvScope;
 using testsupport::ReadFile;
 using testsupport::TempDir;
-using tartest::MakeTarGz;
-using tartest::TarEntry;
 
 const std::string kStub = std::string(DERVANTO_BIN_DIR) + "/quenby-sfx";
 

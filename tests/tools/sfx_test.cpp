@@ -321,8 +321,8 @@ TEST(SfxExitStatus, HelpDocumentsOptionsAndStatuses) {
   TempDir dir("sfx");
   const ProgramRun run = RunStub({kStub, "--help"});
   EXPECT_EQ(run.status, 0);
-  for (const char* text : {"-d", "-o", "-l", "--version", "never an interactive question", "50",
-                           "51", "128+N"}) {
+  for (const char* text :
+       {"-d", "-o", "-l", "--version", "never an interactive question", "50", "51", "128+N"}) {
     EXPECT_NE(run.out.find(text), std::string::npos) << text;
   }
   const ProgramRun version = RunStub({kStub, "--version"});
@@ -440,8 +440,8 @@ TEST(SfxRefusal, SetIdAndStickyBitsAreClearedOnExtraction) {
   shared.perm = 01777;
   TarEntry group_dir = File("BIN/", "");
   group_dir.perm = 02775;
-  const std::string payload = WritePayloadFile(
-      dir, "MODES.EXE", Wrap(MakeTarGz({group_dir, setuid, setgid, shared})));
+  const std::string payload =
+      WritePayloadFile(dir, "MODES.EXE", Wrap(MakeTarGz({group_dir, setuid, setgid, shared})));
   const ProgramRun run = RunStub({payload, "-d", "-o", dir / "dest"});
   ASSERT_EQ(run.status, 0) << run.err;
   const auto raw_mode = [](const fs::path& p) {

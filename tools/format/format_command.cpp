@@ -44,15 +44,15 @@ bool ReadAnswer(std::istream& answers, std::string& line) {
 // A serial number from the date and time of the format, as DOS makes it: two 16-bit
 // halves, each a sum of the clock's fields, so that two formats rarely share one.
 std::uint32_t MakeSerial() {
-  timespec now {};
+  timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
-  std::tm tm {};
+  std::tm tm{};
   localtime_r(&now.tv_sec, &tm);
   const std::uint32_t hundredths = static_cast<std::uint32_t>(now.tv_nsec / 10000000);
-  const std::uint32_t high = static_cast<std::uint32_t>(
-      ((tm.tm_hour << 8) | tm.tm_min) + (tm.tm_year + 1900));
-  const std::uint32_t low = static_cast<std::uint32_t>(
-      ((tm.tm_mon + 1) << 8 | tm.tm_mday) + ((tm.tm_sec << 8) | hundredths));
+  const std::uint32_t high =
+      static_cast<std::uint32_t>(((tm.tm_hour << 8) | tm.tm_min) + (tm.tm_year + 1900));
+  const std::uint32_t low = static_cast<std::uint32_t>(((tm.tm_mon + 1) << 8 | tm.tm_mday) +
+                                                       ((tm.tm_sec << 8) | hundredths));
   return (high & 0xFFFF) << 16 | (low & 0xFFFF);
 }
 
@@ -148,9 +148,8 @@ int RunFormat(const FormatCommand& command, std::istream& answers, std::ostream&
               std::ostream& errors) {
   const char drive[3] = {command.drive, ':', '\0'};
   if (platform::KindOfDrive(command.drive) != platform::DriveKind::kFloppySlot) {
-    errors << "Invalid drive - " << drive
-           << " is not a floppy drive (DERVANTO_DRIVE_" << command.drive
-           << " names no diskette image or drive)\n";
+    errors << "Invalid drive - " << drive << " is not a floppy drive (DERVANTO_DRIVE_"
+           << command.drive << " names no diskette image or drive)\n";
     return kExitFatal;
   }
   if (!command.label_given.empty()) {

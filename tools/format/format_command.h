@@ -19,29 +19,27 @@ inline constexpr int kExitAborted = 3;  // no answer to the first "press ENTER"
 inline constexpr int kExitFatal = 4;    // bad command line, drive, image or system files
 
 struct FormatCommand {
-  char drive = 0;          // upper case
+  char drive = 0;  // upper case
   bool unconditional = false;
-  bool quick = false;      // rewrite only the system area
-  bool system = false;     // copy the system files
-  std::string label;       // upper case, at most 11 characters; empty for none
-  std::string label_given; // the label as given, when it had to be cut to 11 characters
-  bool help = false;       // --help or /?: the usage, nothing formatted
-  bool version = false;    // --version
+  bool quick = false;       // rewrite only the system area
+  bool system = false;      // copy the system files
+  std::string label;        // upper case, at most 11 characters; empty for none
+  std::string label_given;  // the label as given, when it had to be cut to 11 characters
+  bool help = false;        // --help or /?: the usage, nothing formatted
+  bool version = false;     // --version
 };
 
 // Parses the arguments after the program name. Empty arguments are skipped; switches are
 // matched in any case. False with a message for the user.
-[[nodiscard]]
-bool ParseFormatArguments(const std::vector<std::string>& args, FormatCommand& command,
-                          std::string& error);
+[[nodiscard]] bool ParseFormatArguments(const std::vector<std::string>& args,
+                                        FormatCommand& command, std::string& error);
 
 // The command line's summary, for --help and after a usage error.
 std::string FormatUsage();
 
 // Runs the dialogue and the formats; returns the exit status. The dialogue goes to
 // `messages`, the reason the command ends without formatting to `errors`.
-[[nodiscard]]
-int RunFormat(const FormatCommand& command, std::istream& answers, std::ostream& messages,
-              std::ostream& errors);
+[[nodiscard]] int RunFormat(const FormatCommand& command, std::istream& answers,
+                            std::ostream& messages, std::ostream& errors);
 
 }  // namespace format

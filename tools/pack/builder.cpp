@@ -143,12 +143,14 @@ bool BuildProgram(const BuildOptions& options, std::string& error) {
       payloads.push_back(disk.payload);
       continue;
     }
-    if (parts.path().empty() && !parts.MakeDirectory(output.parent_path(), output.filename().string() + ".parts", error)) return false;
+    if (parts.path().empty() &&
+        !parts.MakeDirectory(output.parent_path(), output.filename().string() + ".parts", error))
+      return false;
     payloads.push_back((parts.path() / ("disk" + std::to_string(i + 1))).string());
     jobs.push_back({static_cast<int>(i) + 1, disk.files, payloads.back()});
   }
-  if (PackFailure failure; !PackAll(options.stub, jobs, PackingWorkers(options.jobs, jobs.size()),
-                                     error, &failure)) {
+  if (PackFailure failure;
+      !PackAll(options.stub, jobs, PackingWorkers(options.jobs, jobs.size()), error, &failure)) {
     // A reason about the payload being made is about the output's folder (full, not
     // writable); any other names the disk's file. The temporary name is not the user's.
     const PackJob& job = jobs[failure.job];
@@ -178,7 +180,8 @@ bool BuildProgram(const BuildOptions& options, std::string& error) {
     datafile::SetPayloadSize(description.disks[i].record, static_cast<std::uint32_t>(size));
     payload_total += size;
   }
-  const std::uint64_t data_length = datafile::DataLengthFor(static_cast<int>(payloads.size()), payload_total);
+  const std::uint64_t data_length =
+      datafile::DataLengthFor(static_cast<int>(payloads.size()), payload_total);
   if (data_length > UINT32_MAX) {
     error = options.output + ": the data file would be over 4 GiB";
     return false;
@@ -203,7 +206,8 @@ bool BuildProgram(const BuildOptions& options, std::string& error) {
   }
   std::uint8_t trailer[datafile::kTrailerSize];
   std::memcpy(trailer, datafile::kSignature, datafile::kSignatureSize);
-  datafile::WriteUint32LE(trailer + datafile::kSignatureSize, static_cast<std::uint32_t>(data_length));
+  datafile::WriteUint32LE(trailer + datafile::kSignatureSize,
+                          static_cast<std::uint32_t>(data_length));
   if (!WriteAll(out.get(), trailer, sizeof trailer, output, error)) return false;
   if (std::fflush(out.get()) != 0 || std::ferror(out.get())) {
     error = output.string() + ": write failed: " + std::strerror(errno);

@@ -77,33 +77,50 @@ struct CommandSyntax {
 
 const std::vector<CommandSyntax>& Syntaxes() {
   static const std::vector<CommandSyntax> syntaxes = {
-      {"", Command::kBuild, ":ho:",
+      {"",
+       Command::kBuild,
+       ":ho:",
        {{"output", required_argument, nullptr, 'o'},
         {"runtime", required_argument, nullptr, kRuntime},
         {"stub", required_argument, nullptr, kStub},
         {"help", no_argument, nullptr, 'h'},
         {"version", no_argument, nullptr, kVersionOption},
         {nullptr, 0, nullptr, 0}},
-       1, true},
-      {"inspect", Command::kInspect, ":h",
+       1,
+       true},
+      {"inspect",
+       Command::kInspect,
+       ":h",
        {{"json", no_argument, nullptr, kJson},
         {"help", no_argument, nullptr, 'h'},
         {nullptr, 0, nullptr, 0}},
-       1, false},
-      {"verify", Command::kVerify, ":h", {{"help", no_argument, nullptr, 'h'}, {nullptr, 0, nullptr, 0}}, 1, false},
-      {"extract", Command::kExtract, ":ho:",
+       1,
+       false},
+      {"verify",
+       Command::kVerify,
+       ":h",
+       {{"help", no_argument, nullptr, 'h'}, {nullptr, 0, nullptr, 0}},
+       1,
+       false},
+      {"extract",
+       Command::kExtract,
+       ":ho:",
        {{"output", required_argument, nullptr, 'o'},
         {"disk", required_argument, nullptr, kDisk},
         {"help", no_argument, nullptr, 'h'},
         {nullptr, 0, nullptr, 0}},
-       1, true},
-      {"images", Command::kImages, ":ho:",
+       1,
+       true},
+      {"images",
+       Command::kImages,
+       ":ho:",
        {{"output", required_argument, nullptr, 'o'},
         {"system-files", required_argument, nullptr, kSystemFiles},
         {"format", required_argument, nullptr, kFormat},
         {"help", no_argument, nullptr, 'h'},
         {nullptr, 0, nullptr, 0}},
-       1, true},
+       1,
+       true},
   };
   return syntaxes;
 }
@@ -118,7 +135,8 @@ CommandLine UsageError(std::string topic, std::string error) {
 
 // The disk number of --disk: 1 to 15, digits only.
 bool DiskNumber(const std::string& text, int& number) {
-  if (text.empty() || text.size() > 2 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+  if (text.empty() || text.size() > 2 || text.find_first_not_of("0123456789") != std::string::npos)
+    return false;
   number = std::atoi(text.c_str());
   return number >= 1 && number <= 15;
 }
@@ -180,14 +198,28 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       case kVersionOption:
         line.command = Command::kVersion;
         return line;
-      case 'o': line.output = value; break;
-      case kRuntime: line.runtime = value; break;
-      case kStub: line.stub = value; break;
-      case kJson: line.json = true; break;
-      case kSystemFiles: line.system_files = value; break;
-      case kFormat: line.format = value; break;
+      case 'o':
+        line.output = value;
+        break;
+      case kRuntime:
+        line.runtime = value;
+        break;
+      case kStub:
+        line.stub = value;
+        break;
+      case kJson:
+        line.json = true;
+        break;
+      case kSystemFiles:
+        line.system_files = value;
+        break;
+      case kFormat:
+        line.format = value;
+        break;
       case kDisk:
-        if (!DiskNumber(value, line.disk)) return UsageError(topic, "--disk needs a disk number from 1 to 15, not \"" + value + "\"");
+        if (!DiskNumber(value, line.disk))
+          return UsageError(topic,
+                            "--disk needs a disk number from 1 to 15, not \"" + value + "\"");
         break;
       case ':':
         return UsageError(topic, OptionShown(argv[optind - 1]) + " needs a value");
@@ -202,9 +234,11 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
                                    argv[i] + "\" is one too many");
     line.input = argv[i];
   }
-  if (line.input.empty()) return UsageError(topic, first ? topic + ": no FILE given" : "no description given");
+  if (line.input.empty())
+    return UsageError(topic, first ? topic + ": no FILE given" : "no description given");
   if (syntax->needs_output && line.output.empty())
-    return UsageError(topic, first ? topic + ": no output directory given (-o DIR)" : "no output given (-o OUTPUT)");
+    return UsageError(topic, first ? topic + ": no output directory given (-o DIR)"
+                                   : "no output given (-o OUTPUT)");
   return line;
 }
 

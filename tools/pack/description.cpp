@@ -42,8 +42,10 @@ struct TextKey {
   char* (*field)(Record&);
 };
 
-#define DERVANTO_TEXT_KEY(Record, Name) \
-  TextKey<Record> { #Name, sizeof(Record::Name), [](Record& r) -> char* { return r.Name; } }
+#define DERVANTO_TEXT_KEY(Record, Name)                                     \
+  TextKey<Record> {                                                         \
+#Name, sizeof(Record::Name), [](Record & r) -> char* { return r.Name; } \
+  }
 
 const TextKey<datafile::DescriptionHeader> kHeaderTexts[] = {
     DERVANTO_TEXT_KEY(datafile::DescriptionHeader, ExeName),
@@ -72,16 +74,26 @@ const TextKey<datafile::DiskRecord> kDiskTexts[] = {
 
 const char* TypeName(const toml::node& node) {
   switch (node.type()) {
-    case toml::node_type::table: return "a table";
-    case toml::node_type::array: return "an array";
-    case toml::node_type::string: return "a string";
-    case toml::node_type::integer: return "an integer";
-    case toml::node_type::floating_point: return "a number";
-    case toml::node_type::boolean: return "a boolean";
-    case toml::node_type::date: return "a date";
-    case toml::node_type::time: return "a time";
-    case toml::node_type::date_time: return "a date-time";
-    default: return "nothing";
+    case toml::node_type::table:
+      return "a table";
+    case toml::node_type::array:
+      return "an array";
+    case toml::node_type::string:
+      return "a string";
+    case toml::node_type::integer:
+      return "an integer";
+    case toml::node_type::floating_point:
+      return "a number";
+    case toml::node_type::boolean:
+      return "a boolean";
+    case toml::node_type::date:
+      return "a date";
+    case toml::node_type::time:
+      return "a time";
+    case toml::node_type::date_time:
+      return "a date-time";
+    default:
+      return "nothing";
   }
 }
 
@@ -116,9 +128,11 @@ template <typename Record>
 bool StoreText(Record& record, const TextKey<Record>& key, const toml::node& node,
                const std::string& key_name, Errors& errors, std::string* converted = nullptr) {
   const auto* text = node.as_string();
-  if (!text) return errors.At(node, key_name, std::string("a string is expected, found ") + TypeName(node));
+  if (!text)
+    return errors.At(node, key_name, std::string("a string is expected, found ") + TypeName(node));
   std::string bytes, reason;
-  if (!ToCodePage(UnshieldText(text->get()), bytes, reason)) return errors.At(node, key_name, reason);
+  if (!ToCodePage(UnshieldText(text->get()), bytes, reason))
+    return errors.At(node, key_name, reason);
   if (bytes.size() + 1 > key.width) {
     return errors.At(node, key_name,
                      "the text is " + std::to_string(bytes.size()) + " characters long, at most " +
@@ -133,7 +147,9 @@ bool StoreText(Record& record, const TextKey<Record>& key, const toml::node& nod
 
 bool ReadBool(const toml::node& node, const std::string& key_name, bool& value, Errors& errors) {
   const auto* b = node.as_boolean();
-  if (!b) return errors.At(node, key_name, std::string("true or false is expected, found ") + TypeName(node));
+  if (!b)
+    return errors.At(node, key_name,
+                     std::string("true or false is expected, found ") + TypeName(node));
   value = b->get();
   return true;
 }
@@ -142,7 +158,8 @@ bool ReadBool(const toml::node& node, const std::string& key_name, bool& value, 
 bool ReadPath(const toml::node& node, const std::string& key_name, const fs::path& base,
               std::string& value, Errors& errors) {
   const auto* text = node.as_string();
-  if (!text) return errors.At(node, key_name, std::string("a path is expected, found ") + TypeName(node));
+  if (!text)
+    return errors.At(node, key_name, std::string("a path is expected, found ") + TypeName(node));
   const std::string given = UnshieldText(text->get());
   if (given.empty()) return errors.At(node, key_name, "the path is empty");
   std::error_code ec;
@@ -165,7 +182,8 @@ bool ReadDisk(const toml::table& table, int number, const fs::path& base, DiskDe
     const std::string key_name = prefix + name;
     disk.key_lines[name] = static_cast<int>(node.source().begin.line);
     if (const auto* text = FindKey(kDiskTexts, name)) {
-      if (!StoreText(disk.record, *text, node, key_name, errors, name == "Label" ? &label : nullptr))
+      if (!StoreText(disk.record, *text, node, key_name, errors,
+                     name == "Label" ? &label : nullptr))
         return false;
     } else if (name == "Bootable") {
       if (!ReadBool(node, key_name, bootable, errors)) return false;
@@ -182,7 +200,8 @@ bool ReadDisk(const toml::table& table, int number, const fs::path& base, DiskDe
 
   const std::string_view file_name = datafile::FieldText(disk.record.FileName);
   if (const auto* node = table.get("FileName"); !node) {
-    return errors.At(disk.line, prefix + "FileName", "missing: the name the payload is written under");
+    return errors.At(disk.line, prefix + "FileName",
+                     "missing: the name the payload is written under");
   } else if (const std::string rule = ShortNameRuleBroken(file_name); !rule.empty()) {
     return errors.At(*node, prefix + "FileName",
                      "\"" + std::string(file_name) + "\" is not a valid 8.3 file name: " + rule);
@@ -244,11 +263,12 @@ bool CheckUniqueFileName(const std::vector<DiskDescription>& earlier, const Disk
   const std::string_view name = datafile::FieldText(disk.record.FileName);
   for (std::size_t i = 0; i < earlier.size(); ++i) {
     if (!SameNameIgnoringCase(name, datafile::FieldText(earlier[i].record.FileName))) continue;
-    return errors.At(disk.LineOf("FileName"), "Disk " + std::to_string(earlier.size() + 1) + " FileName",
-                     "\"" + std::string(name) + "\" is also the FileName of disk " + std::to_string(i + 1) +
-                         " (line " + std::to_string(earlier[i].LineOf("FileName")) +
-                         "): its payload would replace that disk's in the work directory; give "
-                         "each disk its own name");
+    return errors.At(
+        disk.LineOf("FileName"), "Disk " + std::to_string(earlier.size() + 1) + " FileName",
+        "\"" + std::string(name) + "\" is also the FileName of disk " + std::to_string(i + 1) +
+            " (line " + std::to_string(earlier[i].LineOf("FileName")) +
+            "): its payload would replace that disk's in the work directory; give "
+            "each disk its own name");
   }
   return true;
 }
@@ -261,20 +281,24 @@ bool CheckDefaultPath(const Description& description, Errors& errors) {
   const int line = description.LineOf("DftDstPath");
   if (path.size() > kPathFieldLength) {
     return errors.At(line, "DftDstPath",
-                     "the path is " + std::to_string(path.size()) + " characters long; the path field "
-                     "holds at most " + std::to_string(kPathFieldLength));
+                     "the path is " + std::to_string(path.size()) +
+                         " characters long; the path field "
+                         "holds at most " +
+                         std::to_string(kPathFieldLength));
   }
   const char drive = path[0];
   const bool letter = (drive >= 'A' && drive <= 'Z') || (drive >= 'a' && drive <= 'z');
   if (path.size() < 2 || !letter || path[1] != ':') {
     return errors.At(line, "DftDstPath",
-                     "\"" + std::string(path) + "\" does not start with a drive letter and a colon "
-                     "(such as C:\\SOFT)");
+                     "\"" + std::string(path) +
+                         "\" does not start with a drive letter and a colon "
+                         "(such as C:\\SOFT)");
   }
   if (drive == 'A' || drive == 'a' || drive == 'B' || drive == 'b') {
     return errors.At(line, "DftDstPath",
-                     "\"" + std::string(path) + "\" is on a floppy drive, which the hard disk copy "
-                     "refuses; give a hard disk drive (C: to Z:)");
+                     "\"" + std::string(path) +
+                         "\" is on a floppy drive, which the hard disk copy "
+                         "refuses; give a hard disk drive (C: to Z:)");
   }
   return true;
 }
@@ -293,9 +317,8 @@ int DiskDescription::LineOf(const std::string& key) const {
 
 bool IsDeviceName(std::string_view file_name) {
   const std::string_view base = file_name.substr(0, file_name.find('.'));
-  static constexpr std::string_view kDevices[] = {"NUL",  "CON",  "PRN",  "AUX",  "CLOCK$",
-                                                  "COM1", "COM2", "COM3", "COM4", "LPT1",
-                                                  "LPT2", "LPT3"};
+  static constexpr std::string_view kDevices[] = {"NUL",  "CON",  "PRN",  "AUX",  "CLOCK$", "COM1",
+                                                  "COM2", "COM3", "COM4", "LPT1", "LPT2",   "LPT3"};
   for (const std::string_view device : kDevices)
     if (SameNameIgnoringCase(base, device)) return true;
   return false;
@@ -307,15 +330,32 @@ bool ToCodePage(std::string_view utf8, std::string& bytes, std::string& reason) 
     const auto lead = static_cast<unsigned char>(utf8[i]);
     char32_t cp = 0;
     std::size_t len = 0;
-    if (lead < 0x80) { cp = lead; len = 1; }
-    else if ((lead & 0xE0) == 0xC0) { cp = lead & 0x1F; len = 2; }
-    else if ((lead & 0xF0) == 0xE0) { cp = lead & 0x0F; len = 3; }
-    else if ((lead & 0xF8) == 0xF0) { cp = lead & 0x07; len = 4; }
-    else { reason = "the text is not valid UTF-8"; return false; }
-    if (i + len > utf8.size()) { reason = "the text is not valid UTF-8"; return false; }
+    if (lead < 0x80) {
+      cp = lead;
+      len = 1;
+    } else if ((lead & 0xE0) == 0xC0) {
+      cp = lead & 0x1F;
+      len = 2;
+    } else if ((lead & 0xF0) == 0xE0) {
+      cp = lead & 0x0F;
+      len = 3;
+    } else if ((lead & 0xF8) == 0xF0) {
+      cp = lead & 0x07;
+      len = 4;
+    } else {
+      reason = "the text is not valid UTF-8";
+      return false;
+    }
+    if (i + len > utf8.size()) {
+      reason = "the text is not valid UTF-8";
+      return false;
+    }
     for (std::size_t j = 1; j < len; ++j) {
       const auto c = static_cast<unsigned char>(utf8[i + j]);
-      if ((c & 0xC0) != 0x80) { reason = "the text is not valid UTF-8"; return false; }
+      if ((c & 0xC0) != 0x80) {
+        reason = "the text is not valid UTF-8";
+        return false;
+      }
       cp = (cp << 6) | (c & 0x3F);
     }
     i += len;
@@ -366,9 +406,9 @@ bool ParseDescription(std::string_view document, const std::string& path, Descri
   if (!IsUtf8(document, bad_line, bad_offset)) {
     char byte[8];
     std::snprintf(byte, sizeof byte, "0x%02X", static_cast<unsigned char>(document[bad_offset]));
-    return errors.At(bad_line, "encoding",
-                     std::string("the description is not UTF-8 text (byte ") + byte +
-                         "); save it as UTF-8");
+    return errors.At(
+        bad_line, "encoding",
+        std::string("the description is not UTF-8 text (byte ") + byte + "); save it as UTF-8");
   }
   int unsafe_line = 0;
   if (std::string reason; !TomlSafeToParse(document, unsafe_line, reason))
@@ -398,7 +438,8 @@ bool ParseDescription(std::string_view document, const std::string& path, Descri
     } else if (name == "Disk") {
       const auto* disks = node.as_array();
       if (!disks || !disks->is_array_of_tables())
-        return errors.At(node, name, std::string("[[Disk]] tables are expected, found ") + TypeName(node));
+        return errors.At(node, name,
+                         std::string("[[Disk]] tables are expected, found ") + TypeName(node));
       int number = 0;
       for (const toml::node& element : *disks) {
         ++number;

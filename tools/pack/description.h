@@ -12,10 +12,10 @@
 namespace pack {
 
 struct DiskDescription {
-  datafile::DiskRecord record{};  // texts, DiskId; PayloadSize is filled in by the builder
-  std::string files;              // a directory to pack (absolute), or
-  std::string payload;            // a ready-made extractor program (absolute)
-  int line = 0;                   // where its [[Disk]] table starts
+  datafile::DiskRecord record{};         // texts, DiskId; PayloadSize is filled in by the builder
+  std::string files;                     // a directory to pack (absolute), or
+  std::string payload;                   // a ready-made extractor program (absolute)
+  int line = 0;                          // where its [[Disk]] table starts
   std::map<std::string, int> key_lines;  // the line of each key given
   int LineOf(const std::string& key) const;  // that line, or the table's
 };
@@ -24,7 +24,7 @@ struct Description {
   std::string path;  // the description file, as given
   datafile::DescriptionHeader header{};
   std::vector<DiskDescription> disks;
-  std::map<std::string, int> key_lines;  // the line of each header key given
+  std::map<std::string, int> key_lines;      // the line of each header key given
   int LineOf(const std::string& key) const;  // that line, or 1
 };
 
@@ -32,9 +32,8 @@ struct Description {
 // Paths in it are relative to the description file's directory. False with `error` set to
 // "FILE:LINE: KEY: reason" for the first problem found.
 [[nodiscard]] bool ReadDescription(const std::string& path, Description& out, std::string& error);
-[[nodiscard]]
-bool ParseDescription(std::string_view document, const std::string& path, Description& out,
-                      std::string& error);
+[[nodiscard]] bool ParseDescription(std::string_view document, const std::string& path,
+                                    Description& out, std::string& error);
 
 // A text of the description converted to the code page the program shows: every character
 // must have a printable code page 437 form. False with the reason.

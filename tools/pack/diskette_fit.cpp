@@ -146,8 +146,9 @@ bool CheckDisketteFit(int number, const std::string& directory, bool bootable, b
     with = ", with " + source;
   }
   if (clusters > kDisketteClusters) {
-    error = disk + "the files in " + directory + " need " + std::to_string(clusters * kClusterBytes) +
-            " bytes on a diskette" + with + "; a formatted 1.44 Mb diskette holds " +
+    error = disk + "the files in " + directory + " need " +
+            std::to_string(clusters * kClusterBytes) + " bytes on a diskette" + with +
+            "; a formatted 1.44 Mb diskette holds " +
             std::to_string(kDisketteClusters * kClusterBytes);
     return false;
   }

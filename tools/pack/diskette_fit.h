@@ -26,8 +26,8 @@ struct DisketteUse {
 // Walks `directory` and adds up what its contents take on a diskette. Refuses symbolic
 // links, anything but regular files and directories, names that are not valid 8.3 names
 // and two names that are the same on a diskette. False with `error` naming the file.
-[[nodiscard]]
-bool MeasureDiskFiles(const std::string& directory, DisketteUse& use, std::string& error);
+[[nodiscard]] bool MeasureDiskFiles(const std::string& directory, DisketteUse& use,
+                                    std::string& error);
 
 // What the system files take: measured from the directory DERVANTO_SYSTEM_FILES names, or
 // the fixed reserve. `source` says which, for messages.
@@ -35,8 +35,7 @@ bool MeasureDiskFiles(const std::string& directory, DisketteUse& use, std::strin
 
 // Checks disk `number`'s files (with the volume label and, when bootable, the system files)
 // against one diskette. False with `error` naming the disk and what is over.
-[[nodiscard]]
-bool CheckDisketteFit(int number, const std::string& directory, bool bootable, bool has_label,
-                      std::string& error);
+[[nodiscard]] bool CheckDisketteFit(int number, const std::string& directory, bool bootable,
+                                    bool has_label, std::string& error);
 
 }  // namespace pack

@@ -29,7 +29,8 @@ template <std::size_t N>
 void CheckTerminated(const char* name, const char (&field)[N], const std::string& where,
                      std::vector<std::string>& problems) {
   if (!Terminated(field))
-    problems.push_back(where + name + ": no terminator inside its " + std::to_string(N) + "-byte field");
+    problems.push_back(where + name + ": no terminator inside its " + std::to_string(N) +
+                       "-byte field");
 }
 
 void CheckHeader(const datafile::DescriptionHeader& h, std::vector<std::string>& problems) {
@@ -63,7 +64,8 @@ void CheckRecord(const DiskView& disk, std::vector<std::string>& problems) {
                        " out of order; the program stops here");
   if (!platform::fat12::IsValidShortName(datafile::FieldText(r.FileName)))
     problems.push_back(where + "FileName: not a valid 8.3 file name");
-  if (std::string reason; Terminated(r.Label) && !IsValidLabel(datafile::FieldText(r.Label), reason))
+  if (std::string reason;
+      Terminated(r.Label) && !IsValidLabel(datafile::FieldText(r.Label), reason))
     problems.push_back(where + "Label: " + reason);
 }
 
@@ -103,7 +105,8 @@ void CheckArchive(Distribution& d, DiskView& disk, const std::string& scratch,
 
 std::span<const std::uint8_t> Distribution::Payload(const DiskView& disk) const {
   if (disk.kind == PayloadKind::kOutside) return {};
-  return std::span<const std::uint8_t>(bytes).subspan(start + disk.payload_offset, disk.payload_size);
+  return std::span<const std::uint8_t>(bytes).subspan(start + disk.payload_offset,
+                                                      disk.payload_size);
 }
 
 std::string PayloadName(const Distribution& distribution, const DiskView& disk) {
@@ -113,18 +116,21 @@ std::string PayloadName(const Distribution& distribution, const DiskView& disk) 
 bool WritePayloadFile(const Distribution& distribution, const DiskView& disk,
                       const std::string& directory, std::string& path, std::string& error) {
   const std::string_view file_name = datafile::FieldText(disk.record.FileName);
-  const std::string name = Terminated(disk.record.FileName) && platform::fat12::IsValidShortName(file_name)
-                               ? std::string(file_name)
-                               : "DISK" + std::to_string(disk.number) + ".EXE";
+  const std::string name =
+      Terminated(disk.record.FileName) && platform::fat12::IsValidShortName(file_name)
+          ? std::string(file_name)
+          : "DISK" + std::to_string(disk.number) + ".EXE";
   path = directory + "/" + name;
   const auto payload = distribution.Payload(disk);
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(payload.data()), static_cast<std::streamsize>(payload.size()));
+  out.write(reinterpret_cast<const char*>(payload.data()),
+            static_cast<std::streamsize>(payload.size()));
   out.close();
   std::error_code ec;
   if (out) fs::permissions(path, fs::perms::owner_all, ec);
   if (!out || ec) {
-    error = PayloadName(distribution, disk) + ": its payload cannot be written to a temporary file: " +
+    error = PayloadName(distribution, disk) +
+            ": its payload cannot be written to a temporary file: " +
             (ec ? ec.message() : std::string(std::strerror(errno)));
     fs::remove(path, ec);
     return false;
@@ -142,7 +148,8 @@ bool LoadDistribution(const std::string& file, Distribution& out, std::string& e
   }
   std::ifstream in(file, std::ios::binary);
   if (!in) {
-    error = file + (errno == ENOENT ? ": does not exist" : std::string(": cannot be opened: ") + std::strerror(errno));
+    error = file + (errno == ENOENT ? ": does not exist"
+                                    : std::string(": cannot be opened: ") + std::strerror(errno));
     return false;
   }
   out.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -156,8 +163,9 @@ bool LoadDistribution(const std::string& file, Distribution& out, std::string& e
       error = file + ": no data file: the last 8 bytes are not an \"EX01\" trailer";
       return false;
     case datafile::kCrossMatch:
-      error = file + ": the data file is not valid: DataLength " + std::to_string(parsed.data_length) +
-              " does not lead to the leading signature or is too small for the header and its records";
+      error =
+          file + ": the data file is not valid: DataLength " + std::to_string(parsed.data_length) +
+          " does not lead to the leading signature or is too small for the header and its records";
       return false;
     default:
       break;
@@ -169,7 +177,8 @@ bool LoadDistribution(const std::string& file, Distribution& out, std::string& e
   CheckHeader(out.header, out.problems);
 
   const int shown = std::min<int>(out.header.NbDisks, static_cast<int>(parsed.records.size()));
-  std::uint64_t payload_at = datafile::kFirstRecordOffset + datafile::kDiskRecordSize * std::uint64_t{out.header.NbDisks};
+  std::uint64_t payload_at =
+      datafile::kFirstRecordOffset + datafile::kDiskRecordSize * std::uint64_t{out.header.NbDisks};
   const std::uint64_t trailer_at = out.bytes.size() - datafile::kTrailerSize - out.start;
   std::uint64_t payload_total = 0;
   TempPath scratch;
@@ -193,8 +202,11 @@ bool LoadDistribution(const std::string& file, Distribution& out, std::string& e
       if (scratch.path().empty() && scratch_error.empty())
         // Its failure shows below: no path, and the reason in scratch_error.
         (void)scratch.MakeDirectory(fs::temp_directory_path(ec), "quenby-pack", scratch_error);
-      if (!scratch.path().empty()) CheckArchive(out, disk, scratch.path().string(), out.problems);
-      else out.problems.push_back("disk " + std::to_string(k) + " payload not checked: " + scratch_error);
+      if (!scratch.path().empty())
+        CheckArchive(out, disk, scratch.path().string(), out.problems);
+      else
+        out.problems.push_back("disk " + std::to_string(k) +
+                               " payload not checked: " + scratch_error);
     }
     payload_total += disk.payload_size;
     payload_at += disk.payload_size;

@@ -26,8 +26,8 @@ struct DiskView {
   std::uint64_t payload_offset = 0;  // from the start of the data file
   std::uint32_t payload_size = 0;
   PayloadKind kind = PayloadKind::kOutside;
-  std::uint32_t archive_crc32 = 0;   // kPacked: the CRC-32 the trailer gives
-  bool archive_sound = false;        // kPacked: CRC matched and every entry read
+  std::uint32_t archive_crc32 = 0;  // kPacked: the CRC-32 the trailer gives
+  bool archive_sound = false;       // kPacked: CRC matched and every entry read
   std::vector<sfx::PackedEntry> entries;
 };
 
@@ -55,9 +55,9 @@ struct Distribution {
 
 // Writes disk's payload, executable by the owner only, into `directory` under its
 // FileName (DISKn.EXE when FileName is not a valid 8.3 name); `path` receives its host path.
-[[nodiscard]]
-bool WritePayloadFile(const Distribution& distribution, const DiskView& disk,
-                      const std::string& directory, std::string& path, std::string& error);
+[[nodiscard]] bool WritePayloadFile(const Distribution& distribution, const DiskView& disk,
+                                    const std::string& directory, std::string& path,
+                                    std::string& error);
 
 // How messages name a disk's payload: "FILE disk N".
 std::string PayloadName(const Distribution& distribution, const DiskView& disk);

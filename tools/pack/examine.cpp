@@ -19,8 +19,10 @@ std::string Utf8(const char (&field)[N]) {
   std::string out;
   for (char ch : datafile::FieldText(field)) {
     const auto c = static_cast<unsigned char>(ch);
-    if (c < 0x80) out += ch;
-    else out += platform::Cp437Glyph(c);
+    if (c < 0x80)
+      out += ch;
+    else
+      out += platform::Cp437Glyph(c);
   }
   return out;
 }
@@ -107,8 +109,8 @@ void ShowFiles(const DiskView& disk, Lines& r) {
   r.Line("  Files            " + std::to_string(disk.entries.size()) + " entries, " +
          std::to_string(total) + " bytes, archive CRC-32 " + Hex(disk.archive_crc32, 8));
   for (const auto& e : disk.entries)
-    r.Line("    " + (e.directory ? std::string(width, ' ') : RightAligned(e.size, width)) + "  " + e.path +
-           (e.directory ? "/" : ""));
+    r.Line("    " + (e.directory ? std::string(width, ' ') : RightAligned(e.size, width)) + "  " +
+           e.path + (e.directory ? "/" : ""));
 }
 
 template <std::size_t N>
@@ -152,9 +154,15 @@ nlohmann::ordered_json DiskJson(const DiskView& disk) {
   Put(j, "DiskRef", r.DiskRef);
   nlohmann::ordered_json payload;
   switch (disk.kind) {
-    case PayloadKind::kPacked: payload["kind"] = "packed"; break;
-    case PayloadKind::kOther: payload["kind"] = "other"; break;
-    case PayloadKind::kOutside: payload["kind"] = "outside"; break;
+    case PayloadKind::kPacked:
+      payload["kind"] = "packed";
+      break;
+    case PayloadKind::kOther:
+      payload["kind"] = "other";
+      break;
+    case PayloadKind::kOutside:
+      payload["kind"] = "outside";
+      break;
   }
   if (disk.kind == PayloadKind::kPacked) {
     payload["archive_crc32"] = disk.archive_crc32;
@@ -183,9 +191,11 @@ int Inspect(const std::string& file, std::ostream& out, std::ostream& err) {
   ShowHeader(d.header, r);
   for (const DiskView& disk : d.disks) {
     const datafile::DiskRecord& record = disk.record;
-    r.Line("Disk " + std::to_string(disk.number) + " (record at offset " + Hex(disk.record_offset) + ")");
+    r.Line("Disk " + std::to_string(disk.number) + " (record at offset " + Hex(disk.record_offset) +
+           ")");
     r.Value("FileName", Quoted(record.FileName));
-    r.Value("DiskId", Hex(record.DiskId) + " (disk " + std::to_string(datafile::DiskNumber(record)) +
+    r.Value("DiskId", Hex(record.DiskId) + " (disk " +
+                          std::to_string(datafile::DiskNumber(record)) +
                           (datafile::Bootable(record) ? ", Bootable)" : ")"));
     r.Value("PayloadSize", std::to_string(disk.payload_size) + " (at data file offset " +
                                std::to_string(disk.payload_offset) + ")");

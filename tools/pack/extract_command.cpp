@@ -32,7 +32,8 @@ int Extract(const ExtractOptions& options, std::ostream& err) {
     return 1;
   }
   if (d.Structural()) {
-    err << "quenby-pack: " << options.file << ": not a sound distribution (see quenby-pack verify):\n";
+    err << "quenby-pack: " << options.file
+        << ": not a sound distribution (see quenby-pack verify):\n";
     for (const auto& p : d.problems) err << "  " << p << '\n';
     return 1;
   }
@@ -65,8 +66,10 @@ int Extract(const ExtractOptions& options, std::ostream& err) {
     if (options.disk != 0 && disk.number != options.disk) continue;
     if (platform::TerminationSignal() != 0) return 128 + platform::TerminationSignal();
     const std::string sub = LastComponent(datafile::FieldText(disk.record.DstSubDir));
-    const std::string shown = sub.empty() ? options.output : (fs::path(options.output) / sub).string();
-    err << "quenby-pack: disk " << disk.number << "/" << total << ": extracting into " << shown << std::endl;
+    const std::string shown =
+        sub.empty() ? options.output : (fs::path(options.output) / sub).string();
+    err << "quenby-pack: disk " << disk.number << "/" << total << ": extracting into " << shown
+        << std::endl;
     std::string message;
     const int status = runner.Run(disk, "C:\\" + sub, settings, message);
     if (const int signal_number = platform::TerminationSignal(); signal_number != 0) {

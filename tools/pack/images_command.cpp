@@ -22,7 +22,8 @@ std::string ImageName(int disk) { return "disk" + std::to_string(disk) + ".img";
 
 // Replaces every mention of `from` in `text` by `to`.
 std::string Renamed(std::string text, const std::string& from, const std::string& to) {
-  for (std::size_t at = 0; !from.empty() && (at = text.find(from, at)) != std::string::npos; at += to.size())
+  for (std::size_t at = 0; !from.empty() && (at = text.find(from, at)) != std::string::npos;
+       at += to.size())
     text.replace(at, from.size(), to);
   return text;
 }
@@ -40,8 +41,9 @@ bool SystemFilesFor(const Distribution& d, const ImagesOptions& options, std::st
     directory = setting ? setting : "";
   }
   if (directory.empty()) {
-    error = PayloadName(d, *bootable) +
-            " is bootable: give the system files with --system-files DIR (or DERVANTO_SYSTEM_FILES)";
+    error =
+        PayloadName(d, *bootable) +
+        " is bootable: give the system files with --system-files DIR (or DERVANTO_SYSTEM_FILES)";
     return false;
   }
   std::error_code ec;
@@ -68,7 +70,8 @@ int MakeImages(const ImagesOptions& options, std::ostream& err) {
   };
   if (!LoadDistribution(options.file, d, error)) return fail(error);
   if (d.Structural()) {
-    err << "quenby-pack: " << options.file << ": not a sound distribution (see quenby-pack verify):\n";
+    err << "quenby-pack: " << options.file
+        << ": not a sound distribution (see quenby-pack verify):\n";
     for (const auto& p : d.problems) err << "  " << p << '\n';
     return kFailed;
   }
@@ -80,7 +83,8 @@ int MakeImages(const ImagesOptions& options, std::ostream& err) {
   if (!PrepareOutputDirectory(options.output, error)) return fail(error);
   for (const DiskView& disk : d.disks) {
     const fs::path image = fs::path(options.output) / ImageName(disk.number);
-    if (fs::is_directory(image, ec)) return fail(image.string() + ": is a directory; an image cannot replace it");
+    if (fs::is_directory(image, ec))
+      return fail(image.string() + ": is a directory; an image cannot replace it");
     // An image put in place over the distribution itself would destroy what is read.
     if (fs::equivalent(image, options.file, ec))
       return fail(image.string() + ": is " + options.file +
@@ -96,12 +100,13 @@ int MakeImages(const ImagesOptions& options, std::ostream& err) {
     const fs::path image = fs::path(options.output) / ImageName(disk.number);
     const std::string label(datafile::FieldText(disk.record.Label));
     const bool bootable = datafile::Bootable(disk.record);
-    err << "quenby-pack: disk " << disk.number << "/" << total << ": " << image.string() << " (label \""
-        << label << "\"" << (bootable ? ", bootable" : "") << ")" << std::endl;
+    err << "quenby-pack: disk " << disk.number << "/" << total << ": " << image.string()
+        << " (label \"" << label << "\"" << (bootable ? ", bootable" : "") << ")" << std::endl;
 
     // A new, empty diskette in the slot, as the master diskettes start from.
     TempPath temporary;
-    if (!temporary.CreateFile(image.parent_path(), image.filename().string(), error)) return fail(error);
+    if (!temporary.CreateFile(image.parent_path(), image.filename().string(), error))
+      return fail(error);
     const std::string slot = fs::absolute(temporary.path(), ec).string();
     platform::EnvironmentSettings settings = {{"DERVANTO_DRIVE_A", slot}};
     if (bootable) settings.emplace_back("DERVANTO_SYSTEM_FILES", system_files);
@@ -113,21 +118,25 @@ int MakeImages(const ImagesOptions& options, std::ostream& err) {
     int status = runner.RunHelper(format_args, "\nn\n", settings, message);
     // The format command's dialogue comes first; its last line says why it stopped.
     message = Renamed(message.substr(message.find_last_of('\n') + 1), slot, image.string());
-    if (platform::TerminationSignal() != 0) return fail("interrupted", 128 + platform::TerminationSignal());
+    if (platform::TerminationSignal() != 0)
+      return fail("interrupted", 128 + platform::TerminationSignal());
     if (status != 0) {
       return fail(PayloadName(d, disk) + ": the diskette image cannot be formatted" +
-                      (status > 0 ? " (FORMAT.COM status " + std::to_string(status) + ")" : "") + ": " + message,
+                      (status > 0 ? " (FORMAT.COM status " + std::to_string(status) + ")" : "") +
+                      ": " + message,
                   status > 0 ? status : kFailed);
     }
 
     status = runner.Run(disk, "A:\\", settings, message);
     message = Renamed(message, slot, image.string());
-    if (platform::TerminationSignal() != 0) return fail("interrupted", 128 + platform::TerminationSignal());
+    if (platform::TerminationSignal() != 0)
+      return fail("interrupted", 128 + platform::TerminationSignal());
     if (status == sfx::kExitFull)
       return fail(PayloadName(d, disk) + ": does not fit a 1.44 Mb diskette: " + message, status);
     if (status != 0) {
       return fail(PayloadName(d, disk) + ": extraction failed" +
-                      (status > 0 ? " (status " + std::to_string(status) + ")" : "") + ": " + message,
+                      (status > 0 ? " (status " + std::to_string(status) + ")" : "") + ": " +
+                      message,
                   status > 0 ? status : kFailed);
     }
     fs::rename(temporary.path(), image, ec);

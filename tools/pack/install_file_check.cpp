@@ -32,8 +32,9 @@ Found LookIn(const DiskDescription& disk, const std::string& name) {
       const fs::file_status status = entry.symlink_status(ec);
       if (ec) continue;
       if (status.type() == fs::file_type::directory) return Found::kDirectory;
-      return (status.permissions() & fs::perms::owner_exec) != fs::perms::none ? Found::kFile
-                                                                               : Found::kNotExecutable;
+      return (status.permissions() & fs::perms::owner_exec) != fs::perms::none
+                 ? Found::kFile
+                 : Found::kNotExecutable;
     }
     return Found::kNo;
   }
@@ -55,15 +56,16 @@ Found LookIn(const DiskDescription& disk, const std::string& name) {
 bool CheckInstallFile(const Description& description, std::string& error) {
   const std::string install(datafile::FieldText(description.header.InstallFile));
   if (install.empty() || description.disks.empty()) return true;
-  const std::string prefix =
-      description.path + ":" + std::to_string(description.LineOf("InstallFile")) + ": InstallFile: ";
+  const std::string prefix = description.path + ":" +
+                             std::to_string(description.LineOf("InstallFile")) + ": InstallFile: ";
   // The runtime joins the install directory with the last component of InstallFile.
   const std::string name = paths::JoinPath("\\", install).substr(1);
   if (name.empty()) {
     error = prefix + "\"" + install + "\" names no file (it ends in a separator)";
     return false;
   }
-  const std::string where = name != install ? " (only the last component of \"" + install + "\" is used)" : "";
+  const std::string where =
+      name != install ? " (only the last component of \"" + install + "\" is used)" : "";
   const std::string_view sub_dir = datafile::FieldText(description.disks[0].record.DstSubDir);
   std::string looked;
   for (std::size_t i = 0; i < description.disks.size(); ++i) {
@@ -86,8 +88,9 @@ bool CheckInstallFile(const Description& description, std::string& error) {
         break;
     }
   }
-  const std::string directory = sub_dir.empty() ? std::string("the destination")
-                                                : "the destination's \"" + std::string(sub_dir) + "\"";
+  const std::string directory = sub_dir.empty()
+                                    ? std::string("the destination")
+                                    : "the destination's \"" + std::string(sub_dir) + "\"";
   error = prefix + "\"" + name + "\" is not at the top of the files of disk " + looked +
           ", which go to " + directory + ", where the program looks for it after a hard disk copy" +
           where + "; put it there or correct InstallFile";

@@ -74,6 +74,7 @@ int main(int argc, char** argv) {
   // signal.
   platform::WatchTerminations();
   const int status = Run(line);
-  if (const int signal_number = platform::TerminationSignal(); signal_number != 0) return 128 + signal_number;
+  if (const int signal_number = platform::TerminationSignal(); signal_number != 0)
+    return 128 + signal_number;
   return status;
 }

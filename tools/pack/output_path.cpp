@@ -66,7 +66,8 @@ bool CheckOutputFile(const std::string& output, const std::vector<std::string>& 
   for (const std::string& tree : input_trees) {
     for (fs::recursive_directory_iterator it(tree, ec), end; !ec && it != end; it.increment(ec)) {
       if (it->is_regular_file(ec) && fs::equivalent(output, it->path(), ec)) {
-        error = output + ": is " + it->path().string() + ", a file packed by the build; choose another output";
+        error = output + ": is " + it->path().string() +
+                ", a file packed by the build; choose another output";
         return false;
       }
     }

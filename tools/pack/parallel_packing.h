@@ -12,9 +12,9 @@ namespace pack {
 inline constexpr int kMaxPackingWorkers = 8;
 
 struct PackJob {
-  int disk = 0;          // for messages
-  std::string files;     // the directory to pack
-  std::string payload;   // the payload to write
+  int disk = 0;         // for messages
+  std::string files;    // the directory to pack
+  std::string payload;  // the payload to write
 };
 
 // How many workers pack `jobs` payloads: `requested` (0 for one per hardware thread),

@@ -40,12 +40,14 @@ int PayloadRunner::Run(const DiskView& disk, const std::string& destination,
                        const platform::EnvironmentSettings& settings, std::string& message) {
   std::string path;
   if (!WritePayloadFile(distribution_, disk, work_.path().string(), path, message)) return -1;
-  const platform::ToolChildRun run = platform::RunToolChild({path, "-d", "-o", destination}, settings);
+  const platform::ToolChildRun run =
+      platform::RunToolChild({path, "-d", "-o", destination}, settings);
   const int start_error = errno;
   std::error_code ec;
   fs::remove(path, ec);
   if (run.status < 0) {
-    message = PayloadName(distribution_, disk) + ": its payload cannot be started: " + std::strerror(start_error);
+    message = PayloadName(distribution_, disk) +
+              ": its payload cannot be started: " + std::strerror(start_error);
     return -1;
   }
   if (run.status != 0) {

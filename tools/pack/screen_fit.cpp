@@ -34,7 +34,8 @@ bool WindowFits(std::string_view title, const std::string& text) {
 }
 
 // The longest prefix of `text` with which `fits` holds (0 when none does).
-std::size_t LongestFitting(std::string_view text, const std::function<bool(std::string_view)>& fits) {
+std::size_t LongestFitting(std::string_view text,
+                           const std::function<bool(std::string_view)>& fits) {
   for (std::size_t n = text.size(); n > 0; --n)
     if (fits(text.substr(0, n))) return n;
   return 0;
@@ -44,10 +45,11 @@ std::optional<ScreenFitProblem> Check(std::string_view key, std::string_view tex
                                       const std::string& what,
                                       const std::function<bool(std::string_view)>& fits) {
   if (fits(text)) return std::nullopt;
-  return ScreenFitProblem{
-      std::string(key), what + " would not fit inside the screen frame (its lines would wrap); "
-                        "at most " + std::to_string(LongestFitting(text, fits)) +
-                        " characters fit here"};
+  return ScreenFitProblem{std::string(key),
+                          what +
+                              " would not fit inside the screen frame (its lines would wrap); "
+                              "at most " +
+                              std::to_string(LongestFitting(text, fits)) + " characters fit here"};
 }
 
 template <std::size_t N>
@@ -71,11 +73,12 @@ std::optional<ScreenFitProblem> CheckScreenFit(const datafile::DescriptionHeader
   // The data set box and the line centred over its first row, which must stay inside
   // the box.
   auto box_fits = [&](std::string_view d, std::string_view v, std::string_view n) {
-    const std::string text = Compose(quenby::kDataSetBoxText, Str(d).c_str(), Str(v).c_str(), "",
-                                     language.c_str());
+    const std::string text =
+        Compose(quenby::kDataSetBoxText, Str(d).c_str(), Str(v).c_str(), "", language.c_str());
     const console::MessageMeasure m = console::MeasureMessage("", text);
     if (!InsideFrame(m.left, m.right)) return false;
-    const int width = static_cast<int>(Compose(quenby::kDataSetBoxTitle, Str(n).c_str(), disks).size());
+    const int width =
+        static_cast<int>(Compose(quenby::kDataSetBoxTitle, Str(n).c_str(), disks).size());
     const int first = console::CenteredColumn(width);
     return first > m.left && first + width - 1 < m.right;
   };
@@ -85,10 +88,12 @@ std::optional<ScreenFitProblem> CheckScreenFit(const datafile::DescriptionHeader
   if (auto p = Check("LongDescription", description, box,
                      [&](std::string_view d) { return box_fits(d, "", ""); }))
     return p;
-  if (auto p = Check("Version", version, box, [&](std::string_view v) { return box_fits("", v, ""); }))
+  if (auto p =
+          Check("Version", version, box, [&](std::string_view v) { return box_fits("", v, ""); }))
     return p;
-  if (auto p = Check("ExeName", exe_name, "the line \"" + exe_name + ".EXE: " + std::to_string(disks) +
-                                              " diskette(s)\" over the data set box",
+  if (auto p = Check("ExeName", exe_name,
+                     "the line \"" + exe_name + ".EXE: " + std::to_string(disks) +
+                         " diskette(s)\" over the data set box",
                      [&](std::string_view n) { return box_fits(description, version, n); }))
     return p;
 
@@ -100,17 +105,18 @@ std::optional<ScreenFitProblem> CheckScreenFit(const datafile::DescriptionHeader
   if (readme.empty()) return std::nullopt;
   if (auto p = Check("ReadmeFile", readme, "the message that points to it on disk #1",
                      [&](std::string_view r) {
-                       return WindowFits(quenby::kProgramTitle, Compose(quenby::kReadmeOnDisk, Str(r).c_str()));
+                       return WindowFits(quenby::kProgramTitle,
+                                         Compose(quenby::kReadmeOnDisk, Str(r).c_str()));
                      }))
     return p;
   if ((header.Flags & datafile::kFlagHDDCopy) == 0) return std::nullopt;
-  const std::string where = sub_dir.empty() ? std::string("the destination")
-                                            : "disk 1's DstSubDir \"" + sub_dir + "\"";
-  return Check("ReadmeFile", readme, "the message that points to it in " + where,
-               [&](std::string_view r) {
-                 return WindowFits(quenby::kProgramTitle,
-                                   Compose(quenby::kReadmeInDirectory, Str(r).c_str(), sub_dir.c_str()));
-               });
+  const std::string where =
+      sub_dir.empty() ? std::string("the destination") : "disk 1's DstSubDir \"" + sub_dir + "\"";
+  return Check(
+      "ReadmeFile", readme, "the message that points to it in " + where, [&](std::string_view r) {
+        return WindowFits(quenby::kProgramTitle,
+                          Compose(quenby::kReadmeInDirectory, Str(r).c_str(), sub_dir.c_str()));
+      });
 }
 
 }  // namespace pack

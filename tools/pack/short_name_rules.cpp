@@ -37,7 +37,8 @@ std::string ShortNameRuleBroken(std::string_view name) {
   if (name.empty()) return "the name is empty";
   const std::size_t dot = name.find('.');
   std::string rule = PartRule(name.substr(0, dot), "the name before the dot", 8);
-  if (rule.empty() && dot != std::string_view::npos) rule = PartRule(name.substr(dot + 1), "the extension", 3);
+  if (rule.empty() && dot != std::string_view::npos)
+    rule = PartRule(name.substr(dot + 1), "the extension", 3);
   return rule.empty() ? "it is not a DOS 8.3 name" : rule;
 }
 

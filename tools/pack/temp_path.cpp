@@ -41,8 +41,9 @@ bool TempPath::MakeDirectory(const fs::path& parent, const std::string& name, st
     }
     if (ec && ec != std::errc::file_exists) {
       // The folder is named, not the temporary name tried in it.
-      error = parent.string() +
-              (ec == std::errc::no_such_file_or_directory ? ": does not exist" : ": cannot be written: " + ec.message());
+      error = parent.string() + (ec == std::errc::no_such_file_or_directory
+                                     ? ": does not exist"
+                                     : ": cannot be written: " + ec.message());
       return false;
     }
   }
@@ -59,8 +60,9 @@ FilePtr TempPath::CreateFile(const fs::path& parent, const std::string& name, st
       return FilePtr(f);
     }
     if (errno != EEXIST) {
-      error = errno == ENOENT ? parent.string() + ": does not exist"
-                              : (parent / name).string() + ": cannot be written: " + std::strerror(errno);
+      error = errno == ENOENT
+                  ? parent.string() + ": does not exist"
+                  : (parent / name).string() + ": cannot be written: " + std::strerror(errno);
       return nullptr;
     }
   }

@@ -56,7 +56,9 @@ bool OpensString(std::string_view doc, std::size_t i) {
 bool TomlSafeToParse(std::string_view doc, int& line, std::string& reason) {
   State state = State::kNormal;
   line = 1;
-  auto at = [&](std::size_t i, std::string_view text) { return doc.substr(i, text.size()) == text; };
+  auto at = [&](std::size_t i, std::string_view text) {
+    return doc.substr(i, text.size()) == text;
+  };
   for (std::size_t i = 0; i < doc.size(); ++i) {
     const char c = doc[i];
     if (c == '\n') ++line;
@@ -85,8 +87,10 @@ bool TomlSafeToParse(std::string_view doc, int& line, std::string& reason) {
         if (c == '\n') state = State::kNormal;
         break;
       case State::kBasic:
-        if (c == '\\' && i + 1 < doc.size() && doc[i + 1] != '\n') ++i;
-        else if (c == '"' || c == '\n') state = State::kNormal;
+        if (c == '\\' && i + 1 < doc.size() && doc[i + 1] != '\n')
+          ++i;
+        else if (c == '"' || c == '\n')
+          state = State::kNormal;
         break;
       case State::kLiteral:
         if (c == '\'' || c == '\n') state = State::kNormal;
@@ -163,7 +167,8 @@ std::string UnshieldText(std::string_view text) {
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size();) {
     std::size_t length = 0;
-    const char32_t c = static_cast<unsigned char>(text[i]) >= 0x80 ? DecodeUtf8(text, i, length) : 0;
+    const char32_t c =
+        static_cast<unsigned char>(text[i]) >= 0x80 ? DecodeUtf8(text, i, length) : 0;
     if (length == 0) {
       out += text[i++];
       continue;

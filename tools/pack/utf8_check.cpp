@@ -13,9 +13,19 @@ bool IsUtf8(std::string_view text, int& line, std::size_t& offset) {
       ++i;
       continue;
     }
-    if ((lead & 0xE0) == 0xC0) { length = 2; cp = lead & 0x1F; minimum = 0x80; }
-    else if ((lead & 0xF0) == 0xE0) { length = 3; cp = lead & 0x0F; minimum = 0x800; }
-    else if ((lead & 0xF8) == 0xF0) { length = 4; cp = lead & 0x07; minimum = 0x10000; }
+    if ((lead & 0xE0) == 0xC0) {
+      length = 2;
+      cp = lead & 0x1F;
+      minimum = 0x80;
+    } else if ((lead & 0xF0) == 0xE0) {
+      length = 3;
+      cp = lead & 0x0F;
+      minimum = 0x800;
+    } else if ((lead & 0xF8) == 0xF0) {
+      length = 4;
+      cp = lead & 0x07;
+      minimum = 0x10000;
+    }
     bool good = length != 0 && i + length <= text.size();
     for (std::size_t j = 1; good && j < length; ++j) {
       const auto c = static_cast<unsigned char>(text[i + j]);

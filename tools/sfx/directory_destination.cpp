@@ -95,9 +95,7 @@ class DirectoryExtractor {
     struct timespec modified;
   };
 
-  std::string Shown(std::string_view name) const {
-    return directory_ + "/" + EscapedName(name);
-  }
+  std::string Shown(std::string_view name) const { return directory_ + "/" + EscapedName(name); }
   // The descriptor of the directory `name` (relative, "" for the destination), made when
   // missing; -1 with the status in `status` and the reason in `error`.
   int OpenDirectory(std::string_view name, int& status, std::string& error);
@@ -206,7 +204,8 @@ int DirectoryExtractor::ExtractDirectory(struct archive_entry* entry, const std:
     }
   }
   if (OpenDirectory(name, status, error) < 0) return status;
-  finishes_.push_back({name, static_cast<mode_t>(archive_entry_perm(entry) & 0777),
+  finishes_.push_back({name,
+                       static_cast<mode_t>(archive_entry_perm(entry) & 0777),
                        {archive_entry_mtime(entry), archive_entry_mtime_nsec(entry)}});
   return kExitOk;
 }

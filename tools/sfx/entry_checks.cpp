@@ -34,8 +34,7 @@ std::string EscapedName(std::string_view name) {
 }
 
 bool CheckEntry(struct archive_entry* entry, const char* raw_name, std::string_view separators,
-                NamePartRule part_rule, std::vector<std::string_view>& parts,
-                std::string& reason) {
+                NamePartRule part_rule, std::vector<std::string_view>& parts, std::string& reason) {
   parts.clear();
   if (raw_name == nullptr || *raw_name == '\0') {
     reason = "an entry has no usable name";

@@ -23,9 +23,8 @@ using NamePartRule = const char* (*)(std::string_view part);
 // `separators`. On success `parts` holds the name's parts in order, without empty and "."
 // parts; false with the reason for the refusal, which quotes the name (escaped). Names
 // holding control characters are refused, and so is a file whose name has no part.
-[[nodiscard]]
-bool CheckEntry(struct archive_entry* entry, const char* raw_name, std::string_view separators,
-                NamePartRule part_rule, std::vector<std::string_view>& parts,
-                std::string& reason);
+[[nodiscard]] bool CheckEntry(struct archive_entry* entry, const char* raw_name,
+                              std::string_view separators, NamePartRule part_rule,
+                              std::vector<std::string_view>& parts, std::string& reason);
 
 }  // namespace sfx

@@ -215,8 +215,7 @@ FloppyVolume OpenFloppyVolume(const std::string& slot_host_path) {
 
 int ExtractToFloppy(struct archive* a, const std::string& slot_host_path,
                     const std::string& subdirectory, std::string& error) {
-  return ExtractToFloppy(a, OpenFloppyVolume(slot_host_path), slot_host_path, subdirectory,
-                         error);
+  return ExtractToFloppy(a, OpenFloppyVolume(slot_host_path), slot_host_path, subdirectory, error);
 }
 
 int ExtractToFloppy(struct archive* a, FloppyVolume opened, const std::string& slot_host_path,

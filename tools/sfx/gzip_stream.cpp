@@ -134,9 +134,8 @@ bool GzipStream::InflateWhole(std::size_t size) {
   std::size_t in_used = 0;
   std::size_t made = 0;
   // libdeflate checks the member's CRC-32 and length itself.
-  const libdeflate_result r =
-      libdeflate_gzip_decompress_ex(d, input_.data(), input_.size(), out.data(), out.size(),
-                                    &in_used, &made);
+  const libdeflate_result r = libdeflate_gzip_decompress_ex(
+      d, input_.data(), input_.size(), out.data(), out.size(), &in_used, &made);
   libdeflate_free_decompressor(d);
   // Whatever follows the member must be no further member: a stream of several members
   // (the length field then belongs to the last) streams.

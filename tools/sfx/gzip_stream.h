@@ -4,13 +4,13 @@
 // as a single block; anything else streams through a ring of blocks.
 #pragma once
 
+#include <pthread.h>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <span>
 #include <string>
-#include <pthread.h>
 #include <vector>
 
 #include "platform/page_buffer.h"

@@ -20,12 +20,12 @@ struct Trailer {
 
 // Exit statuses of a payload.
 inline constexpr int kExitOk = 0;
-inline constexpr int kExitDamaged = 3;      // archive damaged or CRC mismatch
-inline constexpr int kExitMissing = 9;      // no archive behind the stub
-inline constexpr int kExitBadOptions = 10;  // bad command line
-inline constexpr int kExitRefused = 11;     // an entry that escapes the destination
-inline constexpr int kExitWriteFailed = 12; // any other write failure
-inline constexpr int kExitFull = 50;        // destination full
-inline constexpr int kExitTruncated = 51;   // archive ends early
+inline constexpr int kExitDamaged = 3;       // archive damaged or CRC mismatch
+inline constexpr int kExitMissing = 9;       // no archive behind the stub
+inline constexpr int kExitBadOptions = 10;   // bad command line
+inline constexpr int kExitRefused = 11;      // an entry that escapes the destination
+inline constexpr int kExitWriteFailed = 12;  // any other write failure
+inline constexpr int kExitFull = 50;         // destination full
+inline constexpr int kExitTruncated = 51;    // archive ends early
 
 }  // namespace sfx

@@ -11,9 +11,8 @@ namespace sfx {
 
 // Reads every header of the open archive, skipping the data. Returns kExitOk, or
 // kExitDamaged / kExitTruncated with a message naming `name`.
-[[nodiscard]]
-int ReadEntries(ArchiveSource& source, const std::string& name, std::vector<PackedEntry>& entries,
-                std::string& error);
+[[nodiscard]] int ReadEntries(ArchiveSource& source, const std::string& name,
+                              std::vector<PackedEntry>& entries, std::string& error);
 
 // The listing as the stub prints it: size and path a line, then the totals.
 std::string FormatListing(const std::vector<PackedEntry>& entries);

@@ -149,8 +149,9 @@ int ArchiveSource::DescribeReadFailure(const char* unreadable, std::string& reas
   const int status = ReadFailureStatus();
   const char* why = stream_->FailureStatus() != 0 ? stream_->FailureReason().c_str()
                                                   : archive_error_string(archive_);
-  reason = std::string(status == kExitTruncated ? "the archive ends early: " : "damaged archive: ") +
-           (why != nullptr ? why : unreadable);
+  reason =
+      std::string(status == kExitTruncated ? "the archive ends early: " : "damaged archive: ") +
+      (why != nullptr ? why : unreadable);
   return status;
 }
 

@@ -242,10 +242,12 @@ bool OrderForCompression(std::vector<Item>& items, std::string& error) {
       return false;
     }
     content.resize(file.size);
-    const std::size_t got = content.empty() ? 0 : std::fread(content.data(), 1, content.size(), in.get());
+    const std::size_t got =
+        content.empty() ? 0 : std::fread(content.data(), 1, content.size(), in.get());
     if (got != content.size()) {
-      error = file.path.string() + (std::ferror(in.get()) ? ": cannot read: " + Reason()
-                                                          : ": the file changed while it was packed");
+      error =
+          file.path.string() + (std::ferror(in.get()) ? ": cannot read: " + Reason()
+                                                      : ": the file changed while it was packed");
       return false;
     }
     sketches.push_back(SketchOf(content));
@@ -388,8 +390,8 @@ bool OpenTar(struct archive* a, bool gzip, archive_write_callback* write, void* 
                 archive_write_set_filter_option(a, "gzip", "timestamp", nullptr) != ARCHIVE_OK)) ||
       archive_write_set_bytes_in_last_block(a, 1) != ARCHIVE_OK ||
       archive_write_open(a, data, nullptr, write, nullptr) != ARCHIVE_OK) {
-    error = output + ": cannot start the archive: " +
-            (a ? ArchiveReason(a) : std::string("out of memory"));
+    error = output +
+            ": cannot start the archive: " + (a ? ArchiveReason(a) : std::string("out of memory"));
     return false;
   }
   return true;

@@ -18,10 +18,10 @@ struct SfxOptions {
 
 // Parses the arguments after the program name with getopt_long: single-letter options
 // may be combined ("-do"), long options are --directories, --overwrite, --list, --help and
-// --version; options may follow DEST, and "--" ends the options. False with a message for an unknown option, a
-// missing or second destination, or a destination given with -l.
-[[nodiscard]]
-bool ParseSfxOptions(const std::vector<std::string>& args, SfxOptions& options, std::string& error);
+// --version; options may follow DEST, and "--" ends the options. False with a message for an
+// unknown option, a missing or second destination, or a destination given with -l.
+[[nodiscard]] bool ParseSfxOptions(const std::vector<std::string>& args, SfxOptions& options,
+                                   std::string& error);
 
 // The --help text: options and exit statuses.
 std::string SfxUsage(const std::string& program);

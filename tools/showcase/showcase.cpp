@@ -34,8 +34,9 @@ void YesNoDemo() {
 
 void ErrorDemo() {
   console::PushColors(console::kLightGrey, console::kRed);
-  console::ShowError("ERROR", "This is how the program reports an error.\n"
-                              "The screen under it comes back afterwards.");
+  console::ShowError("ERROR",
+                     "This is how the program reports an error.\n"
+                     "The screen under it comes back afterwards.");
   console::PopColors();
 }
 

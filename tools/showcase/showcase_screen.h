@@ -28,8 +28,9 @@ inline void DrawMainScreen() {
   console::PutAt(2, 4, "Dervanto console showcase");
   console::DrawRule(2, 2, 3, 2, 78);
   console::PushColors(console::kLightGrey, console::kBlue);
-  console::MessageWindow(1, 4, "", "\nEvery screen of the distribution program is built from these\n"
-                                    "pieces: frames, windows, dialogs and menus.\n");
+  console::MessageWindow(1, 4, "",
+                         "\nEvery screen of the distribution program is built from these\n"
+                         "pieces: frames, windows, dialogs and menus.\n");
   console::PopColors();
   console::PutCentered(10, "Choose a piece to try:");
   console::DrawRule(2, 1, 23, 2, 78);

@@ -4,11 +4,11 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
-#include <termios.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 #include <vterm.h>
 
@@ -41,7 +41,8 @@ struct VTermCallbacks {
   static void Output(const char* bytes, size_t length, void* user) {
     // One attempt, no waiting: this runs inside the output's decoding.
     auto* session = static_cast<PtySession*>(user);
-    if (session->master_ >= 0) [[maybe_unused]] const ssize_t n = write(session->master_, bytes, length);
+    if (session->master_ >= 0) [[maybe_unused]]
+      const ssize_t n = write(session->master_, bytes, length);
   }
 };
 
@@ -63,21 +64,36 @@ std::string BinPath(std::string_view program) {
 
 std::string_view KeyBytes(Key key) {
   switch (key) {
-    case Key::kEnter: return "\r";
-    case Key::kEsc: return "\x1b";
-    case Key::kTab: return "\t";
-    case Key::kBackspace: return "\x7f";
-    case Key::kUp: return "\x1b[A";
-    case Key::kDown: return "\x1b[B";
-    case Key::kRight: return "\x1b[C";
-    case Key::kLeft: return "\x1b[D";
-    case Key::kHome: return "\x1b[H";
-    case Key::kEnd: return "\x1b[F";
-    case Key::kPgUp: return "\x1b[5~";
-    case Key::kPgDn: return "\x1b[6~";
-    case Key::kF1: return "\x1bOP";
-    case Key::kF3: return "\x1bOR";
-    case Key::kCtrlC: return "\x03";
+    case Key::kEnter:
+      return "\r";
+    case Key::kEsc:
+      return "\x1b";
+    case Key::kTab:
+      return "\t";
+    case Key::kBackspace:
+      return "\x7f";
+    case Key::kUp:
+      return "\x1b[A";
+    case Key::kDown:
+      return "\x1b[B";
+    case Key::kRight:
+      return "\x1b[C";
+    case Key::kLeft:
+      return "\x1b[D";
+    case Key::kHome:
+      return "\x1b[H";
+    case Key::kEnd:
+      return "\x1b[F";
+    case Key::kPgUp:
+      return "\x1b[5~";
+    case Key::kPgDn:
+      return "\x1b[6~";
+    case Key::kF1:
+      return "\x1bOP";
+    case Key::kF3:
+      return "\x1bOR";
+    case Key::kCtrlC:
+      return "\x03";
   }
   return "";
 }
@@ -316,8 +332,8 @@ bool PtySession::WaitForRow(int row, std::string_view text, Deadline deadline) {
 
 std::string PtySession::CellText(int row, int column) const {
   VTermScreenCell cell{};
-  if (screen_ == nullptr ||
-      !vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell) || cell.chars[0] == 0) {
+  if (screen_ == nullptr || !vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell) ||
+      cell.chars[0] == 0) {
     return " ";
   }
   std::string text;
@@ -331,7 +347,8 @@ std::string PtySession::RowText(int row) const {
   std::string text;
   for (int column = 1; column <= columns_; ++column) {
     VTermScreenCell cell{};
-    if (screen_ != nullptr && vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell) &&
+    if (screen_ != nullptr &&
+        vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell) &&
         cell.chars[0] == static_cast<std::uint32_t>(-1)) {
       continue;  // the right half of a wide character
     }
@@ -425,8 +442,10 @@ void PtySession::Reap(int options) {
     done = waitpid(pid_, &status, options);
   } while (done < 0 && errno == EINTR);
   if (done != pid_) return;
-  if (WIFEXITED(status)) status_ = WEXITSTATUS(status);
-  else if (WIFSIGNALED(status)) status_ = 128 + WTERMSIG(status);
+  if (WIFEXITED(status))
+    status_ = WEXITSTATUS(status);
+  else if (WIFSIGNALED(status))
+    status_ = 128 + WTERMSIG(status);
 }
 
 bool PtySession::Running() {

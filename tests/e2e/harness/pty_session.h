@@ -36,9 +36,9 @@ using Deadline = std::chrono::milliseconds;
 inline constexpr Deadline kDefaultDeadline = 10s;
 
 struct LaunchOptions {
-  std::vector<std::string> argv;                            // argv[0]: the program's path
+  std::vector<std::string> argv;                                 // argv[0]: the program's path
   std::vector<std::pair<std::string, std::string>> environment;  // added to ours
-  std::string directory;                                    // working directory; empty: ours
+  std::string directory;                                         // working directory; empty: ours
   int rows = 25;
   int columns = 80;
   // Started as a job-control shell starts a job: in a process group of its own, in the
@@ -55,8 +55,23 @@ struct LaunchOptions {
 // else the directory compiled in).
 std::string BinPath(std::string_view program);
 
-enum class Key { kEnter, kEsc, kTab, kBackspace, kUp, kDown, kLeft, kRight, kHome, kEnd,
-                 kPgUp, kPgDn, kF1, kF3, kCtrlC };
+enum class Key {
+  kEnter,
+  kEsc,
+  kTab,
+  kBackspace,
+  kUp,
+  kDown,
+  kLeft,
+  kRight,
+  kHome,
+  kEnd,
+  kPgUp,
+  kPgDn,
+  kF1,
+  kF3,
+  kCtrlC
+};
 // The bytes an xterm sends for the key.
 std::string_view KeyBytes(Key key);
 
@@ -100,10 +115,10 @@ class PtySession {
   void Pump();
 
   // The screen as the terminal shows it; rows and columns from 1, text in UTF-8.
-  std::string RowText(int row) const;        // trailing blanks removed
+  std::string RowText(int row) const;               // trailing blanks removed
   std::string CellText(int row, int column) const;  // " " for an empty cell
   CellColors ColorsAt(int row, int column) const;
-  std::string ScreenDump() const;            // every row, numbered
+  std::string ScreenDump() const;  // every row, numbered
   int Rows() const { return rows_; }
   int Columns() const { return columns_; }
   bool AlternateScreen() const { return alternate_screen_; }
