@@ -13,11 +13,12 @@ demo_packages=(
 )
 # The tests (GoogleTest, libvterm for the pseudo-terminal, mtools and dosfstools to check
 # diskette images, bsdtar), the benchmarks (the extraction benchmark's minimal extractor
-# links libacl statically) and the fuzz targets (clang's sanitizers).
+# links libacl statically), the fuzz targets (clang's sanitizers) and the layout check
+# (clang-format).
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libacl1-dev
   libvterm-dev mtools dosfstools libarchive-tools
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format
 )
 
 case "${1:---all}" in
