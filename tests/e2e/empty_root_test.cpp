@@ -113,9 +113,8 @@ class EmptyRootTest : public ::testing::Test {
 
   void SetUp() override {
     std::string missing;
-    if (!e2e::ProgramsBuilt({"quenby", "quenby-pack", "quenby-sfx"}, missing)) {
-      GTEST_SKIP() << missing << " is not built";
-    }
+    ASSERT_TRUE(e2e::ProgramsBuilt({"quenby", "quenby-pack", "quenby-sfx"}, missing))
+        << missing << " is not built";
     if (geteuid() != 0) GTEST_SKIP() << "an empty root needs root (chroot and mounts)";
     tmp.MakeDir("root/proc");
     tmp.WriteFile("src/disk1/README.TXT", "read me\r\n");
@@ -163,13 +162,7 @@ TEST_F(EmptyRootTest, TheDistributionCopiesToTheHardDiskInsideIt) {
   ASSERT_TRUE(session.WaitForText("the distribution program \"ROOTLESS.EXE\""))
       << session.Failure();
   ASSERT_NO_FATAL_FAILURE(e2e::ReachMenu(session));
-  session.SendKey(pty::Key::kDown);
-  session.SendKey(pty::Key::kEnter);
-  ASSERT_TRUE(session.WaitForText("[C:\\SOFT")) << session.Failure();
-  session.SendKey(pty::Key::kEnter);
-  ASSERT_TRUE(session.WaitForText("does not exist. Would you like to create it?"))
-      << session.Failure();
-  session.SendKey(pty::Key::kEnter);
+  ASSERT_NO_FATAL_FAILURE(e2e::StartCopyIntoNewFolder(session));
   ASSERT_TRUE(session.WaitForText("The software has been successfully copied", 60s))
       << session.Failure();
   session.SendKey(pty::Key::kEnter);

@@ -57,9 +57,8 @@ class HddInterruptionTest : public ::testing::Test {
 
   void SetUp() override {
     std::string missing;
-    if (!e2e::ProgramsBuilt({"quenby", "quenby-pack", "quenby-sfx"}, missing)) {
-      GTEST_SKIP() << missing << " is not built";
-    }
+    ASSERT_TRUE(e2e::ProgramsBuilt({"quenby", "quenby-pack", "quenby-sfx"}, missing))
+        << missing << " is not built";
     // A small file first, then zeros that pack small and take a while to write.
     tartest::TarEntry first;
     first.name = "A_FIRST.TXT";
@@ -91,13 +90,7 @@ class HddInterruptionTest : public ::testing::Test {
          .directory = drive_c}))
         << session.Error();
     ASSERT_NO_FATAL_FAILURE(e2e::ReachMenu(session));
-    session.SendKey(Key::kDown);
-    session.SendKey(Key::kEnter);
-    ASSERT_TRUE(session.WaitForText("[C:\\SOFT")) << session.Failure();
-    session.SendKey(Key::kEnter);
-    ASSERT_TRUE(session.WaitForText("does not exist. Would you like to create it?"))
-        << session.Failure();
-    session.SendKey(Key::kEnter);
+    ASSERT_NO_FATAL_FAILURE(e2e::StartCopyIntoNewFolder(session));
     // The payload is found, then stopped the moment the large file has its first bytes:
     // a tight loop of its own, since writing the file takes only a fraction of a second.
     const auto until = std::chrono::steady_clock::now() + 30s;

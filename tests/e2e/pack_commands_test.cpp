@@ -142,13 +142,7 @@ TEST_F(PackCommandsE2eTest, ExtractGivesWhatTheHardDiskCopyGives) {
   pty::PtySession session;
   ASSERT_TRUE(Start(session)) << session.Error();
   ASSERT_NO_FATAL_FAILURE(e2e::ReachMenu(session));
-  session.SendKey(Key::kDown);
-  session.SendKey(Key::kEnter);
-  ASSERT_TRUE(session.WaitForText("[C:\\SOFT")) << session.Failure();
-  session.SendKey(Key::kEnter);
-  ASSERT_TRUE(session.WaitForText("does not exist. Would you like to create it?"))
-      << session.Failure();
-  session.SendKey(Key::kEnter);
+  ASSERT_NO_FATAL_FAILURE(e2e::StartCopyIntoNewFolder(session));
   ASSERT_TRUE(session.WaitForText("The software has been successfully copied", 60s))
       << session.Failure();
   session.SendKey(Key::kEnter);

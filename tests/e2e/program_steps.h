@@ -41,7 +41,8 @@ inline int Capture(const std::string& command, std::string& output) {
   return ::pclose(pipe);
 }
 
-// True when every program of the list is built; the test skips otherwise.
+// True when every program of the list is built; `missing` names the first that is not.
+// The build makes them all: a test fails without one rather than skipping.
 inline bool ProgramsBuilt(std::initializer_list<const char*> programs, std::string& missing) {
   for (const char* program : programs) {
     if (!std::filesystem::exists(pty::BinPath(program))) {
@@ -91,6 +92,18 @@ inline void ReachMenu(pty::PtySession& session, const std::string& answer = "acc
   ASSERT_TRUE(session.WaitForText("[" + answer)) << session.Failure();
   session.SendKey(pty::Key::kEnter);
   ASSERT_NO_FATAL_FAILURE(WaitForMenu(session));
+}
+
+// From the menu into a hard disk copy to C:\SOFT, a folder that does not exist yet: the
+// path dialog with its default, then Yes to making the folder.
+inline void StartCopyIntoNewFolder(pty::PtySession& session) {
+  session.SendKey(pty::Key::kDown);
+  session.SendKey(pty::Key::kEnter);
+  ASSERT_TRUE(session.WaitForText("[C:\\SOFT")) << session.Failure();
+  session.SendKey(pty::Key::kEnter);
+  ASSERT_TRUE(session.WaitForText("does not exist. Would you like to create it?"))
+      << session.Failure();
+  session.SendKey(pty::Key::kEnter);
 }
 
 // The ~TMPnnnn work directories on the drive at host path `drive`.

@@ -25,7 +25,7 @@ class TerminalModesE2eTest : public ::testing::Test {
   std::string program;
 
   void SetUp() override {
-    if (!fs::exists(testsupport::RuntimePath())) GTEST_SKIP() << "quenby is not built";
+    ASSERT_TRUE(fs::exists(testsupport::RuntimePath())) << "quenby is not built";
     program = tmp / "TESTDIST.EXE";
     std::string error;
     ASSERT_TRUE(testsupport::WriteProgramFile(program, testsupport::OneDiskRecipe(), error,
