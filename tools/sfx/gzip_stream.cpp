@@ -8,13 +8,13 @@
 #include "tools/sfx/gzip_stream.h"
 
 #include <libdeflate.h>
-#include <signal.h>
 #include <zlib.h>
 
 #include <algorithm>
 
 #include "platform/little_endian.h"
 #include "tools/sfx/payload_format.h"
+#include "tools/sfx/side_thread_start.h"
 
 namespace sfx {
 namespace {
@@ -61,17 +61,13 @@ GzipStream::GzipStream(std::span<const std::uint8_t> input, Where where) : input
 
 void GzipStream::StartThread() {
   // Signals go to the reader's thread, whose system calls they interrupt.
-  sigset_t all, previous;
-  sigfillset(&all);
-  pthread_sigmask(SIG_BLOCK, &all, &previous);
-  start_error_ = pthread_create(
-      &thread_, nullptr,
+  start_error_ = StartSideThread(
+      thread_,
       [](void* self) -> void* {
         static_cast<GzipStream*>(self)->Inflate();
         return nullptr;
       },
       this);
-  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   started_ = start_error_ == 0;
   if (start_error_ != 0) Fail(kExitWriteFailed, "cannot start the decompressing thread");
 }

@@ -2,7 +2,6 @@
 // code through the trailer at the end of its file and extracts it into the destination
 // named on its command line, a host directory or a floppy slot.
 #include <pthread.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,6 +20,7 @@
 #include "tools/sfx/payload_listing.h"
 #include "tools/sfx/payload_trailer.h"
 #include "tools/sfx/sfx_options.h"
+#include "tools/sfx/side_thread_start.h"
 
 namespace {
 
@@ -38,23 +38,18 @@ int Fail(const std::string& program, const std::string& message, int status) {
   return status;
 }
 
-// Runs `work` on a thread of its own (signals blocked there: they go to the main thread,
-// whose system calls they interrupt) until Join; where no thread can be had, Join runs it.
+// Runs `work` on a thread of its own (side_thread_start.h: signals blocked there, started
+// on another processor) until Join; where no thread can be had, Join runs it.
 class SideThread {
  public:
   explicit SideThread(std::function<void()> work) : work_(std::move(work)) {
-    sigset_t all, previous;
-    sigfillset(&all);
-    if (pthread_sigmask(SIG_BLOCK, &all, &previous) != 0) return;  // Join runs it instead
-    started_ = pthread_create(
-                   &thread_, nullptr,
+    started_ = sfx::StartSideThread(
+                   thread_,
                    [](void* self) -> void* {
                      static_cast<SideThread*>(self)->work_();
                      return nullptr;
                    },
                    this) == 0;
-    // Putting back the mask the call above returned cannot fail.
-    (void)pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   }
   ~SideThread() { Join(); }
   SideThread(const SideThread&) = delete;
