@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <fstream>
 
@@ -274,6 +275,34 @@ int Extract(const std::string& tar_gz, const std::string& image, const std::stri
   return status;
 }
 
+// The same into a volume opened first, from the plain tar inside `tar_gz` held in memory:
+// libarchive's data blocks then point into that tar and stay valid, as in the stub.
+int ExtractFromBlocksThatStay(const std::string& tar_gz, const std::string& image,
+                              std::string& error) {
+  std::string tar(4 << 20, '\0');
+  z_stream z{};
+  if (inflateInit2(&z, 15 + 16) != Z_OK) return -1;
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(tar_gz.data()));
+  z.avail_in = static_cast<uInt>(tar_gz.size());
+  z.next_out = reinterpret_cast<Bytef*>(tar.data());
+  z.avail_out = static_cast<uInt>(tar.size());
+  const int inflated = inflate(&z, Z_FINISH);
+  tar.resize(z.total_out);
+  inflateEnd(&z);
+  if (inflated != Z_STREAM_END) return -1;
+  struct archive* a = archive_read_new();
+  archive_read_support_format_tar(a);
+  if (archive_read_open_memory(a, tar.data(), tar.size()) != ARCHIVE_OK) {
+    archive_read_free(a);
+    error = "cannot open the test archive";
+    return -1;
+  }
+  const int status = sfx::ExtractToFloppy(a, sfx::OpenFloppyVolume(image), image, "",
+                                          /*blocks_stay=*/true, error);
+  archive_read_free(a);
+  return status;
+}
+
 std::string Noise(std::size_t size) {
   std::string data(size, '\0');
   std::uint32_t x = 12345;
@@ -303,6 +332,23 @@ TEST_F(FormatCommandTest, ExtractionWritesTheArchiveIntoTheDiskette) {
   ASSERT_EQ(Extract(archive, image_, "", error), sfx::kExitOk) << error;
   EXPECT_EQ(Mtype("README.TXT"), "hello");
   ExpectFsckClean();
+}
+
+TEST_F(FormatCommandTest, FilesWrittenFromTheArchivesOwnBlocksGiveTheSameImage) {
+  dir_.WriteFile("A.IMG", "");
+  ASSERT_EQ(Format({"A:", "/U", "/V:\"DISK1\""}).status, 0);
+  const std::string copied = dir_.WriteFile("B.IMG", Contents(image_));
+  const std::string archive = MakeTarGz({{"EMPTY.TXT", ""},
+                                         {"readme.txt", "hello"},
+                                         {"BIN/", ""},
+                                         {"BIN/TOOL.EXE", Noise(40000)},
+                                         {"BIN/ODD.DAT", Noise(513)},
+                                         {"DOC/DEEP/NOTE.TXT", "no directory entries"}});
+  std::string error;
+  ASSERT_EQ(Extract(archive, image_, "", error), sfx::kExitOk) << error;
+  ASSERT_EQ(ExtractFromBlocksThatStay(archive, copied, error), sfx::kExitOk) << error;
+  EXPECT_EQ(Contents(copied), Contents(image_));
+  EXPECT_EQ(Mtype("BIN/TOOL.EXE"), Noise(40000));
 }
 
 TEST_F(FormatCommandTest, ExtractionRefusesEscapingAndNon83Names) {

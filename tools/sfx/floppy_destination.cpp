@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -53,41 +54,59 @@ bool PlanName(struct archive_entry* entry, const std::string& subdirectory, std:
 }
 
 // The whole data of the current entry, at most `limit` bytes: a file larger than the
-// diskette cannot fit and is not read further.
-int ReadData(struct archive* a, std::uint64_t limit, std::vector<std::uint8_t>& data,
-             bool& too_large, std::string& error) {
-  data.clear();
+// diskette cannot fit and is not read further. The data ends up in `copy`, or, when
+// `blocks_stay` and it came as one block, in `data` pointing at that block itself;
+// `data` names the bytes either way.
+int ReadData(struct archive* a, std::uint64_t limit, bool blocks_stay,
+             std::vector<std::uint8_t>& copy, std::span<const std::uint8_t>& data, bool& too_large,
+             std::string& error) {
+  copy.clear();
+  data = {};
   too_large = false;
+  bool held = false;  // `data` is the first block, not yet copied
   for (;;) {
     const void* block = nullptr;
     std::size_t size = 0;
     la_int64_t offset = 0;
     const int r = archive_read_data_block(a, &block, &size, &offset);
-    if (r == ARCHIVE_EOF) return kExitOk;
+    if (r == ARCHIVE_EOF) {
+      if (!held) data = copy;
+      return kExitOk;
+    }
     if (r != ARCHIVE_OK) return ReadFailure(a, error);
     if (PendingInterruption() != 0) return kExitOk;  // the caller stops before writing it
     if (offset < 0 || static_cast<std::uint64_t>(offset) + size > limit) {
       too_large = true;
       return kExitOk;
     }
+    if (blocks_stay && offset == 0 && !held && copy.empty()) {
+      data = {static_cast<const std::uint8_t*>(block), size};
+      held = true;
+      continue;
+    }
+    if (held) {
+      copy.assign(data.begin(), data.end());
+      held = false;
+    }
     // Sparse entries give their holes as gaps between blocks; a block that follows the
     // last one (the usual case) is appended without clearing its place first.
     const auto* bytes = static_cast<const std::uint8_t*>(block);
     const std::size_t end = static_cast<std::size_t>(offset) + size;
-    if (static_cast<std::size_t>(offset) == data.size()) {
-      data.insert(data.end(), bytes, bytes + size);
+    if (static_cast<std::size_t>(offset) == copy.size()) {
+      copy.insert(copy.end(), bytes, bytes + size);
       continue;
     }
-    if (data.size() < end) data.resize(end, 0);
-    std::memcpy(data.data() + offset, bytes, size);
+    if (copy.size() < end) copy.resize(end, 0);
+    std::memcpy(copy.data() + offset, bytes, size);
   }
 }
 
 class FloppyExtractor {
  public:
   FloppyExtractor(struct archive* a, std::unique_ptr<fat12::Volume> volume, std::string slot,
-                  std::string subdirectory)
+                  std::string subdirectory, bool blocks_stay)
       : a_(a),
+        blocks_stay_(blocks_stay),
         slot_(std::move(slot)),
         subdirectory_(std::move(subdirectory)),
         volume_(std::move(volume)) {}
@@ -100,6 +119,7 @@ class FloppyExtractor {
   int WriteFailure(const std::string& name, const std::string& reason, std::string& error) const;
 
   struct archive* a_;
+  bool blocks_stay_;
   std::string slot_;
   std::string subdirectory_;
   std::unique_ptr<fat12::Volume> volume_;
@@ -133,9 +153,10 @@ int FloppyExtractor::Extract(struct archive_entry* entry, std::string& error) {
     if (!volume_->MakeDirectory(target, reason)) return WriteFailure(target, reason, error);
     return kExitOk;
   }
-  std::vector<std::uint8_t> data;
+  std::vector<std::uint8_t> copy;
+  std::span<const std::uint8_t> data;
   bool too_large = false;
-  const int read = ReadData(a_, fat12::kImageBytes, data, too_large, reason);
+  const int read = ReadData(a_, fat12::kImageBytes, blocks_stay_, copy, data, too_large, reason);
   if (read != kExitOk) {
     error = Shown(target) + ": " + reason + "; the file was not written";
     return read;
@@ -215,16 +236,17 @@ FloppyVolume OpenFloppyVolume(const std::string& slot_host_path) {
 
 int ExtractToFloppy(struct archive* a, const std::string& slot_host_path,
                     const std::string& subdirectory, std::string& error) {
-  return ExtractToFloppy(a, OpenFloppyVolume(slot_host_path), slot_host_path, subdirectory, error);
+  return ExtractToFloppy(a, OpenFloppyVolume(slot_host_path), slot_host_path, subdirectory,
+                         /*blocks_stay=*/false, error);
 }
 
 int ExtractToFloppy(struct archive* a, FloppyVolume opened, const std::string& slot_host_path,
-                    const std::string& subdirectory, std::string& error) {
+                    const std::string& subdirectory, bool blocks_stay, std::string& error) {
   if (!opened.volume) {
     error = opened.error;
     return opened.status;
   }
-  FloppyExtractor extractor(a, std::move(opened.volume), slot_host_path, subdirectory);
+  FloppyExtractor extractor(a, std::move(opened.volume), slot_host_path, subdirectory, blocks_stay);
   return extractor.Run(error);
 }
 

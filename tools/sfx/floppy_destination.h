@@ -30,9 +30,13 @@ struct FloppyVolume {
 // Messages go to `error`.
 [[nodiscard]] int ExtractToFloppy(struct archive* a, const std::string& slot_host_path,
                                   const std::string& subdirectory, std::string& error);
-// The same into a volume OpenFloppyVolume opened for the slot.
+// The same into a volume OpenFloppyVolume opened for the slot. With `blocks_stay` (the
+// data blocks `a` hands out stay valid until the extraction ends, as when the whole
+// archive is in memory), a file whose data comes in one block is written from that block
+// rather than from a copy of it.
 [[nodiscard]] int ExtractToFloppy(struct archive* a, FloppyVolume opened,
                                   const std::string& slot_host_path,
-                                  const std::string& subdirectory, std::string& error);
+                                  const std::string& subdirectory, bool blocks_stay,
+                                  std::string& error);
 
 }  // namespace sfx

@@ -237,6 +237,11 @@ void GzipStream::InflateStreaming() {
   changed_.notify_all();
 }
 
+bool GzipStream::InflatedWhole() {
+  std::lock_guard lock(mutex_);
+  return !whole_.empty();
+}
+
 std::ptrdiff_t GzipStream::Next(const void** block) {
   std::unique_lock lock(mutex_);
   if (held_) {

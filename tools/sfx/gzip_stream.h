@@ -44,6 +44,9 @@ class GzipStream {
 
   // Whether the whole stream has been inflated and handed out.
   bool Finished() const { return finished_; }
+  // Whether the stream was inflated whole into one block: every pointer into it then
+  // stays valid for as long as the stream does.
+  bool InflatedWhole();
   // After Next gave -1: kExitDamaged or kExitTruncated, and the reason.
   int FailureStatus() const { return failure_status_; }
   const std::string& FailureReason() const { return failure_reason_; }

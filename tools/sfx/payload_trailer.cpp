@@ -135,6 +135,8 @@ ArchiveSource::~ArchiveSource() {
 
 bool ArchiveSource::Exhausted() const { return stream_->Finished(); }
 
+bool ArchiveSource::BlocksStay() const { return stream_->InflatedWhole(); }
+
 int ArchiveSource::ReadFailureStatus() const {
   if (stream_->FailureStatus() != 0) return stream_->FailureStatus();
   // libarchive says "truncated" when its input ends inside an entry; any other failure

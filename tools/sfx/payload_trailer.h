@@ -95,6 +95,9 @@ class ArchiveSource {
   }
   // Whether every byte of the archive has been inflated and handed to libarchive.
   bool Exhausted() const;
+  // Whether the data blocks libarchive hands out stay valid until the source goes: the
+  // archive was inflated whole, so that they point into that one buffer.
+  bool BlocksStay() const;
   // The payload status for the libarchive read failure just reported: kExitTruncated when
   // the input ran out in the middle of the data, kExitDamaged otherwise.
   int ReadFailureStatus() const;

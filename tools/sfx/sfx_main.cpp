@@ -188,7 +188,7 @@ int main(int argc, char** argv) {
 
   if (destination.floppy) {
     status = sfx::ExtractToFloppy(source->Get(), std::move(floppy), destination.host_path,
-                                  destination.subdirectory, error);
+                                  destination.subdirectory, source->BlocksStay(), error);
   } else {
     sfx::ExtractSettings settings;
     settings.restore_directories = options.restore_directories;
