@@ -19,6 +19,7 @@
 #include "tests/support/datafile_maker.h"
 #include "tests/support/small_volume.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_bytes.h"
 
 namespace {
 
@@ -28,13 +29,8 @@ using testsupport::MakerDisk;
 using testsupport::RecordingDevice;
 
 Bytes Pattern(std::size_t size, unsigned seed) {
-  Bytes bytes(size);
-  unsigned value = seed;
-  for (auto& b : bytes) {
-    value = value * 1103515245u + 12345u;
-    b = static_cast<std::uint8_t>(value >> 16);
-  }
-  return bytes;
+  const std::string noise = testsupport::NoiseBytes(size, seed);
+  return Bytes(noise.begin(), noise.end());
 }
 
 MakerDisk Disk(std::string file_name, Bytes payload) {

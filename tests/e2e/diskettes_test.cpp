@@ -72,9 +72,9 @@ class DiskettesE2eTest : public ::testing::Test {
         << missing << " is not built";
     files = {
         {1, "README.TXT", "Read me.\r\n"},
-        {1, "PROG.EXE", e2e::DeterministicBytes(150000, 1)},
-        {1, "SUB/DATA.BIN", e2e::DeterministicBytes(40000, 2)},
-        {2, "FILE2.DAT", e2e::DeterministicBytes(70000, 3)},
+        {1, "PROG.EXE", testsupport::NoiseBytes(150000, 1)},
+        {1, "SUB/DATA.BIN", testsupport::NoiseBytes(40000, 2)},
+        {2, "FILE2.DAT", testsupport::NoiseBytes(70000, 3)},
         {2, "EMPTY.DAT", ""},
     };
     for (const auto& f : files) {

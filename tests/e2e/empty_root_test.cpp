@@ -118,7 +118,7 @@ class EmptyRootTest : public ::testing::Test {
     if (geteuid() != 0) GTEST_SKIP() << "an empty root needs root (chroot and mounts)";
     tmp.MakeDir("root/proc");
     tmp.WriteFile("src/disk1/README.TXT", "read me\r\n");
-    tmp.WriteFile("src/disk1/SUB/DATA.BIN", e2e::DeterministicBytes(100000, 3));
+    tmp.WriteFile("src/disk1/SUB/DATA.BIN", testsupport::NoiseBytes(100000, 3));
     ASSERT_NO_FATAL_FAILURE(e2e::Pack(tmp, kDescription, program));
   }
 };
@@ -133,7 +133,7 @@ TEST_F(EmptyRootTest, APayloadExtractsInsideIt) {
   if (const std::string why = SetupFailure(status); !why.empty()) GTEST_SKIP() << why;
   ASSERT_EQ(status, 0);
   EXPECT_EQ(testsupport::ReadFile(root + "/out/README.TXT"), "read me\r\n");
-  EXPECT_EQ(testsupport::ReadFile(root + "/out/SUB/DATA.BIN"), e2e::DeterministicBytes(100000, 3));
+  EXPECT_EQ(testsupport::ReadFile(root + "/out/SUB/DATA.BIN"), testsupport::NoiseBytes(100000, 3));
 }
 
 // The whole run inside the root: notice, licence, menu and a hard disk copy, whose payload
@@ -168,7 +168,7 @@ TEST_F(EmptyRootTest, TheDistributionCopiesToTheHardDiskInsideIt) {
   session.SendKey(pty::Key::kEnter);
   EXPECT_EQ(session.WaitForExit(), 0) << session.Failure();
   EXPECT_EQ(testsupport::ReadFile(root + "/SOFT/README.TXT"), "read me\r\n");
-  EXPECT_EQ(testsupport::ReadFile(root + "/SOFT/SUB/DATA.BIN"), e2e::DeterministicBytes(100000, 3));
+  EXPECT_EQ(testsupport::ReadFile(root + "/SOFT/SUB/DATA.BIN"), testsupport::NoiseBytes(100000, 3));
   EXPECT_TRUE(e2e::WorkDirectories(root).empty()) << "the work directory was left behind";
 }
 

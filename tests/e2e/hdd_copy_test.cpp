@@ -77,8 +77,8 @@ class HddCopyE2eTest : public ::testing::Test {
          "#!/bin/sh\necho started > \"$HDD_E2E_INSTALL_LOG\"\necho Installation program\nexit 0\n",
          0755},
         {"disk1", "README.TXT", "Read me.\r\n", 0644},
-        {"disk1", "SUB/DATA.BIN", e2e::DeterministicBytes(300000, 1), 0600},
-        {"disk2", "FILE2.DAT", e2e::DeterministicBytes(70000, 2), 0640},
+        {"disk1", "SUB/DATA.BIN", testsupport::NoiseBytes(300000, 1), 0600},
+        {"disk2", "FILE2.DAT", testsupport::NoiseBytes(70000, 2), 0640},
         {"disk2", "EMPTY.DAT", "", 0644},
         {"disk3", "ROOT.TXT", "top level\n", 0444},
     };

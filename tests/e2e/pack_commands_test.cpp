@@ -105,9 +105,9 @@ class PackCommandsE2eTest : public ::testing::Test {
     if (!e2e::ProgramsBuilt({"quenby", "quenby-pack", "quenby-sfx", "FORMAT.COM"}, missing))
       GTEST_SKIP() << missing << " is not built";
     tmp.WriteFile("src/disk1/README.TXT", "Read me.\r\n");
-    tmp.WriteFile("src/disk1/SUB/DATA.BIN", e2e::DeterministicBytes(60000, 1), 0600);
+    tmp.WriteFile("src/disk1/SUB/DATA.BIN", testsupport::NoiseBytes(60000, 1), 0600);
     tmp.WriteFile("src/disk1/SUB/DEEP/NOTE.TXT", "deep\n");
-    tmp.WriteFile("src/disk2/FILE2.DAT", e2e::DeterministicBytes(90000, 2), 0640);
+    tmp.WriteFile("src/disk2/FILE2.DAT", testsupport::NoiseBytes(90000, 2), 0640);
     tmp.WriteFile("sys/IO.SYS", "system file one\n");
     tmp.WriteFile("sys/COMMAND.COM", "system file two\n");
     ASSERT_NO_FATAL_FAILURE(e2e::Pack(tmp, kDescription, program));

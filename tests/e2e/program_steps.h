@@ -15,20 +15,11 @@
 
 #include "tests/e2e/harness/pty_session.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_bytes.h"
 
 namespace e2e {
 
 inline constexpr const char* kThankYou = "Thank you for using Brantor products.";
-
-// Bytes that differ from file to file, the same in every run.
-inline std::string DeterministicBytes(std::size_t size, unsigned seed) {
-  std::string bytes(size, '\0');
-  for (auto& b : bytes) {
-    seed = seed * 1103515245u + 12345u;
-    b = static_cast<char>(seed >> 16);
-  }
-  return bytes;
-}
 
 // Runs a command line of the test's own making: its status, its standard output.
 inline int Capture(const std::string& command, std::string& output) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/test_bytes.h"
 #include "tools/sfx/gzip_stream.h"
 #include "tools/sfx/payload_format.h"
 
@@ -39,15 +40,6 @@ std::string Member(const std::string& data, bool fields = false) {
   return out;
 }
 
-std::string Bytes(std::size_t n, unsigned seed) {
-  std::string s(n, '\0');
-  for (char& c : s) {
-    seed = seed * 1103515245u + 12345u;
-    c = static_cast<char>(seed >> 16);
-  }
-  return s;
-}
-
 // Everything the stream hands out, and how it ended: 0, or the failure status.
 int Inflate(const std::string& input, std::string& output) {
   sfx::GzipStream stream(
@@ -63,7 +55,8 @@ int Inflate(const std::string& input, std::string& output) {
 }
 
 TEST(GzipStream, InflatesWhatEveryGzipWriterMayProduce) {
-  const std::string large = Bytes(5 * 1024 * 1024 + 3, 1);  // more blocks than the ring holds
+  const std::string large =
+      testsupport::NoiseBytes(5 * 1024 * 1024 + 3, 1);  // more blocks than the ring holds
   const std::string text(3 * 1024 * 1024, 'a');
   struct Case {
     const char* what;
@@ -87,7 +80,7 @@ TEST(GzipStream, InflatesWhatEveryGzipWriterMayProduce) {
 }
 
 TEST(GzipStream, DamageAndEarlyEndsAreToldApart) {
-  const std::string good = Member(Bytes(100000, 2));
+  const std::string good = Member(testsupport::NoiseBytes(100000, 2));
   std::string bad_crc = good;
   bad_crc[bad_crc.size() - 6] ^= 1;
   std::string bad_length = good;
@@ -117,7 +110,7 @@ TEST(GzipStream, DamageAndEarlyEndsAreToldApart) {
 }
 
 TEST(GzipStream, AReaderThatStopsEarlyEndsTheInflatingThread) {
-  const std::string input = Member(Bytes(8 * 1024 * 1024, 3));
+  const std::string input = Member(testsupport::NoiseBytes(8 * 1024 * 1024, 3));
   sfx::GzipStream stream(
       std::span(reinterpret_cast<const std::uint8_t*>(input.data()), input.size()));
   const void* block = nullptr;

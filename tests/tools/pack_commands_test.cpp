@@ -23,6 +23,7 @@
 #include "tests/support/run_program.h"
 #include "tests/support/small_volume.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_bytes.h"
 #include "tools/pack/distribution.h"
 #include "tools/pack/short_name_rules.h"
 #include "tools/pack/utf8_check.h"
@@ -33,6 +34,7 @@ extern char** environ;
 namespace {
 
 namespace fs = std::filesystem;
+using testsupport::NoiseBytes;
 using testsupport::ProgramRun;
 using testsupport::RunOptions;
 using testsupport::Sink;
@@ -45,16 +47,6 @@ ProgramRun RunPack(std::vector<std::string> args) {
   args.insert(args.begin(), Pack());
   return testsupport::RunProgram(args,
                                  RunOptions{.output = Sink::kCapture, .errors = Sink::kCapture});
-}
-
-// Bytes that differ from file to file and do not compress, the same in every run.
-std::string NoiseBytes(std::size_t size, unsigned seed) {
-  std::string bytes(size, '\0');
-  for (auto& b : bytes) {
-    seed = seed * 1103515245u + 12345u;
-    b = static_cast<char>(seed >> 16);
-  }
-  return bytes;
 }
 
 // Every entry below `root` other than the ones named in `except`: its relative path.
