@@ -109,6 +109,20 @@ std::span<const std::uint8_t> Distribution::Payload(const DiskView& disk) const 
                                                       disk.payload_size);
 }
 
+bool LoadForCommand(const std::string& file, bool sound, Distribution& out, std::ostream& err) {
+  std::string error;
+  if (!LoadDistribution(file, out, error)) {
+    err << "quenby-pack: " << error << '\n';
+    return false;
+  }
+  if (sound && out.Structural()) {
+    err << "quenby-pack: " << file << ": not a sound distribution (see quenby-pack verify):\n";
+    for (const auto& p : out.problems) err << "  " << p << '\n';
+    return false;
+  }
+  return true;
+}
+
 std::string PayloadName(const Distribution& distribution, const DiskView& disk) {
   return distribution.file + " disk " + std::to_string(disk.number);
 }

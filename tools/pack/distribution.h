@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ostream>
 #include <span>
 #include <string>
 #include <vector>
@@ -52,6 +53,13 @@ struct Distribution {
 // `problems` (texts without terminator, disk numbers, 8.3 names, labels, DataLength
 // against the records, payloads past the end, damaged payload archives).
 [[nodiscard]] bool LoadDistribution(const std::string& file, Distribution& out, std::string& error);
+
+// LoadDistribution for a command of the builder: a file that cannot be read is told on
+// `err` as "quenby-pack: ...". With `sound`, a distribution with problems other than
+// damaged archives is refused too, its problems listed. False when the command must stop
+// (with status 1).
+[[nodiscard]] bool LoadForCommand(const std::string& file, bool sound, Distribution& out,
+                                  std::ostream& err);
 
 // Writes disk's payload, executable by the owner only, into `directory` under its
 // FileName (DISKn.EXE when FileName is not a valid 8.3 name); `path` receives its host path.

@@ -180,11 +180,7 @@ nlohmann::ordered_json DiskJson(const DiskView& disk) {
 
 int Inspect(const std::string& file, std::ostream& out, std::ostream& err) {
   Distribution d;
-  std::string error;
-  if (!LoadDistribution(file, d, error)) {
-    err << "quenby-pack: " << error << '\n';
-    return 1;
-  }
+  if (!LoadForCommand(file, /*sound=*/false, d, err)) return 1;
   Lines r(out);
   r.Line(file + ": " + std::to_string(d.bytes.size()) + " bytes, data file at offset " +
          std::to_string(d.start) + ", DataLength " + std::to_string(d.data_length));
@@ -216,11 +212,7 @@ int Inspect(const std::string& file, std::ostream& out, std::ostream& err) {
 
 int InspectJson(const std::string& file, std::ostream& out, std::ostream& err) {
   Distribution d;
-  std::string error;
-  if (!LoadDistribution(file, d, error)) {
-    err << "quenby-pack: " << error << '\n';
-    return 1;
-  }
+  if (!LoadForCommand(file, /*sound=*/false, d, err)) return 1;
   nlohmann::ordered_json j;
   j["file"] = file;
   j["size"] = d.bytes.size();
@@ -238,11 +230,7 @@ int InspectJson(const std::string& file, std::ostream& out, std::ostream& err) {
 
 int Verify(const std::string& file, std::ostream& err) {
   Distribution d;
-  std::string error;
-  if (!LoadDistribution(file, d, error)) {
-    err << "quenby-pack: " << error << '\n';
-    return 1;
-  }
+  if (!LoadForCommand(file, /*sound=*/false, d, err)) return 1;
   for (const auto& p : d.problems) err << "quenby-pack: " << file << ": " << p << '\n';
   return d.problems.empty() ? 0 : 1;
 }

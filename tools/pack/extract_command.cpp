@@ -26,17 +26,8 @@ std::string LastComponent(std::string_view sub_dir) {
 
 int Extract(const ExtractOptions& options, std::ostream& err) {
   Distribution d;
+  if (!LoadForCommand(options.file, /*sound=*/true, d, err)) return 1;
   std::string error;
-  if (!LoadDistribution(options.file, d, error)) {
-    err << "quenby-pack: " << error << '\n';
-    return 1;
-  }
-  if (d.Structural()) {
-    err << "quenby-pack: " << options.file
-        << ": not a sound distribution (see quenby-pack verify):\n";
-    for (const auto& p : d.problems) err << "  " << p << '\n';
-    return 1;
-  }
   if (options.disk > static_cast<int>(d.disks.size())) {
     err << "quenby-pack: --disk " << options.disk << ": " << options.file << " has "
         << d.disks.size() << " disk(s)\n";

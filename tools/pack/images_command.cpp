@@ -68,13 +68,7 @@ int MakeImages(const ImagesOptions& options, std::ostream& err) {
     err << "quenby-pack: " << message << '\n';
     return status;
   };
-  if (!LoadDistribution(options.file, d, error)) return fail(error);
-  if (d.Structural()) {
-    err << "quenby-pack: " << options.file
-        << ": not a sound distribution (see quenby-pack verify):\n";
-    for (const auto& p : d.problems) err << "  " << p << '\n';
-    return kFailed;
-  }
+  if (!LoadForCommand(options.file, /*sound=*/true, d, err)) return kFailed;
   std::string system_files;
   if (!SystemFilesFor(d, options, system_files, error)) return fail(error);
   std::error_code ec;
