@@ -72,7 +72,6 @@ class TerminalWriter {
   // The terminal's content is no longer what was sent (a child wrote on it, it was
   // resized, a message was shown over it): the next update draws everything again.
   void Invalidate() { valid_ = false; }
-  bool Valid() const { return valid_; }
 
  private:
   // Clears the terminal for a full draw.
