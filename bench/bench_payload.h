@@ -8,8 +8,8 @@
 #include <span>
 #include <string>
 
-#include "tools/sfx/payload_format.h"
-#include "tools/sfx/payload_trailer.h"
+#include "payload/payload_format.h"
+#include "payload/payload_trailer.h"
 
 namespace bench {
 
@@ -25,11 +25,11 @@ inline bool ReadAll(const std::string& path, std::string& out) {
 inline std::string PayloadBytes(const std::string& stub, const std::string& archive) {
   const std::span<const std::uint8_t> archive_bytes(
       reinterpret_cast<const std::uint8_t*>(archive.data()), archive.size());
-  sfx::Trailer trailer;
+  payload::Trailer trailer;
   trailer.archive_offset = stub.size();
   trailer.archive_length = static_cast<std::uint32_t>(archive.size());
-  trailer.archive_crc32 = sfx::Crc32(0, archive_bytes);
-  const auto encoded = sfx::EncodeTrailer(trailer);
+  trailer.archive_crc32 = payload::Crc32(0, archive_bytes);
+  const auto encoded = payload::EncodeTrailer(trailer);
   return stub + archive +
          std::string(reinterpret_cast<const char*>(encoded.data()), encoded.size());
 }

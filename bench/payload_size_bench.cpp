@@ -20,11 +20,11 @@
 
 #include "bench/bench_payload.h"
 #include "bench/bench_report.h"
+#include "payload/payload_trailer.h"
+#include "payload/payload_writer.h"
 #include "tests/support/run_program.h"
 #include "tools/pack/builder.h"
 #include "tools/pack/parallel_packing.h"
-#include "tools/sfx/payload_trailer.h"
-#include "tools/sfx/payload_writer.h"
 
 namespace {
 
@@ -134,13 +134,13 @@ double SizeRatio(const fs::path& work, const fs::path& corpus) {
   const std::string payload = (work / "DISK1.EXE").string();
   std::string error;
   start = std::chrono::steady_clock::now();
-  if (!sfx::WritePayload(kBin + "/quenby-sfx", corpus.string(), payload, error)) {
+  if (!payload::WritePayload(kBin + "/quenby-sfx", corpus.string(), payload, error)) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return -1;
   }
   const double ours_seconds = Seconds(start);
-  sfx::Trailer trailer;
-  if (sfx::LocateArchive(payload, payload, trailer, error) != 0) {
+  payload::Trailer trailer;
+  if (payload::LocateArchive(payload, payload, trailer, error) != 0) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return -1;
   }

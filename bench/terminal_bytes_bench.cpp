@@ -18,9 +18,9 @@
 #include "datafile/datafile.h"
 #include "flow/quenby.h"
 #include "flow/run_screens.h"
-#include "platform/keys.h"
 #include "platform/screen.h"
-#include "platform/terminal_writer.h"
+#include "termcodec/keys.h"
+#include "termcodec/terminal_writer.h"
 #include "tools/showcase/showcase_screen.h"
 
 namespace {
@@ -36,10 +36,10 @@ class CountingDevice final : public platform::ConsoleDevice {
  public:
   CountingDevice(Encoder encoder, std::deque<int> keys)
       : encoder_(encoder),
-        writer_(platform::WriterOptions{.erase_blank_runs = encoder == Encoder::kWriter}),
+        writer_(termcodec::WriterOptions{.erase_blank_runs = encoder == Encoder::kWriter}),
         keys_(std::move(keys)) {}
 
-  void Present(const platform::TextScreen& screen) override {
+  void Present(const termcodec::TextScreen& screen) override {
     if (encoder_ == Encoder::kFullRedraw) writer_.Invalidate();
     std::string out;
     writer_.Update(screen.Cells(),
@@ -47,17 +47,17 @@ class CountingDevice final : public platform::ConsoleDevice {
     if (reads_.empty()) reads_.push_back(0);
     reads_.back() += out.size();
   }
-  int ReadKey(const platform::TextScreen& screen) override {
+  int ReadKey(const termcodec::TextScreen& screen) override {
     Present(screen);
     reads_.push_back(0);  // what follows is presented for the next key read
-    if (keys_.empty()) return platform::kKeyEsc;
+    if (keys_.empty()) return termcodec::kKeyEsc;
     const int key = keys_.front();
     keys_.pop_front();
     return key;
   }
   bool KeyWaiting() override { return false; }
   void Bell() override {}
-  void Suspend(const platform::TextScreen&) override {}
+  void Suspend(const termcodec::TextScreen&) override {}
   void Resume() override {}
   void Shutdown() override {}
 
@@ -71,7 +71,7 @@ class CountingDevice final : public platform::ConsoleDevice {
 
  private:
   Encoder encoder_;
-  platform::TerminalWriter writer_;
+  termcodec::TerminalWriter writer_;
   std::deque<int> keys_;
   std::vector<std::size_t> reads_;
 };
@@ -79,17 +79,17 @@ class CountingDevice final : public platform::ConsoleDevice {
 // A description like the demonstration set's.
 void LoadDescription() {
   auto& header = datafile::Description;
-  header = datafile::DescriptionHeader{};
-  datafile::SetFieldText(header.ExeName, "dervdemo");
-  datafile::SetFieldText(header.Version, "1.0 demo");
-  datafile::SetFieldText(header.ProductTitle, "Dervanto Demo Set");
-  datafile::SetFieldText(header.LongDescription,
-                         "Dervanto demonstration set: three disks of sample texts");
-  datafile::SetFieldText(header.CopyrightLine, "Copyright (C) 1995 Brantor");
-  datafile::SetFieldText(header.DateCode, "95113");
-  datafile::SetFieldText(header.LangCode, "EN");
+  header = records::DescriptionHeader{};
+  records::SetFieldText(header.ExeName, "dervdemo");
+  records::SetFieldText(header.Version, "1.0 demo");
+  records::SetFieldText(header.ProductTitle, "Dervanto Demo Set");
+  records::SetFieldText(header.LongDescription,
+                        "Dervanto demonstration set: three disks of sample texts");
+  records::SetFieldText(header.CopyrightLine, "Copyright (C) 1995 Brantor");
+  records::SetFieldText(header.DateCode, "95113");
+  records::SetFieldText(header.LangCode, "EN");
   header.NbDisks = 3;
-  header.Flags = datafile::kFlagUnused0 | datafile::kFlagHDDCopy;
+  header.Flags = records::kFlagUnused0 | records::kFlagHDDCopy;
 }
 
 struct FlowBytes {
@@ -99,13 +99,13 @@ struct FlowBytes {
 
 // The run from the notice to the menu with the keys a user types, one Down at the menu.
 bool RunNoticeToMenu(Encoder encoder, FlowBytes& bytes) {
-  std::deque<int> keys = {platform::kKeyEnter,  // the notice
-                          platform::kKeyPgDn, platform::kKeyPgDn, platform::kKeyPgDn};
-  for (char c : std::string("accept")) keys.push_back(platform::KeyForCharacter(c));
-  keys.push_back(platform::kKeyEnter);
+  std::deque<int> keys = {termcodec::kKeyEnter,  // the notice
+                          termcodec::kKeyPgDn, termcodec::kKeyPgDn, termcodec::kKeyPgDn};
+  for (char c : std::string("accept")) keys.push_back(termcodec::KeyForCharacter(c));
+  keys.push_back(termcodec::kKeyEnter);
   const std::size_t menu_read = keys.size();  // the read at which the menu first waits
-  keys.push_back(platform::kKeyDown);
-  keys.push_back(platform::kKeyEnter);  // the hard disk copy: the menu returns
+  keys.push_back(termcodec::kKeyDown);
+  keys.push_back(termcodec::kKeyEnter);  // the hard disk copy: the menu returns
   CountingDevice device(encoder, std::move(keys));
   platform::InstallDevice(&device);
   LoadDescription();
@@ -126,9 +126,9 @@ bool RunNoticeToMenu(Encoder encoder, FlowBytes& bytes) {
 
 // The showcase's first screen in full, then one move of its highlight.
 bool RunShowcase(std::size_t& full, std::size_t& move) {
-  CountingDevice device(Encoder::kWriter, {platform::kKeyDown, platform::kKeyEsc});
+  CountingDevice device(Encoder::kWriter, {termcodec::kKeyDown, termcodec::kKeyEsc});
   platform::InstallDevice(&device);
-  console::SetCursorShape(platform::kCursorHidden);
+  console::SetCursorShape(termcodec::kCursorHidden);
   showcase::DrawMainScreen();
   int selection = 0;
   console::MenuSelect(showcase::kMenuRow, selection, showcase::kMenuItems, showcase::kMenuCount);

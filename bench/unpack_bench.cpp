@@ -26,10 +26,10 @@
 
 #include "bench/bench_report.h"
 #include "datafile/datafile.h"
-#include "datafile/records.h"
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 #include "platform/screen.h"
 #include "platform/terminal.h"
+#include "records/records.h"
 #include "tests/support/run_program.h"
 
 namespace {
@@ -52,16 +52,16 @@ bool WriteProgramFile(const std::string& path, std::uint32_t payload_size) {
   std::vector<std::uint8_t> chunk(1 << 20);
   for (std::size_t i = 0; i < chunk.size(); ++i) chunk[i] = static_cast<std::uint8_t>(i * 131 + 7);
 
-  datafile::DescriptionHeader header{};
-  datafile::SetFieldText(header.ExeName, "benchmrk");
+  records::DescriptionHeader header{};
+  records::SetFieldText(header.ExeName, "benchmrk");
   header.NbDisks = 1;
-  header.Flags = datafile::kFlagUnused0 | datafile::kFlagHDDCopy;
-  datafile::DiskRecord record{};
-  datafile::SetFieldText(record.FileName, "DISK1.EXE");
+  header.Flags = records::kFlagUnused0 | records::kFlagHDDCopy;
+  records::DiskRecord record{};
+  records::SetFieldText(record.FileName, "DISK1.EXE");
   record.DiskId = 1;
-  datafile::SetPayloadSize(record, payload_size);
+  records::SetPayloadSize(record, payload_size);
 
-  bool ok = WriteAll(fd, chunk.data(), 4096) && WriteAll(fd, datafile::kSignature, 4) &&
+  bool ok = WriteAll(fd, chunk.data(), 4096) && WriteAll(fd, records::kSignature, 4) &&
             WriteAll(fd, &header, sizeof header) && WriteAll(fd, &record, sizeof record);
   for (std::uint32_t left = payload_size; ok && left > 0;) {
     const std::size_t n = std::min<std::size_t>(left, chunk.size());
@@ -69,9 +69,9 @@ bool WriteProgramFile(const std::string& path, std::uint32_t payload_size) {
     left -= static_cast<std::uint32_t>(n);
   }
   std::uint8_t trailer[8];
-  std::memcpy(trailer, datafile::kSignature, 4);
-  datafile::WriteUint32LE(trailer + 4,
-                          static_cast<std::uint32_t>(datafile::DataLengthFor(1, payload_size)));
+  std::memcpy(trailer, records::kSignature, 4);
+  records::WriteUint32LE(trailer + 4,
+                         static_cast<std::uint32_t>(records::DataLengthFor(1, payload_size)));
   ok = ok && WriteAll(fd, trailer, sizeof trailer);
   return ::close(fd) == 0 && ok;
 }
@@ -87,8 +87,8 @@ class PtyConsole {
  public:
   bool Start(std::string& error) {
     winsize size{};
-    size.ws_row = platform::kScreenRows;
-    size.ws_col = platform::kScreenColumns;
+    size.ws_row = termcodec::kScreenRows;
+    size.ws_col = termcodec::kScreenColumns;
     int slave = -1;
     if (::openpty(&master_, &slave, nullptr, nullptr, &size) != 0) {
       error = std::string("openpty: ") + std::strerror(errno);

@@ -97,7 +97,7 @@ int ShowError(const char* title, const char* format, ...) CONSOLE_PRINTF(2, 3);
 // characters.
 
 // A list of scan codes with its terminator, for WaitKey and ReadListedKey:
-// `constexpr auto kKeys = ScanCodes(platform::scan::kEnter, platform::scan::kEsc);`
+// `constexpr auto kKeys = ScanCodes(termcodec::scan::kEnter, termcodec::scan::kEsc);`
 // then `WaitKey(kKeys.data())`.
 template <typename... Codes>
 constexpr std::array<char, sizeof...(Codes) + 1> ScanCodes(Codes... codes) {

@@ -52,7 +52,7 @@ void MessageWindow(int style, int top, const char* title, const char* format, ..
   const int bottom = top + title_rows + m.lines + 1;
   DrawFrame(style, top, m.left, bottom, m.right, heading);
 
-  platform::TextScreen& screen = platform::Screen();
+  termcodec::TextScreen& screen = platform::Screen();
   screen.SetWindow(top + title_rows + 1, m.left + 3, bottom - 1, m.right - 3);
   screen.ClearWindow();
   const bool previous_wrap = screen.SetWrap(true);
@@ -69,10 +69,10 @@ int ButtonDialog(int top, int lines, int left, int right, const char* const* lab
   const int title_rows = TitleRows(heading);
   const int bottom = top + title_rows + lines + 3;
   SaveScreen();
-  PushCursor(platform::kCursorHidden);
+  PushCursor(termcodec::kCursorHidden);
   DrawFrame(kDialogFrame, top, left, bottom, right, heading);
 
-  platform::TextScreen& screen = platform::Screen();
+  termcodec::TextScreen& screen = platform::Screen();
   screen.SetWindow(top + title_rows + 1, left + 3, bottom - 2, right - 3);
   screen.Output(TextOf(text));
   screen.SetFullWindow();

@@ -35,8 +35,8 @@ std::string Repeated(char glyph, int count) {
 }  // namespace
 
 void DrawBox(int style, int top, int left, int height, int width) {
-  using platform::kScreenColumns;
-  using platform::kScreenRows;
+  using termcodec::kScreenColumns;
+  using termcodec::kScreenRows;
   top = std::clamp(top, 0, kScreenRows);
   height = height < 0 ? 0 : std::min(height, kScreenRows + 1 - top);
   left = std::clamp(left, 0, kScreenColumns);

@@ -1,5 +1,5 @@
 // Key waits, the selection keys shared by menus and button bars, type-ahead and the bell.
-#include "platform/keys.h"
+#include "termcodec/keys.h"
 #include "console/console.h"
 #include "console/key_lists.h"
 #include "platform/screen.h"
@@ -7,10 +7,10 @@
 namespace console {
 namespace {
 
-using platform::scan::kFailed;
+using termcodec::scan::kFailed;
 
 // The keys a selection reacts to, in the order they are looked up.
-namespace sc = platform::scan;
+namespace sc = termcodec::scan;
 constexpr auto kSelectionKeys =
     ScanCodes(sc::kPgUp, sc::kHome, sc::kPgDn, sc::kEnd, sc::kLeft, sc::kUp, sc::kRight, sc::kDown,
               sc::kSpace, sc::kTab, sc::kEnter, sc::kEsc, sc::kF3, kFailed);
@@ -19,7 +19,7 @@ constexpr auto kSelectionKeys =
 
 int WaitKey(const char* scan_codes) {
   for (;;) {
-    const std::uint8_t scan = platform::ScanOf(platform::ReadKeyCode());
+    const std::uint8_t scan = termcodec::ScanOf(platform::ReadKeyCode());
     if (internal::InList(scan_codes, scan)) return scan;
   }
 }
@@ -27,8 +27,8 @@ int WaitKey(const char* scan_codes) {
 int WaitChar(const char* characters) {
   for (;;) {
     const int key = platform::ReadKeyCode();
-    if (key == platform::kKeyFailed) return 0;
-    const std::uint8_t character = platform::CharOf(key);
+    if (key == termcodec::kKeyFailed) return 0;
+    const std::uint8_t character = termcodec::CharOf(key);
     if (internal::InList(characters, character)) return character;
   }
 }
@@ -36,12 +36,12 @@ int WaitChar(const char* characters) {
 int ReadListedKey(int& scan, int& character, const char* scan_codes, const char* hotkeys) {
   for (;;) {
     const int key = platform::ReadKeyCode();
-    const bool failed = key == platform::kKeyFailed;
+    const bool failed = key == termcodec::kKeyFailed;
     if (failed) {
       scan = kFailed;  // the character keeps its previous value
     } else {
-      scan = platform::ScanOf(key);
-      character = platform::CharOf(key);
+      scan = termcodec::ScanOf(key);
+      character = termcodec::CharOf(key);
     }
     // The result tells of the read that stopped the loop: a failed read passed over
     // earlier (its 0xFF not listed) does not turn a good key after it into a failure.

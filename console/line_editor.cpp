@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "console/console.h"
-#include "platform/keys.h"
 #include "platform/screen.h"
+#include "termcodec/keys.h"
 
 namespace console {
 namespace {
@@ -15,7 +15,7 @@ void Refuse() {
 }
 
 bool EndsEditing(std::uint8_t scan) {
-  namespace sc = platform::scan;
+  namespace sc = termcodec::scan;
   return scan == sc::kF3 || scan == sc::kEsc || scan == sc::kEnter || scan == sc::kPgUp ||
          scan == sc::kPgDn;
 }
@@ -25,7 +25,7 @@ bool EndsEditing(std::uint8_t scan) {
 int EditLine(int row, int column, char* buffer, int max_length) {
   int length = static_cast<int>(std::strlen(buffer));
   DiscardTypeAhead();
-  platform::TextScreen& screen = platform::Screen();
+  termcodec::TextScreen& screen = platform::Screen();
   for (;;) {
     MoveTo(row, column);
     PutSpaces(max_length);
@@ -38,13 +38,13 @@ int EditLine(int row, int column, char* buffer, int max_length) {
     }
     MoveBy(0, -1);  // on the first free cell, or on the last character of a full field
 
-    PushCursor(platform::kCursorUnderline);
+    PushCursor(termcodec::kCursorUnderline);
     const int key = platform::ReadKeyCode();
     PopCursor();
-    if (key == platform::kKeyFailed) continue;
+    if (key == termcodec::kKeyFailed) continue;
 
-    const std::uint8_t scan = platform::ScanOf(key);
-    const std::uint8_t character = platform::CharOf(key);
+    const std::uint8_t scan = termcodec::ScanOf(key);
+    const std::uint8_t character = termcodec::CharOf(key);
     if (EndsEditing(scan)) return scan;
 
     if (character >= 0x21 && character <= 0x7E) {
@@ -60,15 +60,15 @@ int EditLine(int row, int column, char* buffer, int max_length) {
       continue;
     }
     switch (scan) {
-      case platform::scan::kBackspace:
-      case platform::scan::kLeft:
+      case termcodec::scan::kBackspace:
+      case termcodec::scan::kLeft:
         if (length > 0) {
           buffer[--length] = '\0';
         } else {
           Refuse();
         }
         break;
-      case platform::scan::kHome:
+      case termcodec::scan::kHome:
         if (length > 0) {
           length = 0;
           buffer[0] = '\0';

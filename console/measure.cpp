@@ -27,12 +27,12 @@ MessageMeasure MeasureMessage(std::string_view title, std::string_view text) {
   MessageMeasure m;
   m.lines = std::clamp(CountLines(text), 0, 23);
   m.width = std::max(LongestLine(text), LongestLine(title));
-  using platform::kScreenColumns;
+  using termcodec::kScreenColumns;
   m.left = std::clamp((kScreenColumns - m.width) / 2 - 3, 0, kScreenColumns);
   m.right = std::clamp((kScreenColumns + m.width) / 2 + 3, 0, kScreenColumns - 1);
   return m;
 }
 
-int CenteredColumn(int length) { return (platform::kScreenColumns - length) / 2; }
+int CenteredColumn(int length) { return (termcodec::kScreenColumns - length) / 2; }
 
 }  // namespace console

@@ -43,7 +43,7 @@ void ClearScreen() {
 }
 
 void ClearArea(int top, int left, int bottom, int right) {
-  platform::TextScreen& screen = platform::Screen();
+  termcodec::TextScreen& screen = platform::Screen();
   screen.SetWindow(top, left, bottom, right);
   screen.ClearWindow();
   screen.SetFullWindow();
@@ -52,7 +52,7 @@ void ClearArea(int top, int left, int bottom, int right) {
 void MoveTo(int row, int column) { platform::Screen().SetPosition(row, column); }
 
 void MoveBy(int rows, int columns) {
-  const platform::TextScreen& screen = platform::Screen();
+  const termcodec::TextScreen& screen = platform::Screen();
   MoveTo(screen.Row() + rows, screen.Column() + columns);
 }
 
@@ -89,7 +89,7 @@ void PutCenteredAt(int row, int column, const char* format, ...) {
 void PutInWindow(int top, int left, int bottom, int right, const char* format, ...) {
   FormattedText text;
   CONSOLE_FORMAT_ARGS(FormatText, text, format);
-  platform::TextScreen& screen = platform::Screen();
+  termcodec::TextScreen& screen = platform::Screen();
   screen.SetWindow(top, left, bottom, right);
   screen.ClearWindow();
   const bool previous_wrap = screen.SetWrap(true);

@@ -10,13 +10,13 @@
 namespace console {
 namespace {
 
-std::array<std::unique_ptr<platform::ScreenCells>, kScreenSaves> saved_screens;
+std::array<std::unique_ptr<termcodec::ScreenCells>, kScreenSaves> saved_screens;
 int save_depth = 0;
 
 // The largest block that can still be had, probed downwards from the size of one copy
 // (which just failed); the figure the out-of-memory report gives.
 unsigned long LargestBlockLeft() {
-  for (std::size_t size = platform::kScreenBytes; size > 0; size /= 2) {
+  for (std::size_t size = termcodec::kScreenBytes; size > 0; size /= 2) {
     std::unique_ptr<unsigned char[]> block(new (std::nothrow) unsigned char[size]);
     if (block) return static_cast<unsigned long>(size);
   }
@@ -41,7 +41,7 @@ void SaveScreen() {
     ConsoleCheckFailed("Screen stack overflow.", __LINE__);
     return;
   }
-  std::unique_ptr<platform::ScreenCells> copy(new (std::nothrow) platform::ScreenCells);
+  std::unique_ptr<termcodec::ScreenCells> copy(new (std::nothrow) termcodec::ScreenCells);
   if (!copy) OutOfMemoryForCopy();
   *copy = platform::Screen().Cells();
   saved_screens[save_depth++] = std::move(copy);
@@ -52,7 +52,7 @@ void RestoreScreen() {
     ConsoleCheckFailed("Screen stack underflow.", __LINE__);
     return;
   }
-  std::unique_ptr<platform::ScreenCells> copy = std::move(saved_screens[--save_depth]);
+  std::unique_ptr<termcodec::ScreenCells> copy = std::move(saved_screens[--save_depth]);
   platform::Screen().SetCells(*copy);
 }
 

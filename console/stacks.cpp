@@ -36,7 +36,7 @@ void PushColors(int text, int background) {
     ConsoleCheckFailed("Color stack overflow.", __LINE__);
     return;
   }
-  const platform::TextScreen& screen = platform::Screen();
+  const termcodec::TextScreen& screen = platform::Screen();
   color_stack.entries[color_stack.depth++] = {static_cast<std::int16_t>(screen.TextColor()),
                                               static_cast<std::int16_t>(screen.Background())};
   SetColors(text, background);

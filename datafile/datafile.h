@@ -6,23 +6,23 @@
 #include <string>
 #include <vector>
 
-#include "datafile/records.h"
 #include "platform/io_status.h"
+#include "records/records.h"
 
 namespace datafile {
 
 // Filled by ReadDataFile; all zero bytes before it.
-extern DescriptionHeader Description;
+extern records::DescriptionHeader Description;
 // Entry k (1 to NbDisks) holds the record of disk k; entry 0 is never used.
-extern std::array<std::unique_ptr<DiskRecord>, kMaxDisks + 1> DiskTable;
+extern std::array<std::unique_ptr<records::DiskRecord>, records::kMaxDisks + 1> DiskTable;
 // Entry k: disk k's payload file has been created in WorkDir.
-extern std::array<bool, kMaxDisks + 1> PayloadWritten;
+extern std::array<bool, records::kMaxDisks + 1> PayloadWritten;
 // X:\~TMPnnnn once UnpackPayloads made it; empty before, or when none could be made.
 extern std::string WorkDir;
 
 // Reads and checks the data file at the end of the program file at `path` (a host path).
 // Returns 0 once the header and every disk record are loaded; every failure is fatal: it
-// sets quenby::ExitStatus to its code (1 to 5) and reports with level 2.
+// sets report::ExitStatus to its code (1 to 5) and reports with level 2.
 [[nodiscard]] int ReadDataFile(const std::string& path);
 
 // Makes WorkDir on the current drive and writes every disk's payload into it, with the

@@ -26,8 +26,8 @@ std::string FullDestination(const std::string& destination) {
 
 int RunExtractor(int disk_index, const std::string& destination) {
   const int disk = disk_index + 1;
-  if (disk < 1 || disk > kMaxDisks || !DiskTable[disk]) {
-    quenby::ReportError(1,
+  if (disk < 1 || disk > records::kMaxDisks || !DiskTable[disk]) {
+    report::ReportError(1,
                         "Unable to start the DOS process.\nFree some memory and retry later (%d).",
                         platform::NotFoundStatus().code);
     return 0;
@@ -38,7 +38,7 @@ int RunExtractor(int disk_index, const std::string& destination) {
   console::PushColors(console::kLightGreen, console::kBlack);
   console::ClearScreen();
   const std::string command =
-      paths::JoinPath(WorkDir, std::string(FieldText(DiskTable[disk]->FileName)));
+      paths::JoinPath(WorkDir, std::string(records::FieldText(DiskTable[disk]->FileName)));
   console::MessageWindow(
       1, 1, "", "Disk #%d/%d. Extraction in progress. Please wait...\nRunning: %s %s %s %s", disk,
       static_cast<int>(Description.NbDisks), command.c_str(), "-d", "-o", full_destination.c_str());
@@ -59,18 +59,18 @@ int RunExtractor(int disk_index, const std::string& destination) {
     case 0:
       return 1;
     case kStartFailed:
-      quenby::ReportError(
+      report::ReportError(
           1, "Unable to start the DOS process.\nFree some memory and retry later (%d).",
           start_failure.code);
       return 0;
     case kExitDestinationFull:
-      quenby::ReportError(1,
+      report::ReportError(1,
                           "The disk %c: is full. Please free some space\nor choose another drive.",
                           destination.empty() ? ' ' : destination[0]);
       return 0;
     default:
       // Any other status, a child ended by a signal included.
-      quenby::ReportError(1,
+      report::ReportError(1,
                           "An error occured during the file extraction.\nCheck that your system "
                           "has enough disk space.");
       return 0;

@@ -17,10 +17,10 @@ std::size_t FileSource::ReadAt(std::int64_t offset, void* buffer, std::size_t co
 }
 
 void ReportSignatureFailure(int failure, const std::string& path) {
-  if (failure == kInvalidSignature) {
-    quenby::ReportError(2, "%s\ninvalid signature:\n%s.", kDataFileNotValid, path.c_str());
+  if (failure == records::kInvalidSignature) {
+    report::ReportError(2, "%s\ninvalid signature:\n%s.", kDataFileNotValid, path.c_str());
   } else {
-    quenby::ReportError(2, "%s\nsignature Cross Match failed:\n%s.", kDataFileNotValid,
+    report::ReportError(2, "%s\nsignature Cross Match failed:\n%s.", kDataFileNotValid,
                         path.c_str());
   }
 }

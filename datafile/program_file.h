@@ -5,13 +5,13 @@
 
 #include <string>
 
-#include "datafile/parse.h"
 #include "platform/dos.h"
+#include "records/parse.h"
 
 namespace datafile {
 
 // Random access to an open program file.
-class FileSource : public ByteSource {
+class FileSource : public records::ByteSource {
  public:
   explicit FileSource(platform::File& file) : file_(file) {}
   std::int64_t Size() override { return file_.Length(); }

@@ -4,9 +4,9 @@
 #include <new>
 
 #include "datafile/datafile.h"
-#include "datafile/parse.h"
 #include "datafile/program_file.h"
 #include "platform/dos.h"
+#include "records/parse.h"
 #include "report/error_report.h"
 
 namespace datafile {
@@ -20,16 +20,16 @@ int ReadDataFile(const std::string& path) {
 
   platform::File file = platform::File::OpenRead(path);
   if (!file.IsOpen()) {
-    quenby::ExitStatus = kCannotOpen;
-    quenby::ReportError(2, "Unable to open file: %s.", path.c_str());
-    return kCannotOpen;
+    report::ExitStatus = records::kCannotOpen;
+    report::ReportError(2, "Unable to open file: %s.", path.c_str());
+    return records::kCannotOpen;
   }
   FileSource source(file);
-  ParsedDataFile parsed = ParseDataFile(source);
+  records::ParsedDataFile parsed = records::ParseDataFile(source);
   (void)file.Close();  // only read: everything needed is in `parsed`
 
-  if (parsed.failure == kInvalidSignature || parsed.failure == kCrossMatch) {
-    quenby::ExitStatus = parsed.failure;
+  if (parsed.failure == records::kInvalidSignature || parsed.failure == records::kCrossMatch) {
+    report::ExitStatus = parsed.failure;
     ReportSignatureFailure(parsed.failure, path);
     return parsed.failure;
   }
@@ -37,23 +37,23 @@ int ReadDataFile(const std::string& path) {
   Description = parsed.header;
   for (std::size_t i = 0; i < parsed.records.size(); ++i) {
     const int k = static_cast<int>(i) + 1;
-    std::unique_ptr<DiskRecord> block(new (std::nothrow) DiskRecord);
+    std::unique_ptr<records::DiskRecord> block(new (std::nothrow) records::DiskRecord);
     if (!block) {
-      quenby::ExitStatus = kNoMemory;
-      quenby::ReportError(2, "Unable to get memory.");
-      return kNoMemory;
+      report::ExitStatus = records::kNoMemory;
+      report::ReportError(2, "Unable to get memory.");
+      return records::kNoMemory;
     }
     *block = parsed.records[i];
-    if (parsed.failure == kBadDiskId && k == parsed.bad_position) {
-      quenby::ExitStatus = kBadDiskId;
-      quenby::ReportError(2, "%s\nbad disk ID %d: %d.", kDataFileNotValid, parsed.bad_position,
+    if (parsed.failure == records::kBadDiskId && k == parsed.bad_position) {
+      report::ExitStatus = records::kBadDiskId;
+      report::ReportError(2, "%s\nbad disk ID %d: %d.", kDataFileNotValid, parsed.bad_position,
                           parsed.bad_number);
-      return kBadDiskId;
+      return records::kBadDiskId;
     }
     DiskTable[static_cast<std::size_t>(k)] = std::move(block);
     PayloadWritten[static_cast<std::size_t>(k)] = false;
   }
-  return kReadOk;
+  return records::kReadOk;
 }
 
 }  // namespace datafile

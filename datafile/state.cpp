@@ -4,9 +4,9 @@
 
 namespace datafile {
 
-DescriptionHeader Description{};
-std::array<std::unique_ptr<DiskRecord>, kMaxDisks + 1> DiskTable;
-std::array<bool, kMaxDisks + 1> PayloadWritten{};
+records::DescriptionHeader Description{};
+std::array<std::unique_ptr<records::DiskRecord>, records::kMaxDisks + 1> DiskTable;
+std::array<bool, records::kMaxDisks + 1> PayloadWritten{};
 std::string WorkDir;
 
 }  // namespace datafile

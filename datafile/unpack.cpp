@@ -11,13 +11,13 @@
 
 #include "console/console.h"
 #include "datafile/datafile.h"
-#include "datafile/parse.h"
 #include "datafile/program_file.h"
 #include "paths/path_utils.h"
 #include "platform/dos.h"
-#include "platform/keys.h"
 #include "platform/screen.h"
+#include "records/parse.h"
 #include "report/error_report.h"
+#include "termcodec/keys.h"
 
 namespace datafile {
 
@@ -29,28 +29,28 @@ constexpr int kLastWorkDirNumber = 10000;
 
 // Disk k's payload file inside WorkDir, "%s\\%s" as the writer and the clean-up use it.
 std::string PayloadPath(int disk) {
-  return WorkDir + "\\" + std::string(FieldText(DiskTable[disk]->FileName));
+  return WorkDir + "\\" + std::string(records::FieldText(DiskTable[disk]->FileName));
 }
 
 int DiskCount() {
   int n = Description.NbDisks;
-  return n > kMaxDisks ? kMaxDisks : n;
+  return n > records::kMaxDisks ? records::kMaxDisks : n;
 }
 
 // Columns on the 80-column row; a path too long for the centring formulas starts at 1.
 int OverwriteColumn(int path_length) {
-  int column = (platform::kScreenColumns - 20 - path_length) / 2;
+  int column = (termcodec::kScreenColumns - 20 - path_length) / 2;
   return column < 1 ? 1 : column;
 }
 
 int PathColumn(int path_length) {
-  int column = (platform::kScreenColumns - path_length) / 2 - 4;
+  int column = (termcodec::kScreenColumns - path_length) / 2 - 4;
   return column < 1 ? 1 : column;
 }
 
 int ProgressColumn(int path_column, int path_length) {
   int column = path_column + path_length + 3;
-  constexpr int kLastStart = platform::kScreenColumns - 4;  // room for "100 %"
+  constexpr int kLastStart = termcodec::kScreenColumns - 4;  // room for "100 %"
   return column > kLastStart ? kLastStart : column;
 }
 
@@ -59,12 +59,12 @@ bool ConfirmOverwrite(const std::string& payload_path) {
   const int length = static_cast<int>(payload_path.size());
   const int column = OverwriteColumn(length);
   console::PutAt(kMessageRow, column, "Overwrite %s? (Y/N) ", payload_path.c_str());
-  console::SetCursorShape(platform::kCursorUnderline);
+  console::SetCursorShape(termcodec::kCursorUnderline);
   console::DiscardTypeAhead();
   const int answer = console::WaitChar("YyNn");
   // A read that yields nothing (the keyboard gone) counts as N: nothing gets replaced.
   if (answer != 0) console::PutText("%c", answer);
-  console::SetCursorShape(platform::kCursorHidden);
+  console::SetCursorShape(termcodec::kCursorHidden);
   if (answer != 'Y' && answer != 'y') return false;
   console::PutAt(kMessageRow, column, "%s", "");
   console::PutSpaces(length + 21);
@@ -138,7 +138,7 @@ platform::IoStatus CopyPayload(int disk, platform::File& program, std::int64_t p
 
   TransferBuffer buffer = AllocateBuffer(program_size);
   if (!buffer.data) {
-    quenby::ReportError(1, "%s, memmax=%lu, file size=%lu.", "Unable to get memory.",
+    report::ReportError(1, "%s, memmax=%lu, file size=%lu.", "Unable to get memory.",
                         static_cast<unsigned long>(buffer.size),
                         static_cast<unsigned long>(program_size));
     return {platform::IoResult::kNoMemory, 0};
@@ -161,7 +161,7 @@ platform::IoStatus CopyPayload(int disk, platform::File& program, std::int64_t p
 
   // The screen shows the same percentages, each at the block where it first appears, as
   // a copy block by block would; the blocks in between change nothing on it.
-  const std::uint32_t payload_size = PayloadSize(*DiskTable[disk]);
+  const std::uint32_t payload_size = records::PayloadSize(*DiskTable[disk]);
   const std::span<std::uint8_t> transfer(buffer.data.get(), buffer.size);
   // Room set aside first spares the drive an allocation at every write. Where it cannot
   // be had the writes allocate as they go and meet a full drive as they would anyway, so
@@ -231,9 +231,9 @@ int UnpackPayloads(const std::string& program_path) {
 
   if (result != 1) {
     if (failure.result == platform::IoResult::kFull) {
-      quenby::ReportError(1, "The current drive is full. \nPlease free some room and try again.");
+      report::ReportError(1, "The current drive is full. \nPlease free some room and try again.");
     } else {
-      quenby::ReportError(1, "Unable to extract data files.");
+      report::ReportError(1, "Unable to extract data files.");
     }
   }
   console::PopColors();
@@ -258,28 +258,28 @@ int WritePayloads(const std::string& program_path, platform::IoStatus* failure) 
   platform::File program = platform::File::OpenRead(program_path);
   if (!program.IsOpen()) {
     // Reported here; the general dialog follows.
-    quenby::ReportError(1, "Unable to open file: %s.", program_path.c_str());
+    report::ReportError(1, "Unable to open file: %s.", program_path.c_str());
     return 0;
   }
   const std::int64_t size = program.Length();
   // The reader's signature checks, again on the open file; failures are fatal and leave
   // ExitStatus as it is. The records start after the leading signature and the header.
   FileSource source(program);
-  const SignatureCheck signatures = CheckSignatures(source);
-  if (signatures.failure != kReadOk) {
+  const records::SignatureCheck signatures = records::CheckSignatures(source);
+  if (signatures.failure != records::kReadOk) {
     ReportSignatureFailure(signatures.failure, program_path);
     return 0;
   }
-  if (!program.SeekTo(signatures.start + static_cast<std::int64_t>(kSignatureSize) +
-                      static_cast<std::int64_t>(kHeaderSize) +
-                      static_cast<std::int64_t>(kDiskRecordSize) * Description.NbDisks)) {
+  if (!program.SeekTo(signatures.start + static_cast<std::int64_t>(records::kSignatureSize) +
+                      static_cast<std::int64_t>(records::kHeaderSize) +
+                      static_cast<std::int64_t>(records::kDiskRecordSize) * Description.NbDisks)) {
     return 0;
   }
 
   for (int disk = 1; disk <= DiskCount(); ++disk) {
     if (!DiskTable[disk]) return 0;
     // A name that leads out of the work directory gets the general message.
-    if (!IsPlainFileName(FieldText(DiskTable[disk]->FileName))) return 0;
+    if (!IsPlainFileName(records::FieldText(DiskTable[disk]->FileName))) return 0;
     const std::string payload_path = PayloadPath(disk);
     if (paths::AnyMatch("", payload_path) && !ConfirmOverwrite(payload_path)) return 0;
     status = CopyPayload(disk, program, size);

@@ -14,8 +14,8 @@ namespace diskettes {
 namespace {
 
 // The label window stays on the screen under the dialogs that follow.
-void ShowDiskLabel(int disk_number, const datafile::DiskRecord& disk) {
-  const datafile::DescriptionHeader& header = datafile::Description;
+void ShowDiskLabel(int disk_number, const records::DiskRecord& disk) {
+  const records::DescriptionHeader& header = datafile::Description;
   char title[80];
   std::snprintf(title, sizeof title, "The label on disk #%d should be the following:", disk_number);
   console::PushColors(console::kBlue, console::kLightGrey);
@@ -38,14 +38,14 @@ int AskForDiskette(char drive_letter, int disk_number) {
   return console::AskButtons(7, kLabels, 2, 0, "", prompt);
 }
 
-int FormatInWindow(char drive_letter, const datafile::DiskRecord& disk) {
+int FormatInWindow(char drive_letter, const records::DiskRecord& disk) {
   console::SaveScreen();
   console::MessageWindow(1, 8, "", "Formatting disk. %20sPlease wait...\n", "");
   console::MoveTo(10, 30);  // FormatDiskette writes the kind of format here
-  console::SetCursorShape(platform::kCursorUnderline);
+  console::SetCursorShape(termcodec::kCursorUnderline);
   platform::FlushScreen();  // shown while the diskette is probed and formatted
-  const int code = FormatDiskette(drive_letter, disk.Label, datafile::Bootable(disk) ? 1 : 0, 1);
-  console::SetCursorShape(platform::kCursorHidden);
+  const int code = FormatDiskette(drive_letter, disk.Label, records::Bootable(disk) ? 1 : 0, 1);
+  console::SetCursorShape(termcodec::kCursorHidden);
   console::RestoreScreen();
   return code;
 }
@@ -60,7 +60,7 @@ int CreateDisketteSet(char drive_letter) {
   int result = 1;
   int i = 0;
   while (result == 1 && i < datafile::Description.NbDisks) {
-    const datafile::DiskRecord& disk = *datafile::DiskTable[i + 1];
+    const records::DiskRecord& disk = *datafile::DiskTable[i + 1];
     ShowDiskLabel(i + 1, disk);
     if (AskForDiskette(drive_letter, i + 1) != 1) {
       ++i;  // omitted: the disk is not made
@@ -79,36 +79,36 @@ int CreateDisketteSet(char drive_letter) {
         break;
       }
       case kAlreadyUsed:
-        quenby::ReportError(1,
+        report::ReportError(1,
                             "This floppy has already been used.\nPlease remove it and insert "
                             "another one in the drive.");
         break;
       case kNotDrive144:
-        quenby::ReportError(1, "%s", kNotDrive144Message);
+        report::ReportError(1, "%s", kNotDrive144Message);
         result = -1;
         break;
       case kNoDiskette:
-        quenby::ReportError(1, "No floppy disk in drive %c:.", drive_letter);
+        report::ReportError(1, "No floppy disk in drive %c:.", drive_letter);
         break;
       case kWriteProtected:
-        quenby::ReportError(1,
+        report::ReportError(1,
                             "The floppy in drive %c is write protected.\nPlease remove the "
                             "protection \nor change the floppy disk.",
                             drive_letter);
         break;
       case kFormatCommandMissing:
-        quenby::ReportError(1,
+        report::ReportError(1,
                             "The DOS command %s is invalid or cannot be found.\nMake it valid "
                             "and accessible through the PATH and retry.",
                             "FORMAT.COM");
         break;
       case kNoMemory:
-        quenby::ReportError(1,
+        report::ReportError(1,
                             "Not enough memory to perform that operation.\nFree some resources "
                             "and try again.");
         break;
       default:
-        quenby::ReportError(1,
+        report::ReportError(1,
                             "Error during disk format.\n Either the floppy disk is damaged\nor "
                             "the system is low on resources.");
         break;

@@ -3,22 +3,22 @@
 #include "console/console.h"
 #include "diskettes/diskettes.h"
 #include "diskettes/messages.h"
-#include "platform/keys.h"
 #include "platform/screen.h"
 #include "report/error_report.h"
 #include "screens/screens.h"
+#include "termcodec/keys.h"
 
 namespace diskettes {
 
 namespace {
 
 // ENTER, F3, Esc and the two drive letters (either case: WaitKey compares scan codes).
-namespace sc = platform::scan;
+namespace sc = termcodec::scan;
 constexpr auto kDriveKeys = console::ScanCodes(sc::kEnter, sc::kF3, sc::kEsc, sc::kA, sc::kB);
 
 void DrawFloppyDriveScreen() {
-  quenby::DeliveryScreen("              Master diskette(s) creation              ",
-                         "\nThe destination floppy disk drive 1.44 Mb is: (A/B)     \n");
+  screens::DeliveryScreen("              Master diskette(s) creation              ",
+                          "\nThe destination floppy disk drive 1.44 Mb is: (A/B)     \n");
 }
 
 }  // namespace
@@ -27,7 +27,7 @@ int ChooseFloppyDrive() {
   DrawFloppyDriveScreen();
   // The drive field, until the screen ends.
   console::PushColors(console::kRed, console::kLightGrey);
-  console::PushCursor(platform::kCursorUnderline);
+  console::PushCursor(termcodec::kCursorUnderline);
 
   char letter = 'A';
   int result = 0;
@@ -36,25 +36,25 @@ int ChooseFloppyDrive() {
     // Column 65: the prompt's centre (40 + 58 / 2) less the width of "[%c]".
     console::PutAt(16, 65, "[%c]", letter);
     console::MoveTo(16, 66);
-    console::SetCursorShape(platform::kCursorUnderline);
+    console::SetCursorShape(termcodec::kCursorUnderline);
     const int key = console::WaitKey(kDriveKeys.data());
-    console::SetCursorShape(platform::kCursorHidden);
+    console::SetCursorShape(termcodec::kCursorHidden);
     switch (key) {
-      case platform::scan::kF3:
-        quenby::AskExit();
+      case termcodec::scan::kF3:
+        screens::AskExit();
         break;
-      case platform::scan::kEsc:
+      case termcodec::scan::kEsc:
         finished = true;
         break;
-      case platform::scan::kA:
+      case termcodec::scan::kA:
         letter = 'A';
         break;
-      case platform::scan::kB:
+      case termcodec::scan::kB:
         letter = 'B';
         break;
-      case platform::scan::kEnter:
+      case termcodec::scan::kEnter:
         if (IsDrive144(letter - 'A') == 0) {
-          quenby::ReportError(1, "%s", kNotDrive144Message);
+          report::ReportError(1, "%s", kNotDrive144Message);
         } else if (CreateDisketteSet(letter) == 1) {
           result = 1;
           finished = true;

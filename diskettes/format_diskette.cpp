@@ -7,9 +7,9 @@
 
 #include "console/console.h"
 #include "diskettes/diskettes.h"
+#include "fat12/fat12.h"
 #include "platform/disk_service.h"
 #include "platform/dos.h"
-#include "platform/fat12.h"
 #include "report/error_report.h"
 
 namespace diskettes {
@@ -107,7 +107,7 @@ int FormatDiskette(char drive_letter, const char* label, int bootable, int check
   const int unit = drive_letter - 'A';
   if (IsDrive144(unit) == 0) return kNotDrive144;
 
-  std::uint8_t sector[platform::fat12::kSectorBytes] = {};
+  std::uint8_t sector[fat12::kSectorBytes] = {};
   platform::DiskUnitRequest request;
   request.unit = unit;
   request.buffer = sector;
@@ -164,7 +164,7 @@ int FormatDiskette(char drive_letter, const char* label, int bootable, int check
       } else if (start_failure.result == platform::IoResult::kNoMemory) {
         result = kNoMemory;
       } else {
-        quenby::ReportSpawnError(start_failure.code);
+        report::ReportSpawnError(start_failure.code);
         result = kBiosFailure;
       }
     } else if (exit_status != 0) {

@@ -1,11 +1,11 @@
 // The licence agreement: four pages read with PgUp/PgDn/ENTER, and the acceptance word
 // typed on the last page.
+#include "bytes/ascii.h"
 #include "datafile/datafile.h"
 #include "flow/run_screens.h"
-#include "platform/ascii.h"
-#include "platform/keys.h"
 #include "screens/fields.h"
 #include "screens/texts.h"
+#include "termcodec/keys.h"
 
 namespace quenby {
 
@@ -14,9 +14,9 @@ namespace {
 constexpr int kAnswerLength = 6;
 
 bool IsAcceptWord(const char* answer) {
-  const char* word = kAcceptWord;
+  const char* word = screens::kAcceptWord;
   for (; *answer != '\0' && *word != '\0'; ++answer, ++word) {
-    if (platform::AsciiUpper(*answer) != *word) return false;
+    if (bytes::AsciiUpper(*answer) != *word) return false;
   }
   return *answer == '\0' && *word == '\0';
 }
@@ -29,7 +29,7 @@ void RefuseKey() {
 // The acceptance window over the empty lines of the last page, then the answer field;
 // returns the key that ended the editing.
 int EditAnswer(char* answer) {
-  console::MessageWindow(1, 14, "", kAcceptPrompt, kAcceptWord);
+  console::MessageWindow(1, 14, "", screens::kAcceptPrompt, screens::kAcceptWord);
   console::PushColors(console::kRed, console::kLightGrey);
   console::PutAt(19, 36, "[%6s]", "");
   const int key = console::EditLine(19, 37, answer, kAnswerLength);
@@ -40,28 +40,30 @@ int EditAnswer(char* answer) {
 }  // namespace
 
 int AgreementScreen() {
-  TitleBarText("%s - LICENSE AGREEMENT", Field(datafile::Description.ProductTitle).c_str());
-  console::MessageWindow(1, 4, "", "%s", kAgreementHeading);
-  KeyHelp[0] = kHelpContinue;
-  KeyHelp[1] = kHelpReadLicense;
-  KeyHelp[2] = kHelpExitCapital;
-  KeyHelpLine(3);
+  screens::TitleBarText("%s - LICENSE AGREEMENT",
+                        screens::Field(datafile::Description.ProductTitle).c_str());
+  console::MessageWindow(1, 4, "", "%s", screens::kAgreementHeading);
+  screens::KeyHelp[0] = screens::kHelpContinue;
+  screens::KeyHelp[1] = screens::kHelpReadLicense;
+  screens::KeyHelp[2] = screens::kHelpExitCapital;
+  screens::KeyHelpLine(3);
   console::PushColors(console::kBlue, console::kLightGrey);
 
-  namespace sc = platform::scan;
+  namespace sc = termcodec::scan;
   constexpr auto kPageKeys = console::ScanCodes(sc::kEnter, sc::kPgUp, sc::kPgDn, sc::kF3);
   char answer[kAnswerLength + 1] = {};
   int page = 1;
   bool accepted = false;
   while (!accepted) {
-    console::MessageWindow(2, 9, "", "%s", kPageTexts[page - 1]);
-    const int key = page < kPageCount ? console::WaitKey(kPageKeys.data()) : EditAnswer(answer);
+    console::MessageWindow(2, 9, "", "%s", screens::kPageTexts[page - 1]);
+    const int key =
+        page < screens::kPageCount ? console::WaitKey(kPageKeys.data()) : EditAnswer(answer);
     switch (key) {
-      case platform::scan::kPgDn:
+      case termcodec::scan::kPgDn:
         ++page;
         break;
-      case platform::scan::kEnter:
-        if (page < kPageCount) {
+      case termcodec::scan::kEnter:
+        if (page < screens::kPageCount) {
           ++page;
         } else if (IsAcceptWord(answer)) {
           accepted = true;
@@ -69,12 +71,12 @@ int AgreementScreen() {
           RefuseKey();  // the wrong answer stays in the field to be corrected
         }
         break;
-      case platform::scan::kPgUp:
+      case termcodec::scan::kPgUp:
         --page;
         answer[0] = '\0';
         break;
-      case platform::scan::kF3:
-        AskExit();
+      case termcodec::scan::kF3:
+        screens::AskExit();
         break;
       default:
         break;
@@ -82,9 +84,9 @@ int AgreementScreen() {
     if (page < 1) {
       RefuseKey();
       page = 1;
-    } else if (page > kPageCount) {
+    } else if (page > screens::kPageCount) {
       RefuseKey();
-      page = kPageCount;
+      page = screens::kPageCount;
     }
   }
   console::PopColors();

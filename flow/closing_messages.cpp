@@ -18,15 +18,15 @@ namespace {
 // directory is then the destination itself.
 std::string FirstDiskSubDir() {
   const auto& first = datafile::DiskTable[1];
-  return first ? Field(first->DstSubDir) : std::string();
+  return first ? screens::Field(first->DstSubDir) : std::string();
 }
 
 void ShowReadme(const char* format, const std::string& readme, const std::string* where) {
   console::PushColors(console::kLightGrey, console::kBlue);
   if (where) {
-    console::ShowMessage(10, kProgramTitle, format, readme.c_str(), where->c_str());
+    console::ShowMessage(10, screens::kProgramTitle, format, readme.c_str(), where->c_str());
   } else {
-    console::ShowMessage(10, kProgramTitle, format, readme.c_str());
+    console::ShowMessage(10, screens::kProgramTitle, format, readme.c_str());
   }
   console::PopColors();
 }
@@ -34,33 +34,34 @@ void ShowReadme(const char* format, const std::string& readme, const std::string
 }  // namespace
 
 void ShowDisketteReadme() {
-  const std::string readme = Field(datafile::Description.ReadmeFile);
-  if (!readme.empty()) ShowReadme(kReadmeOnDisk, readme, nullptr);
+  const std::string readme = screens::Field(datafile::Description.ReadmeFile);
+  if (!readme.empty()) ShowReadme(screens::kReadmeOnDisk, readme, nullptr);
 }
 
 void FinishHardDiskCopy(const std::string& destination) {
   const auto& header = datafile::Description;
   const std::string sub_dir = FirstDiskSubDir();
-  const std::string install_file = Field(header.InstallFile);
+  const std::string install_file = screens::Field(header.InstallFile);
   const std::string install_dir = paths::JoinPath(destination, sub_dir);
   const std::string install_path =
       install_file.empty() ? std::string() : paths::FindFile(install_dir, install_file);
 
   if (!install_path.empty()) {
-    const std::string title = Field(header.ProductTitle);
-    if (console::AskYesNo(10, kProgramTitle, kInstallQuestion, title.c_str()) == 1) {
+    const std::string title = screens::Field(header.ProductTitle);
+    if (console::AskYesNo(10, screens::kProgramTitle, screens::kInstallQuestion, title.c_str()) ==
+        1) {
       // The installation program gets no arguments of its own.
       const std::vector<std::string> args = {install_path};
       RemoveTemporaryFiles();
       platform::IoStatus failure;
       (void)datafile::ExecProgram(args, &failure);  // returns only when the start failed
-      ReportSpawnError(failure.code);
+      report::ReportSpawnError(failure.code);
       ExitProgram(1);
     }
   }
 
-  const std::string readme = Field(header.ReadmeFile);
-  if (!readme.empty()) ShowReadme(kReadmeInDirectory, readme, &sub_dir);
+  const std::string readme = screens::Field(header.ReadmeFile);
+  if (!readme.empty()) ShowReadme(screens::kReadmeInDirectory, readme, &sub_dir);
 }
 
 }  // namespace quenby

@@ -8,34 +8,36 @@ namespace quenby {
 
 namespace {
 
-const char* const kItemsWithHardDisk[] = {kItemDiskettes, kItemHardDisk, kItemExit};
-const char* const kItemsDisketteOnly[] = {kItemDiskettes, kItemExit};
+const char* const kItemsWithHardDisk[] = {screens::kItemDiskettes, screens::kItemHardDisk,
+                                          screens::kItemExit};
+const char* const kItemsDisketteOnly[] = {screens::kItemDiskettes, screens::kItemExit};
 
 }  // namespace
 
 int DestinationMenu() {
-  TitleBar();
+  screens::TitleBar();
 
   console::PushColors(console::kLightGrey, console::kBlue);
-  console::MessageWindow(2, 4, "", "%s", kMenuHeading);
+  console::MessageWindow(2, 4, "", "%s", screens::kMenuHeading);
   console::PopColors();
 
   console::PushColors(console::kBlue, console::kLightGrey);
-  DataSetBox(8);
+  screens::DataSetBox(8);
   console::PopColors();
 
-  KeyHelp[0] = kHelpChangeSelection;
-  KeyHelp[1] = kHelpValidate;
-  KeyHelp[2] = kHelpExit;
-  KeyHelpLine(3);
+  screens::KeyHelp[0] = screens::kHelpChangeSelection;
+  screens::KeyHelp[1] = screens::kHelpValidate;
+  screens::KeyHelp[2] = screens::kHelpExit;
+  screens::KeyHelpLine(3);
 
-  const bool hard_disk = datafile::HDDCopy(datafile::Description);
+  const bool hard_disk = records::HDDCopy(datafile::Description);
   const char* const* items = hard_disk ? kItemsWithHardDisk : kItemsDisketteOnly;
   const int count = hard_disk ? 3 : 2;
   const int exit_index = count - 1;
 
   console::PushColors(console::kBlue, console::kLightGrey);
-  console::MessageWindow(2, 14, "", kMenuPrompt, static_cast<int>(datafile::Description.NbDisks));
+  console::MessageWindow(2, 14, "", screens::kMenuPrompt,
+                         static_cast<int>(datafile::Description.NbDisks));
   int selection = 0;
   int result = 0;
   for (;;) {
@@ -44,7 +46,7 @@ int DestinationMenu() {
       result = selection + 1;
       break;
     }
-    AskExit();
+    screens::AskExit();
   }
   console::PopColors();
   return result;

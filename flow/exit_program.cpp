@@ -13,11 +13,11 @@
 namespace quenby {
 
 void StartUp() {
-  ExitStatus = 1;
+  report::ExitStatus = 1;
   // A fatal report and the exit question end the process through this routine.
-  SetExitRoutine(ExitProgram);
+  report::SetExitRoutine(ExitProgram);
   LocateScreenMemory();
-  console::SetCursorShape(platform::kCursorHidden);
+  console::SetCursorShape(termcodec::kCursorHidden);
   console::SetColors(console::kGreen, console::kBlack);
   console::DiscardTypeAhead();
 }
@@ -28,14 +28,14 @@ void LocateScreenMemory() {}
 
 void RemoveTemporaryFiles() {
   console::SetColors(console::kBlack, console::kCyan);
-  console::MessageWindow(1, 10, "", "%s", kRemovingWindow);
+  console::MessageWindow(1, 10, "", "%s", screens::kRemovingWindow);
   platform::FlushScreen();  // shown while the files go
   datafile::RemoveWorkFiles();
   diskettes::RemoveResponseFile();
   console::SetColors(console::kLightGrey, console::kBlack);
   console::ClearScreen();
   console::MoveTo(1, 1);
-  console::SetCursorShape(platform::kCursorUnderline);
+  console::SetCursorShape(termcodec::kCursorUnderline);
   platform::FlushScreen();
 }
 
@@ -48,7 +48,7 @@ void ExitProgram(int status) {
   platform::Device().Shutdown();
   platform::InstallDevice(nullptr);
   platform::ClearScreenAfterConsole();
-  platform::StandardOutput(std::string(kThankYou) + "\n");
+  platform::StandardOutput(std::string(screens::kThankYou) + "\n");
   platform::ExitProcess(status);
 }
 

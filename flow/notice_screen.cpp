@@ -3,31 +3,31 @@
 
 #include "datafile/datafile.h"
 #include "flow/run_screens.h"
-#include "platform/keys.h"
 #include "screens/fields.h"
 #include "screens/texts.h"
+#include "termcodec/keys.h"
 
 namespace quenby {
 
 void NoticeScreen() {
-  TitleBar();
+  screens::TitleBar();
 
   console::PushColors(console::kLightGrey, console::kBlue);
-  DataSetBox(4);
+  screens::DataSetBox(4);
   console::PopColors();
 
   console::PushColors(console::kBlue, console::kLightGrey);
-  const std::string exe_name = Field(datafile::Description.ExeName);
-  console::MessageWindow(2, 10, "", kNoticeText, exe_name.c_str(), exe_name.c_str());
-  const int length = static_cast<int>(std::strlen(kCopyrightLine));
-  console::PutCentered(11, "%s", kCopyrightLine);
+  const std::string exe_name = screens::Field(datafile::Description.ExeName);
+  console::MessageWindow(2, 10, "", screens::kNoticeText, exe_name.c_str(), exe_name.c_str());
+  const int length = static_cast<int>(std::strlen(screens::kCopyrightLine));
+  console::PutCentered(11, "%s", screens::kCopyrightLine);
   console::DrawLine(1, 12, 40 - length / 2, length);
   console::PopColors();
 
-  KeyHelp[0] = kHelpNotice;
-  KeyHelpLine(1);
+  screens::KeyHelp[0] = screens::kHelpNotice;
+  screens::KeyHelpLine(1);
 
-  constexpr auto kOnlyEnter = console::ScanCodes(platform::scan::kEnter);
+  constexpr auto kOnlyEnter = console::ScanCodes(termcodec::scan::kEnter);
   console::WaitKey(kOnlyEnter.data());
 }
 

@@ -4,14 +4,14 @@
 
 #include <string>
 
+#include "bytes/ascii.h"
 #include "console/console.h"
 #include "datafile/datafile.h"
 #include "paths/path_utils.h"
-#include "platform/ascii.h"
-#include "platform/keys.h"
 #include "report/error_report.h"
 #include "screens/screens.h"
 #include "screens/texts.h"
+#include "termcodec/keys.h"
 
 namespace harddisk {
 
@@ -23,7 +23,7 @@ constexpr int kDialogRow = 10;
 // Puts the first max_length characters of the default path into the field buffer and
 // clears the rest of it, terminator included.
 void LoadDefaultPath(char* path, int max_length) {
-  const std::string_view default_path = datafile::FieldText(datafile::Description.DftDstPath);
+  const std::string_view default_path = records::FieldText(datafile::Description.DftDstPath);
   for (int i = 0; i <= max_length; ++i) {
     path[i] = i < max_length && static_cast<std::size_t>(i) < default_path.size()
                   ? default_path[static_cast<std::size_t>(i)]
@@ -32,18 +32,18 @@ void LoadDefaultPath(char* path, int max_length) {
 }
 
 void DrawScreen() {
-  quenby::DeliveryScreen("                    Hard disk copy                     ",
-                         "Enter full path of location for extraction of software masters:\n\n\n");
+  screens::DeliveryScreen("                    Hard disk copy                     ",
+                          "Enter full path of location for extraction of software masters:\n\n\n");
 }
 
 // Runs every disk's extractor into the path (or the disk's sub-directory of it); stops at
 // the first disk that fails, whose runner has already told the user why.
 bool ExtractAllDisks(const std::string& path) {
   const int disks = datafile::Description.NbDisks;
-  for (int disk = 1; disk <= disks && disk <= datafile::kMaxDisks; ++disk) {
+  for (int disk = 1; disk <= disks && disk <= records::kMaxDisks; ++disk) {
     if (!datafile::DiskTable[disk]) return false;
     const std::string destination = paths::JoinPath(
-        path, std::string(datafile::FieldText(datafile::DiskTable[disk]->DstSubDir)));
+        path, std::string(records::FieldText(datafile::DiskTable[disk]->DstSubDir)));
     if (datafile::RunExtractor(disk - 1, destination) != 1) return false;
   }
   return true;
@@ -64,7 +64,7 @@ int HardDiskCopy(char* path, int max_length) {
   bool finished = false;
   while (!finished) {
     const int scan = console::EditLine(kFieldRow, 13, path, max_length);
-    if (scan == platform::scan::kEnter) {
+    if (scan == termcodec::scan::kEnter) {
       if (ValidateDestination(std::string(path)) != 1) continue;
       if (!ExtractAllDisks(path)) continue;
       result = 1;
@@ -73,10 +73,10 @@ int HardDiskCopy(char* path, int max_length) {
                            path);
       console::PopColors();
       finished = true;
-    } else if (scan == platform::scan::kEsc) {
+    } else if (scan == termcodec::scan::kEsc) {
       finished = true;
-    } else if (scan == platform::scan::kF3) {
-      quenby::AskExit();
+    } else if (scan == termcodec::scan::kF3) {
+      screens::AskExit();
     }
   }
   console::PopColors();
@@ -84,7 +84,7 @@ int HardDiskCopy(char* path, int max_length) {
 }
 
 int ValidateDestination(std::string path) {
-  path = platform::AsciiUpper(path);
+  path = bytes::AsciiUpper(path);
   const char* const shown = path.c_str();
 
   if (path.empty()) {
@@ -103,7 +103,7 @@ int ValidateDestination(std::string path) {
     return 0;
   }
   if (paths::PathDepth(path) >= kDeepPathLimit &&
-      console::AskYesNo(kDialogRow, quenby::kProgramTitle,
+      console::AskYesNo(kDialogRow, screens::kProgramTitle,
                         "The path %s\nmay be too deep for MS-DOS.\nCreate the directory anyway?",
                         shown) != 1) {
     return 0;
@@ -112,7 +112,7 @@ int ValidateDestination(std::string path) {
     if (paths::AnyMatch(path, "*.*")) {
       console::PushColors(console::kLightGrey, console::kRed);
       const int answer = console::AskYesNo(
-          kDialogRow, quenby::kProgramTitle,
+          kDialogRow, screens::kProgramTitle,
           "Directory %s is not empty.\nWrite to this directory anyway?\n\nWARNING: files with "
           "the same names will be overwritten.",
           shown);
@@ -121,13 +121,13 @@ int ValidateDestination(std::string path) {
     }
     return 1;
   }
-  if (console::AskYesNo(kDialogRow, quenby::kProgramTitle,
+  if (console::AskYesNo(kDialogRow, screens::kProgramTitle,
                         "The directory %s\ndoes not exist. Would you like to create it?",
                         shown) != 1) {
     return 0;
   }
   if (paths::MakePath(path) == 1) return 1;
-  quenby::ReportError(1, "The path %s\ncannot be created.", shown);
+  report::ReportError(1, "The path %s\ncannot be created.", shown);
   return 0;
 }
 

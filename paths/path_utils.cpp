@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/ascii.h"
+#include "bytes/ascii.h"
 #include "platform/disk_service.h"
 #include "platform/dos.h"
 
@@ -71,7 +71,7 @@ std::string FindFile(std::string directory, std::string name) {
 
 int DriveResponds(std::string path) {
   if (path.empty()) return 0;
-  const char c = platform::AsciiLower(path[0]);
+  const char c = bytes::AsciiLower(path[0]);
   int unit;
   if (c == 'a' || c == 'b')
     unit = c - 'a';

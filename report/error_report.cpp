@@ -8,7 +8,7 @@
 
 #include "platform/screen.h"
 
-namespace quenby {
+namespace report {
 
 int ExitStatus = 0;
 
@@ -90,4 +90,4 @@ void ReportSpawnError(int error_number) {
   ShowErrorText(ComposedBuffer);
 }
 
-}  // namespace quenby
+}  // namespace report

@@ -4,7 +4,7 @@
 
 #include "console/console.h"
 
-namespace quenby {
+namespace report {
 
 inline constexpr int kErrorTextLimit = 799;
 
@@ -27,4 +27,4 @@ void AssertFailed(const char* source, int line, int level, const char* format, .
 // result; never ends the program.
 void ReportSpawnError(int error_number);
 
-}  // namespace quenby
+}  // namespace report

@@ -2,7 +2,7 @@
 #include "console/console.h"
 #include "screens/screens.h"
 
-namespace quenby {
+namespace screens {
 
 void DeliveryScreen(const char* heading, const char* prompt) {
   TitleBar();
@@ -21,4 +21,4 @@ void DeliveryScreen(const char* heading, const char* prompt) {
   KeyHelpLine(3);
 }
 
-}  // namespace quenby
+}  // namespace screens

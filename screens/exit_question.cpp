@@ -4,13 +4,13 @@
 #include "screens/screens.h"
 #include "screens/texts.h"
 
-namespace quenby {
+namespace screens {
 
 void AskExit() {
   console::PushColors(console::kBlack, console::kCyan);
   const int yes = console::AskYesNo(10, kProgramTitle, "%s", kExitQuestion);
   console::PopColors();
-  if (yes == 1) EndProgram(0);
+  if (yes == 1) report::EndProgram(0);
 }
 
-}  // namespace quenby
+}  // namespace screens

@@ -5,13 +5,13 @@
 #include <cstddef>
 #include <string>
 
-#include "datafile/records.h"
+#include "records/records.h"
 
-namespace quenby {
+namespace screens {
 
 template <std::size_t N>
 std::string Field(const char (&field)[N]) {
-  return std::string(datafile::FieldText(field));
+  return std::string(records::FieldText(field));
 }
 
-}  // namespace quenby
+}  // namespace screens

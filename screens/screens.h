@@ -4,7 +4,7 @@
 
 #include "console/console.h"
 
-namespace quenby {
+namespace screens {
 
 // The double border of every full screen: rows 1 to 25, columns 2 to 79.
 inline constexpr int kFrameLeft = 2;
@@ -25,4 +25,4 @@ void DeliveryScreen(const char* heading, const char* prompt);
 // Returns on No; Yes ends the program with status 0 through the exit routine.
 void AskExit();
 
-}  // namespace quenby
+}  // namespace screens

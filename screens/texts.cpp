@@ -1,7 +1,7 @@
 // The wording of the maker's notices and of the licence agreement.
 #include "screens/texts.h"
 
-namespace quenby {
+namespace screens {
 
 const char* const kShortCopyright = ", Copyright (C) 1995 Brantor";
 
@@ -72,4 +72,4 @@ const char* const kPageTexts[kPageCount] = {
 
 #undef QUENBY_PAGE_FOOTER
 
-}  // namespace quenby
+}  // namespace screens

@@ -2,7 +2,7 @@
 // items, the key-help lines and the formats of the run's messages.
 #pragma once
 
-namespace quenby {
+namespace screens {
 
 inline constexpr const char* kProgramTitle = "Dervanto";
 inline constexpr const char* kProgramVersion = "RB.00.47-2";
@@ -58,4 +58,4 @@ inline constexpr const char* kReadmeInDirectory =
     "Please read the file \"%s\" located in %s \n"
     "for instructions on how to install the software.";
 
-}  // namespace quenby
+}  // namespace screens

@@ -8,7 +8,7 @@
 #include "screens/screens.h"
 #include "screens/texts.h"
 
-namespace quenby {
+namespace screens {
 
 const char* KeyHelp[3] = {nullptr, nullptr, nullptr};
 
@@ -18,7 +18,7 @@ constexpr int kTextBufferSize = console::kTextLimit + 1;
 
 void DrawFrame() {
   console::ClearScreen();
-  console::DrawBox(2, 1, kFrameLeft, platform::kScreenRows, kFrameWidth);
+  console::DrawBox(2, 1, kFrameLeft, termcodec::kScreenRows, kFrameWidth);
 }
 
 }  // namespace
@@ -42,7 +42,7 @@ void TitleBarText(const char* format, ...) {
     text[0] = '\0';
   } else if (length > console::kTextLimit) {
     // vsnprintf has already cut the text to the buffer; the screen is drawn with it.
-    AssertFailed("quenby", __LINE__, 1, "Text too long.");
+    report::AssertFailed("quenby", __LINE__, 1, "Text too long.");
   }
   DrawFrame();
   console::PutCentered(2, "%s", text);
@@ -69,4 +69,4 @@ void KeyHelpLine(int count) {
   }
 }
 
-}  // namespace quenby
+}  // namespace screens

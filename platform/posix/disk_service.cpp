@@ -9,8 +9,8 @@
 #include <cerrno>
 #include <vector>
 
+#include "fat12/fat12.h"
 #include "platform/dos.h"
-#include "platform/fat12.h"
 #include "platform/floppy_slot.h"
 #include "platform/posix/unique_fd.h"
 

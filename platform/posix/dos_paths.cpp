@@ -1,11 +1,11 @@
 // Drive prefixes, case-insensitive names and DOS wildcards for the platform's DOS layer.
-#include "platform/dos_paths.h"
+#include "platform/posix/dos_paths.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
 #include <cstdlib>
 
-#include "platform/ascii.h"
+#include "bytes/ascii.h"
 
 namespace platform::dos_paths {
 
@@ -17,7 +17,7 @@ bool GlobMatch(std::string_view pattern, std::string_view name) {
   std::size_t star = std::string_view::npos, resume = 0;
   while (n < name.size()) {
     if (p < pattern.size() &&
-        (pattern[p] == '?' || AsciiLower(pattern[p]) == AsciiLower(name[n]))) {
+        (pattern[p] == '?' || bytes::AsciiLower(pattern[p]) == bytes::AsciiLower(name[n]))) {
       ++p;
       ++n;
     } else if (p < pattern.size() && pattern[p] == '*') {
@@ -37,7 +37,7 @@ bool GlobMatch(std::string_view pattern, std::string_view name) {
 }  // namespace
 
 char UpperDriveLetter(char c) {
-  const char upper = AsciiUpper(c);
+  const char upper = bytes::AsciiUpper(c);
   return upper >= 'A' && upper <= 'Z' ? upper : 0;
 }
 
@@ -64,7 +64,7 @@ bool SplitDrive(std::string_view dos_path, char& letter, std::string_view& rest)
 bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)
-    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
+    if (bytes::AsciiLower(a[i]) != bytes::AsciiLower(b[i])) return false;
   return true;
 }
 

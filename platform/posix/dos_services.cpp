@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/dos.h"
-#include "platform/dos_paths.h"
+#include "platform/posix/dos_paths.h"
 #include "platform/posix/error_status.h"
 
 namespace platform {

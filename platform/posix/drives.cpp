@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/dos.h"
-#include "platform/dos_paths.h"
+#include "platform/posix/dos_paths.h"
 
 namespace platform {
 

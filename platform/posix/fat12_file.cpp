@@ -10,10 +10,15 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/fat12.h"
+#include "platform/fat12_file.h"
 #include "platform/floppy_slot.h"
 
-namespace platform::fat12 {
+namespace platform {
+
+using fat12::kImageBytes;
+using fat12::kSectors;
+using fat12::SectorRun;
+using fat12::Volume;
 namespace {
 
 // Unchanged sectors between two changed ones that a commit writes again as they are,
@@ -32,10 +37,10 @@ bool Fail(std::string& error, int error_number, std::string message) {
 
 // Writes each run of the image at its place in the file, then syncs the file once.
 bool WriteRuns(int fd, const std::string& path, std::span<const std::uint8_t> image,
-               const std::vector<SectorRun>& runs, std::string& error) {
+               const std::vector<fat12::SectorRun>& runs, std::string& error) {
   for (const SectorRun& run : runs) {
-    const std::size_t offset = static_cast<std::size_t>(run.first) * kSectorBytes;
-    const std::size_t bytes = static_cast<std::size_t>(run.count) * kSectorBytes;
+    const std::size_t offset = static_cast<std::size_t>(run.first) * fat12::kSectorBytes;
+    const std::size_t bytes = static_cast<std::size_t>(run.count) * fat12::kSectorBytes;
     std::size_t done = 0;
     while (done < bytes) {
       const ssize_t put =
@@ -96,14 +101,14 @@ bool ReadImage(int fd, std::span<std::uint8_t> image, std::size_t& have) {
 // Grows a short image file to the whole diskette before anything says it is formatted
 // or any old byte is overwritten: a host disk that cannot hold it fails here.
 bool ReserveImageFile(int fd, off_t size) {
-  if (size >= static_cast<off_t>(kImageBytes)) return true;
-  const int grown = posix_fallocate(fd, 0, kImageBytes);
+  if (size >= static_cast<off_t>(fat12::kImageBytes)) return true;
+  const int grown = posix_fallocate(fd, 0, fat12::kImageBytes);
   if (grown == 0) return true;
   if (grown != EOPNOTSUPP && grown != EINVAL) {
     errno = grown;
     return false;
   }
-  return ftruncate(fd, kImageBytes) == 0;
+  return ftruncate(fd, fat12::kImageBytes) == 0;
 }
 
 // The system files of DERVANTO_SYSTEM_FILES: the two start-up files first (they must be
@@ -126,17 +131,18 @@ bool SystemFiles(const std::string& directory, std::vector<std::string>& names,
   closedir(dir);
   if (read_error != 0) return Fail(error, read_error, Reason(directory, read_error));
   auto rank = [](const std::string& name) {
-    const std::string packed = PackShortName(name);
+    const std::string packed = fat12::PackShortName(name);
     if (packed == "IO      SYS" || packed == "IBMBIO  COM") return 0;
     if (packed == "MSDOS   SYS" || packed == "IBMDOS  COM") return 1;
     return 2;
   };
   std::sort(names.begin(), names.end(), [&](const std::string& a, const std::string& b) {
-    return rank(a) != rank(b) ? rank(a) < rank(b) : PackShortName(a) < PackShortName(b);
+    return rank(a) != rank(b) ? rank(a) < rank(b)
+                              : fat12::PackShortName(a) < fat12::PackShortName(b);
   });
   if (names.empty()) return Fail(error, ENOENT, directory + ": no system files found");
   for (const std::string& name : names) {
-    if (!IsValidShortName(name)) {
+    if (!fat12::IsValidShortName(name)) {
       return Fail(error, EINVAL, directory + "/" + name + ": not a valid 8.3 name");
     }
   }
@@ -158,7 +164,7 @@ bool ReadHostFile(const std::string& path, std::vector<std::uint8_t>& data, std:
     }
     if (got == 0) break;
     data.insert(data.end(), chunk, chunk + got);
-    if (data.size() > kImageBytes) {
+    if (data.size() > fat12::kImageBytes) {
       close(fd);
       return Fail(error, ENOSPC, path + ": larger than a diskette");
     }
@@ -167,7 +173,7 @@ bool ReadHostFile(const std::string& path, std::vector<std::uint8_t>& data, std:
   return true;
 }
 
-bool AddSystemFiles(Volume& volume, const std::string& directory, std::string& error) {
+bool AddSystemFiles(fat12::Volume& volume, const std::string& directory, std::string& error) {
   std::vector<std::string> names;
   if (!SystemFiles(directory, names, error)) return false;
   for (const std::string& name : names) {
@@ -203,9 +209,9 @@ bool WriteFormatted(int fd, const std::string& path, Volume& volume, bool full,
     std::uint32_t end = 0;
     for (const SectorRun& run : runs) end = std::max(end, run.first + run.count);
     const std::uint64_t held =
-        (static_cast<std::uint64_t>(st.st_size) + kSectorBytes - 1) / kSectorBytes;
+        (static_cast<std::uint64_t>(st.st_size) + fat12::kSectorBytes - 1) / fat12::kSectorBytes;
     end = static_cast<std::uint32_t>(
-        std::min<std::uint64_t>(std::max<std::uint64_t>(end, held), kSectors));
+        std::min<std::uint64_t>(std::max<std::uint64_t>(end, held), fat12::kSectors));
     runs = {SectorRun{0, end}};
   } else if (full) {
     runs = {SectorRun{0, kSectors}};
@@ -215,8 +221,8 @@ bool WriteFormatted(int fd, const std::string& path, Volume& volume, bool full,
 
 }  // namespace
 
-std::unique_ptr<Volume> Volume::Open(const std::string& host_path, bool writable,
-                                     std::string& error) {
+std::unique_ptr<fat12::Volume> OpenFat12Volume(const std::string& host_path, bool writable,
+                                               std::string& error) {
   const floppy::SlotInfo slot = floppy::InspectPath(host_path);
   if (slot.state == floppy::SlotState::kEmpty) {
     Fail(error, ENOENT, host_path + ": no diskette (the image does not exist)");
@@ -235,8 +241,9 @@ std::unique_ptr<Volume> Volume::Open(const std::string& host_path, bool writable
     Fail(error, errno, Reason(host_path, errno));
     return nullptr;
   }
-  PageBuffer image = PageBuffer::Zeroed(kImageBytes, PageBuffer::Use::kFilledWhole);
-  if (image.size() != kImageBytes) {
+  platform::PageBuffer image =
+      PageBuffer::Zeroed(fat12::kImageBytes, PageBuffer::Use::kFilledWhole);
+  if (image.size() != fat12::kImageBytes) {
     close(fd);
     Fail(error, ENOMEM, host_path + ": out of memory for the diskette's image");
     return nullptr;
@@ -251,40 +258,42 @@ std::unique_ptr<Volume> Volume::Open(const std::string& host_path, bool writable
   close(fd);
   image.Shrink(have);
   std::string reason;
-  auto volume = FromPageBuffer(std::move(image), writable, reason);
+  auto volume = fat12::Volume::FromPageBuffer(std::move(image), writable, reason);
   if (!volume) {
     error = host_path + ": " + reason;
     return nullptr;
   }
-  volume->host_path_ = host_path;
+  volume->SetHostPath(host_path);
   return volume;
 }
 
-bool Volume::Commit(std::string& error) {
-  if (!Writable()) {
+bool CommitFat12Volume(fat12::Volume& volume, std::string& error) {
+  const std::string& host_path_ = volume.HostPath();
+  if (!volume.Writable()) {
     return Fail(error, EROFS, host_path_ + ": the volume is open for reading only");
   }
   if (host_path_.empty()) return Fail(error, EINVAL, "the volume has no image file to write");
-  const std::vector<SectorRun> runs = TakeChanges(kCommitJoinGap);
+  const std::vector<fat12::SectorRun> runs = volume.TakeChanges(kCommitJoinGap);
   if (runs.empty()) return true;
   // Every write goes to the existing file in place, so the medium stays the same file.
   const int fd = open(host_path_.c_str(), O_WRONLY | O_CLOEXEC);
   if (fd < 0) return Fail(error, errno, Reason(host_path_, errno));
-  const bool written = WriteRuns(fd, host_path_, Image(), runs, error);
+  const bool written = WriteRuns(fd, host_path_, volume.Image(), runs, error);
   const int saved = errno;
   if (close(fd) != 0 && written) return Fail(error, errno, Reason(host_path_, errno));
   errno = saved;
   return written;
 }
 
-bool Format(const std::string& host_path, const FormatOptions& options, std::string& error) {
-  FormatReport report;
-  return Format(host_path, options, report, error);
+bool FormatFat12(const std::string& host_path, const fat12::FormatOptions& options,
+                 std::string& error) {
+  fat12::FormatReport report;
+  return FormatFat12(host_path, options, report, error);
 }
 
-bool Format(const std::string& host_path, const FormatOptions& options, FormatReport& report,
-            std::string& error) {
-  if (!IsValidLabel(options.label)) {
+bool FormatFat12(const std::string& host_path, const fat12::FormatOptions& options,
+                 fat12::FormatReport& report, std::string& error) {
+  if (!fat12::IsValidLabel(options.label)) {
     return Fail(error, EINVAL, "\"" + options.label + "\": not a valid volume label");
   }
   const floppy::SlotInfo slot = floppy::InspectPath(host_path);
@@ -294,7 +303,7 @@ bool Format(const std::string& host_path, const FormatOptions& options, FormatRe
   if (slot.state == floppy::SlotState::kImage && slot.write_protected) {
     return Fail(error, EACCES, host_path + ": the diskette is write-protected");
   }
-  const auto volume = Volume::Blank(options);
+  const auto volume = fat12::Volume::Blank(options);
   if (!volume) return Fail(error, ENOMEM, host_path + ": out of memory for the diskette's image");
   if (!options.system_files_dir.empty() &&
       !AddSystemFiles(*volume, options.system_files_dir, error)) {
@@ -321,4 +330,4 @@ bool Format(const std::string& host_path, const FormatOptions& options, FormatRe
   return true;
 }
 
-}  // namespace platform::fat12
+}  // namespace platform

@@ -11,8 +11,8 @@
 #include <cerrno>
 #include <cstdint>
 
+#include "fat12/fat12.h"
 #include "platform/disk_service.h"
-#include "platform/fat12.h"
 #include "platform/floppy_slot.h"
 #include "platform/posix/unique_fd.h"
 

@@ -14,8 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "fat12/fat12.h"
 #include "platform/dos.h"
-#include "platform/fat12.h"
 
 namespace platform::floppy {
 namespace {

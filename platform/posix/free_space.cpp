@@ -6,8 +6,9 @@
 #include <limits>
 #include <string>
 
+#include "fat12/fat12.h"
 #include "platform/dos.h"
-#include "platform/fat12.h"
+#include "platform/fat12_file.h"
 
 namespace platform {
 
@@ -21,7 +22,7 @@ bool FreeSpace(int drive_number, FreeSpaceInfo& info) {
   switch (KindOfDrive(letter)) {
     case DriveKind::kFloppySlot: {
       std::string error;
-      const auto volume = fat12::Volume::Open(DriveHostPath(letter), false, error);
+      const auto volume = OpenFat12Volume(DriveHostPath(letter), false, error);
       if (!volume) return false;
       info.available_clusters = volume->FreeClusters();
       info.sectors_per_cluster = static_cast<std::uint32_t>(

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/dos.h"
-#include "platform/dos_paths.h"
+#include "platform/posix/dos_paths.h"
 #include "platform/posix/error_status.h"
 #include "platform/screen.h"
 #include "platform/terminal.h"

@@ -14,11 +14,11 @@ namespace {
 // Used until a real device is installed: nothing is shown and no key ever comes.
 class MemoryDevice final : public ConsoleDevice {
  public:
-  void Present(const TextScreen&) override {}
-  int ReadKey(const TextScreen&) override { return kNoKey; }
+  void Present(const termcodec::TextScreen&) override {}
+  int ReadKey(const termcodec::TextScreen&) override { return kNoKey; }
   bool KeyWaiting() override { return false; }
   void Bell() override {}
-  void Suspend(const TextScreen&) override {}
+  void Suspend(const termcodec::TextScreen&) override {}
   void Resume() override {}
   void Shutdown() override {}
 
@@ -48,8 +48,8 @@ void WriteToDescriptor(std::string_view text) {
 
 }  // namespace
 
-TextScreen& Screen() {
-  static TextScreen screen;
+termcodec::TextScreen& Screen() {
+  static termcodec::TextScreen screen;
   return screen;
 }
 
@@ -66,7 +66,7 @@ void StandardOutput(std::string_view text) {
   }
   // On the console, standard output goes onto the screen at the cursor as the PC's did;
   // the BEL character sounds the bell instead of showing a glyph.
-  TextScreen& screen = Screen();
+  termcodec::TextScreen& screen = Screen();
   while (!text.empty()) {
     const std::size_t bell = text.find('\x07');
     screen.Teletype(text.substr(0, bell));

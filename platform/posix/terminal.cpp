@@ -16,12 +16,12 @@
 #include <deque>
 
 #include "platform/backend.h"
-#include "platform/key_decoder.h"
-#include "platform/keys.h"
 #include "platform/posix/terminal_signals.h"
 #include "platform/screen.h"
-#include "platform/terminal_mode.h"
-#include "platform/terminal_writer.h"
+#include "termcodec/key_decoder.h"
+#include "termcodec/keys.h"
+#include "termcodec/terminal_mode.h"
+#include "termcodec/terminal_writer.h"
 
 namespace platform {
 namespace {
@@ -35,23 +35,25 @@ class TerminalDevice final : public ConsoleDevice {
  public:
   bool Start(std::string& error);
 
-  void Present(const TextScreen& screen) override;
-  int ReadKey(const TextScreen& screen) override;
+  void Present(const termcodec::TextScreen& screen) override;
+  int ReadKey(const termcodec::TextScreen& screen) override;
   bool KeyWaiting() override;
   void Bell() override;
-  void Suspend(const TextScreen& screen) override;
+  void Suspend(const termcodec::TextScreen& screen) override;
   void Resume() override;
   void Shutdown() override;
   void ReleaseForReplacement();
   // After the process was stopped and continued: everything is drawn again, at once while
   // a child has the terminal, else at the next Present.
-  void RedrawIfContinued(const TextScreen& screen);
+  void RedrawIfContinued(const termcodec::TextScreen& screen);
   void ClearAfterShutdown();
 
  private:
   enum class Wait { kInput, kTimeout, kInterrupted };
 
-  bool TooSmall() const { return rows_ < kScreenRows || columns_ < kScreenColumns; }
+  bool TooSmall() const {
+    return rows_ < termcodec::kScreenRows || columns_ < termcodec::kScreenColumns;
+  }
   void ReadSize();
   void HandleResize();
   // Waits up to timeout_ms (-1: no limit) for input, a resize or a termination.
@@ -65,7 +67,7 @@ class TerminalDevice final : public ConsoleDevice {
   void Write(std::string_view bytes);
   // Appends what hands the terminal to a child: the colours of the cell at the screen's
   // cursor, the cursor there, shown, and line wrap on.
-  static void AppendLend(std::string& out, const TextScreen& screen);
+  static void AppendLend(std::string& out, const termcodec::TextScreen& screen);
   // The keys decoded while the window is too small: dropped, unless one of them is a key
   // that ends the program there.
   void DropKeysInSmallWindow();
@@ -77,9 +79,9 @@ class TerminalDevice final : public ConsoleDevice {
   bool suspended_ = false;  // a child program has the terminal
   bool output_lost_ = false;
   bool screen_released_ = false;  // suspended off the alternate screen, for a replacement
-  int rows_ = kScreenRows, columns_ = kScreenColumns;
+  int rows_ = termcodec::kScreenRows, columns_ = termcodec::kScreenColumns;
   bool too_small_shown_ = false;
-  TerminalWriter writer_;
+  termcodec::TerminalWriter writer_;
   std::string input_;     // bytes read, not yet decoded
   std::deque<int> keys_;  // keys decoded, not yet read
 };
@@ -96,7 +98,7 @@ void RestoreAtExit() {
 
 // The locale's character set picks the writer's: UTF-8 or ASCII with DEC graphics. The
 // program itself stays in the C locale: only the terminal's character set is wanted.
-TerminalCharset LocaleCharset() {
+termcodec::TerminalCharset LocaleCharset() {
   const char* loaded = std::setlocale(LC_CTYPE, "");
   const std::string codeset = loaded != nullptr ? nl_langinfo(CODESET) : "";
   std::setlocale(LC_CTYPE, "C");
@@ -108,7 +110,7 @@ TerminalCharset LocaleCharset() {
       break;
     }
   }
-  return CharsetForLocale(loaded != nullptr, codeset, name);
+  return termcodec::CharsetForLocale(loaded != nullptr, codeset, name);
 }
 
 termios RawModes(const termios& saved) {
@@ -135,7 +137,7 @@ bool TerminalDevice::Start(std::string& error) {
     error = "standard output is not a terminal";
     return false;
   }
-  if (const std::optional<std::string> reason = UnusableTerminal(std::getenv("TERM"))) {
+  if (const std::optional<std::string> reason = termcodec::UnusableTerminal(std::getenv("TERM"))) {
     error = *reason;
     return false;
   }
@@ -154,12 +156,12 @@ bool TerminalDevice::Start(std::string& error) {
   active_ = true;
   suspended_ = false;
   output_lost_ = false;
-  writer_ = TerminalWriter(
-      {LocaleCharset(), ErasesInCurrentColour(std::getenv("TERM"), std::getenv("STY"))});
+  writer_ = termcodec::TerminalWriter(
+      {LocaleCharset(), termcodec::ErasesInCurrentColour(std::getenv("TERM"), std::getenv("STY"))});
   ReadSize();
   writer_.Invalidate();
   too_small_shown_ = false;
-  Write(kTerminalEnter);
+  Write(termcodec::kTerminalEnter);
   return true;
 }
 
@@ -170,8 +172,8 @@ void TerminalDevice::ReadSize() {
     columns_ = size.ws_col;
   } else {
     // The size is not known (some serial lines): assume the screen fits.
-    rows_ = kScreenRows;
-    columns_ = kScreenColumns;
+    rows_ = termcodec::kScreenRows;
+    columns_ = termcodec::kScreenColumns;
   }
   writer_.SetTerminalSize(rows_, columns_);
 }
@@ -207,7 +209,7 @@ bool WakePending() {
   return poll(&wake, 1, 0) > 0 && (wake.revents & POLLIN) != 0;
 }
 
-void TerminalDevice::Present(const TextScreen& screen) {
+void TerminalDevice::Present(const termcodec::TextScreen& screen) {
   PollTermination();
   RedrawIfContinued(screen);
   if (!active_ || suspended_) return;
@@ -215,7 +217,7 @@ void TerminalDevice::Present(const TextScreen& screen) {
   std::string out;
   if (TooSmall()) {
     if (!too_small_shown_) {
-      AppendTooSmallScreen(out, rows_, columns_);
+      termcodec::AppendTooSmallScreen(out, rows_, columns_);
       too_small_shown_ = true;
       writer_.Invalidate();
     }
@@ -275,9 +277,9 @@ void TerminalDevice::HungUp() {
 
 void TerminalDevice::DecodeInput(bool complete) {
   while (!input_.empty()) {
-    const DecodedKey decoded = DecodeKey(input_, complete);
-    if (decoded.status == DecodeStatus::kNeedMore) return;
-    if (decoded.status == DecodeStatus::kKey) keys_.push_back(decoded.key);
+    const termcodec::DecodedKey decoded = termcodec::DecodeKey(input_, complete);
+    if (decoded.status == termcodec::DecodeStatus::kNeedMore) return;
+    if (decoded.status == termcodec::DecodeStatus::kKey) keys_.push_back(decoded.key);
     input_.erase(0, decoded.length);
   }
 }
@@ -285,7 +287,7 @@ void TerminalDevice::DecodeInput(bool complete) {
 void TerminalDevice::SettlePartialInput() {
   DecodeInput(false);
   while (!input_.empty()) {
-    const Wait wait = WaitForInput(kEscapeTimeoutMs);
+    const Wait wait = WaitForInput(termcodec::kEscapeTimeoutMs);
     DecodeInput(wait == Wait::kTimeout);
     if (wait == Wait::kInterrupted && output_lost_) {
       input_.clear();
@@ -294,10 +296,10 @@ void TerminalDevice::SettlePartialInput() {
   }
 }
 
-int TerminalDevice::ReadKey(const TextScreen& screen) {
+int TerminalDevice::ReadKey(const termcodec::TextScreen& screen) {
   if (!active_ || suspended_ || output_lost_) {
     PollTermination();
-    return kKeyFailed;
+    return termcodec::kKeyFailed;
   }
   for (;;) {
     Present(screen);
@@ -310,7 +312,7 @@ int TerminalDevice::ReadKey(const TextScreen& screen) {
       return key;
     }
     const Wait wait = WaitForInput(-1);
-    if (wait == Wait::kInterrupted && output_lost_) return kKeyFailed;
+    if (wait == Wait::kInterrupted && output_lost_) return termcodec::kKeyFailed;
   }
 }
 
@@ -331,7 +333,9 @@ bool TerminalDevice::KeyWaiting() {
 void TerminalDevice::DropKeysInSmallWindow() {
   bool leave = false;
   for (const int key : keys_) {
-    leave = leave || key == kKeyFailed || ScanOf(key) == scan::kEsc || ScanOf(key) == scan::kF3;
+    leave = leave || key == termcodec::kKeyFailed ||
+            termcodec::ScanOf(key) == termcodec::scan::kEsc ||
+            termcodec::ScanOf(key) == termcodec::scan::kF3;
   }
   keys_.clear();
   if (!leave) return;
@@ -344,7 +348,7 @@ void TerminalDevice::Bell() {
   if (active_ && !suspended_) Write("\a");
 }
 
-void TerminalDevice::Suspend(const TextScreen& screen) {
+void TerminalDevice::Suspend(const termcodec::TextScreen& screen) {
   if (!active_ || suspended_) return;
   Present(screen);
   std::string out;
@@ -357,16 +361,16 @@ void TerminalDevice::Suspend(const TextScreen& screen) {
   suspended_ = true;
 }
 
-void TerminalDevice::AppendLend(std::string& out, const TextScreen& screen) {
+void TerminalDevice::AppendLend(std::string& out, const termcodec::TextScreen& screen) {
   // The child writes from the screen's cursor on, in the colours of the cell there, as
   // the PC's standard output did.
   const int row = screen.ScreenRow(), column = screen.ScreenColumn();
-  AppendAttributeChange(out, -1, screen.AttrAt(row, column));
-  AppendCursorMove(out, row, column);
-  out += kTerminalLend;
+  termcodec::AppendAttributeChange(out, -1, screen.AttrAt(row, column));
+  termcodec::AppendCursorMove(out, row, column);
+  out += termcodec::kTerminalLend;
 }
 
-void TerminalDevice::RedrawIfContinued(const TextScreen& screen) {
+void TerminalDevice::RedrawIfContinued(const termcodec::TextScreen& screen) {
   if (!signals::TakeContinued()) return;
   ReadSize();
   writer_.Invalidate();
@@ -387,7 +391,7 @@ void TerminalDevice::Resume() {
   if (!active_ || !suspended_) return;
   signals::SetLent(false);
   tcsetattr(kInputFd, TCSADRAIN, &raw_);
-  Write(screen_released_ ? kTerminalEnter : std::string_view("\x1b[?7l\x1b[?25l"));
+  Write(screen_released_ ? termcodec::kTerminalEnter : std::string_view("\x1b[?7l\x1b[?25l"));
   screen_released_ = false;
   suspended_ = false;
   if (WakePending() && signals::TakeResize()) HandleResize();
@@ -399,7 +403,7 @@ void TerminalDevice::Resume() {
 void TerminalDevice::ReleaseForReplacement() {
   if (!active_ || !suspended_ || screen_released_) return;
   // The new program starts on a clean screen, as this one leaves it.
-  std::string out(kTerminalLeave);
+  std::string out(termcodec::kTerminalLeave);
   out += kClearScreen;
   Write(out);
   screen_released_ = true;
@@ -413,7 +417,7 @@ void TerminalDevice::Shutdown() {
   signals::DisarmRestore();
   // Given back at a stop, the terminal already has its own modes and screen.
   if (signals::LeftAtStop()) return;
-  Write(kTerminalLeave);
+  Write(termcodec::kTerminalLeave);
   tcsetattr(kInputFd, TCSADRAIN, &saved_);
 }
 

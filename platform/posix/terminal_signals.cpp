@@ -13,8 +13,8 @@
 #include <cstring>
 
 #include "platform/screen.h"
-#include "platform/terminal_writer.h"
 #include "platform/termination.h"
+#include "termcodec/terminal_writer.h"
 
 namespace platform {
 namespace {
@@ -87,8 +87,8 @@ void OnResize(int) {
 void Reenter() {
   if (!g_restore_armed || !InForeground()) return;
   tcsetattr(g_restore_fd, TCSADRAIN, g_lent ? &g_saved_modes : &g_raw_modes);
-  WriteAll(kTerminalEnter);
-  if (g_lent) WriteAll(kTerminalLend);
+  WriteAll(termcodec::kTerminalEnter);
+  if (g_lent) WriteAll(termcodec::kTerminalLend);
   g_left_at_stop = 0;
   g_continued = 1;
   Wake();
@@ -103,7 +103,7 @@ void OnContinue(int) {
 void OnStop(int signal_number) {
   const int saved_errno = errno;
   if (g_restore_armed && !g_left_at_stop && InForeground()) {
-    WriteAll(kTerminalLeave);
+    WriteAll(termcodec::kTerminalLeave);
     tcsetattr(g_restore_fd, TCSADRAIN, &g_saved_modes);
     g_left_at_stop = 1;
   }
@@ -130,7 +130,7 @@ void OnStop(int signal_number) {
 void OnFatal(int signal_number) {
   if (g_restore_armed) {
     g_restore_armed = 0;
-    WriteAll(kTerminalLeave);
+    WriteAll(termcodec::kTerminalLeave);
     tcsetattr(g_restore_fd, TCSANOW, &g_saved_modes);
   }
   signal(signal_number, SIG_DFL);

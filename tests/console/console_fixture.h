@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "console/console.h"
-#include "platform/headless.h"
-#include "platform/keys.h"
+#include "platform/headless/headless.h"
 #include "platform/screen.h"
+#include "termcodec/keys.h"
 #include "tests/support/recording_device.h"
 
 namespace console_test {
@@ -28,8 +28,8 @@ class ConsoleTest : public ::testing::Test {
     EXPECT_EQ(console::ScreenSaveDepth(), 0) << "screen saves left on the stack";
   }
 
-  platform::TextScreen& screen() { return platform::Screen(); }
-  std::string Row(int row, int from = 1, int to = platform::kScreenColumns) const {
+  termcodec::TextScreen& screen() { return platform::Screen(); }
+  std::string Row(int row, int from = 1, int to = termcodec::kScreenColumns) const {
     return device.RowText(row, from, to);
   }
   std::uint8_t Attr(int row, int column) const { return platform::Screen().AttrAt(row, column); }
@@ -44,7 +44,7 @@ inline std::string Repeat(const std::string& s, int n) {
   return out;
 }
 
-inline int KeyOf(std::uint8_t scan_code) { return platform::MakeKey(scan_code, 0); }
+inline int KeyOf(std::uint8_t scan_code) { return termcodec::MakeKey(scan_code, 0); }
 
 // Row text with the trailing blanks cut.
 inline std::string Trim(std::string text) {
@@ -62,7 +62,7 @@ inline ::testing::AssertionResult IsCheckLocation(const std::string& row) {
 // Fills the whole screen with a pattern of characters and attributes so that a change
 // anywhere shows.
 inline void FillPattern() {
-  platform::ScreenCells cells{};
+  termcodec::ScreenCells cells{};
   for (std::size_t i = 0; i < cells.size(); i += 2) {
     cells[i] = static_cast<std::uint8_t>('!' + (i / 2) % 90);
     cells[i + 1] = static_cast<std::uint8_t>((i / 2) % 251);

@@ -4,11 +4,11 @@
 namespace console_test {
 namespace {
 
-using platform::kKeyEnter;
-using platform::kKeyEsc;
-using platform::kKeyF3;
-using platform::kKeyLeft;
-using platform::kKeyRight;
+using termcodec::kKeyEnter;
+using termcodec::kKeyEsc;
+using termcodec::kKeyF3;
+using termcodec::kKeyLeft;
+using termcodec::kKeyRight;
 
 class DialogsTest : public ConsoleTest {};
 
@@ -18,7 +18,7 @@ TEST_F(DialogsTest, ErrorDialogCellByCell) {
   FillPattern();
   console::SetColors(7, 4);  // light grey on red
   console::SetCursorShape(0x2000);
-  const platform::ScreenCells before = screen().Cells();
+  const termcodec::ScreenCells before = screen().Cells();
   device.PushKey(kKeyEnter);
 
   EXPECT_EQ(console::ShowError("ERROR", "No destination path specified."), 1);
@@ -59,7 +59,7 @@ TEST_F(DialogsTest, ErrorDialogCellByCell) {
 
 TEST_F(DialogsTest, ErrorDialogLeftWithEscOrF3ReturnsZeroAndLeavesNoTrace) {
   FillPattern();
-  const platform::ScreenCells before = screen().Cells();
+  const termcodec::ScreenCells before = screen().Cells();
   for (const int key : {kKeyEsc, kKeyF3}) {
     device.PushKey(key);
     EXPECT_EQ(console::ShowError("ERROR", "No destination path specified."), 0);
@@ -73,9 +73,9 @@ TEST_F(DialogsTest, YesNoKeys) {
     std::vector<int> keys;
     int result;
   };
-  const int n = platform::KeyForCharacter('n');
-  const int shift_n = platform::KeyForCharacter('N');
-  const int y = platform::KeyForCharacter('y');
+  const int n = termcodec::KeyForCharacter('n');
+  const int shift_n = termcodec::KeyForCharacter('N');
+  const int y = termcodec::KeyForCharacter('y');
   const Case cases[] = {
       {"ENTER at once", {kKeyEnter}, 1},
       {"n then ENTER", {n, kKeyEnter}, 0},
@@ -83,15 +83,15 @@ TEST_F(DialogsTest, YesNoKeys) {
       {"Shift+N is ignored", {shift_n, kKeyEnter}, 1},
       {"Right, Right wraps back to Yes", {kKeyRight, kKeyRight, kKeyEnter}, 1},
       {"Left wraps to No", {kKeyLeft, kKeyEnter}, 0},
-      {"End, Home", {KeyOf(platform::scan::kEnd), KeyOf(platform::scan::kHome), kKeyEnter}, 1},
-      {"PgDn", {KeyOf(platform::scan::kPgDn), kKeyEnter}, 0},
-      {"Tab", {platform::kKeyTab, kKeyEnter}, 0},
-      {"Space", {platform::kKeySpace, kKeyEnter}, 0},
+      {"End, Home", {KeyOf(termcodec::scan::kEnd), KeyOf(termcodec::scan::kHome), kKeyEnter}, 1},
+      {"PgDn", {KeyOf(termcodec::scan::kPgDn), kKeyEnter}, 0},
+      {"Tab", {termcodec::kKeyTab, kKeyEnter}, 0},
+      {"Space", {termcodec::kKeySpace, kKeyEnter}, 0},
       {"other keys ignored",
-       {KeyOf(platform::scan::kF1), platform::KeyForCharacter('q'), kKeyEnter},
+       {KeyOf(termcodec::scan::kF1), termcodec::KeyForCharacter('q'), kKeyEnter},
        1},
       {"Esc", {kKeyEsc}, 0},
-      {"failed read", {platform::kKeyFailed}, 0},
+      {"failed read", {termcodec::kKeyFailed}, 0},
   };
   for (const Case& c : cases) {
     for (const int key : c.keys) device.PushKey(key);
@@ -201,7 +201,7 @@ TEST_F(DialogsTest, DialogInsideASavedScreenLeavesEverythingAsItWas) {
   console::PushColors(7, 1);
   console::MessageWindow(1, 3, "Progress", "Working...");
   console::SaveScreen();
-  const platform::ScreenCells before = screen().Cells();
+  const termcodec::ScreenCells before = screen().Cells();
   device.PushKey(kKeyEnter);
   EXPECT_EQ(console::AskOkCancel(10, "Question", "Go on?"), 1);
   EXPECT_EQ(screen().Cells(), before);

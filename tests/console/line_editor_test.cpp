@@ -7,8 +7,8 @@
 namespace console_test {
 namespace {
 
-using platform::kKeyEnter;
-namespace sc = platform::scan;
+using termcodec::kKeyEnter;
+namespace sc = termcodec::scan;
 
 class LineEditorTest : public ConsoleTest {
  protected:
@@ -21,7 +21,7 @@ class LineEditorTest : public ConsoleTest {
 TEST_F(LineEditorTest, TypingFillsTheFieldThenReplacesTheLastCharacter) {
   char buffer[7] = "";
   device.Type("acceptx");
-  device.PushKeys({platform::kKeyBackspace, kKeyEnter});
+  device.PushKeys({termcodec::kKeyBackspace, kKeyEnter});
   EXPECT_EQ(console::EditLine(5, 11, buffer, 6), sc::kEnter);
   EXPECT_STREQ(buffer, "accep");
   ASSERT_EQ(device.key_reads.size(), 9u);
@@ -42,7 +42,7 @@ TEST_F(LineEditorTest, CursorStandsOnTheFirstFreeCellOrTheLastCharacterAndShowsO
   const ScreenShot& partly = device.key_reads.at(0);
   EXPECT_EQ(partly.row, 5);
   EXPECT_EQ(partly.column, 13);
-  EXPECT_EQ(partly.cursor_shape, platform::kCursorUnderline);
+  EXPECT_EQ(partly.cursor_shape, termcodec::kCursorUnderline);
   const ScreenShot& full = device.key_reads.at(4);
   EXPECT_EQ(full.column, 16);  // on the field's last character
   EXPECT_EQ(screen().CursorShape(), 0x2000);
@@ -54,23 +54,23 @@ TEST_F(LineEditorTest, RefusedKeysRingTheBellAndDiscardTypeAhead) {
     int key;
   };
   const Case cases[] = {
-      {"Space", platform::kKeySpace},
-      {"Tab", platform::kKeyTab},
-      {"Up", platform::kKeyUp},
-      {"Down", platform::kKeyDown},
-      {"Right", platform::kKeyRight},
-      {"End", platform::kKeyEnd},
+      {"Space", termcodec::kKeySpace},
+      {"Tab", termcodec::kKeyTab},
+      {"Up", termcodec::kKeyUp},
+      {"Down", termcodec::kKeyDown},
+      {"Right", termcodec::kKeyRight},
+      {"End", termcodec::kKeyEnd},
       {"F1", KeyOf(sc::kF1)},
       {"Delete", KeyOf(sc::kDelete)},
-      {"control character", platform::MakeKey(0x2E, 0x03)},
-      {"character 0x80 up", platform::MakeKey(0, 0xE9)},
+      {"control character", termcodec::MakeKey(0x2E, 0x03)},
+      {"character 0x80 up", termcodec::MakeKey(0, 0xE9)},
   };
   for (const Case& c : cases) {
     char buffer[7] = "ab";
     const int bells = device.Bells();
     device.PushKeys({c.key, kKeyEnter});
     device.after_read = [this](int reads) {
-      if (reads == 1) device.PushTypeAhead(platform::KeyForCharacter('z'));
+      if (reads == 1) device.PushTypeAhead(termcodec::KeyForCharacter('z'));
     };
     EXPECT_EQ(console::EditLine(5, 11, buffer, 6), sc::kEnter) << c.what;
     EXPECT_STREQ(buffer, "ab") << c.what;
@@ -100,20 +100,20 @@ TEST_F(LineEditorTest, DeletingAndClearing) {
     int bells;
   };
   const Case cases[] = {
-      {"Backspace deletes the last", "abc", {platform::kKeyBackspace}, "ab", 0},
-      {"Left deletes the last", "abc", {platform::kKeyLeft, platform::kKeyLeft}, "a", 0},
-      {"Backspace on empty rings", "", {platform::kKeyBackspace}, "", 1},
-      {"Home clears the text", "abc", {platform::kKeyHome}, "", 0},
-      {"Home on empty rings", "", {platform::kKeyHome}, "", 1},
-      {"Home, then Left rings", "ab", {platform::kKeyHome, platform::kKeyLeft}, "", 1},
+      {"Backspace deletes the last", "abc", {termcodec::kKeyBackspace}, "ab", 0},
+      {"Left deletes the last", "abc", {termcodec::kKeyLeft, termcodec::kKeyLeft}, "a", 0},
+      {"Backspace on empty rings", "", {termcodec::kKeyBackspace}, "", 1},
+      {"Home clears the text", "abc", {termcodec::kKeyHome}, "", 0},
+      {"Home on empty rings", "", {termcodec::kKeyHome}, "", 1},
+      {"Home, then Left rings", "ab", {termcodec::kKeyHome, termcodec::kKeyLeft}, "", 1},
       {"failed read is passed over",
        "ab",
-       {platform::kKeyFailed, platform::KeyForCharacter('c')},
+       {termcodec::kKeyFailed, termcodec::KeyForCharacter('c')},
        "abc",
        0},
       {"upper and lower case kept",
        "",
-       {platform::KeyForCharacter('A'), platform::KeyForCharacter('b')},
+       {termcodec::KeyForCharacter('A'), termcodec::KeyForCharacter('b')},
        "Ab",
        0},
   };
@@ -134,7 +134,7 @@ TEST_F(LineEditorTest, EndingKeysReturnTheirScanCodeWithTheTextAsEdited) {
     char buffer[7] = "";
     device.Type("ok");
     device.PushKey(scan == sc::kEnter ? kKeyEnter
-                   : scan == sc::kEsc ? platform::kKeyEsc
+                   : scan == sc::kEsc ? termcodec::kKeyEsc
                                       : KeyOf(scan));
     EXPECT_EQ(console::EditLine(5, 11, buffer, 6), scan);
     EXPECT_STREQ(buffer, "ok");
@@ -156,7 +156,7 @@ TEST_F(LineEditorTest, InitialTextLongerThanTheFieldIsShownWholeAndCutWhenTyping
 
 TEST_F(LineEditorTest, EditingDiscardsTypeAheadFirst) {
   char buffer[7] = "";
-  device.PushTypeAhead(platform::KeyForCharacter('q'));
+  device.PushTypeAhead(termcodec::KeyForCharacter('q'));
   device.PushTypeAhead(kKeyEnter);
   device.Type("w");
   device.PushKey(kKeyEnter);

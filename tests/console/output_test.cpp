@@ -68,7 +68,7 @@ TEST_F(OutputTest, TextOf999CharactersIsWrittenWholeWithoutAReport) {
 TEST_F(OutputTest, TextOf1000CharactersIsReportedAndCutTo999) {
   const std::string text = Repeat('x', 999) + "Z";
   console::MoveTo(20, 1);
-  device.PushKey(platform::kKeyEnter);  // the report waits for one key
+  device.PushKey(termcodec::kKeyEnter);  // the report waits for one key
   console::PutAt(1, 1, "%s", text.c_str());
   EXPECT_EQ(Row(20, 1, 14), "Text too long.");
   EXPECT_TRUE(IsCheckLocation(Trim(Row(21))));
@@ -78,7 +78,7 @@ TEST_F(OutputTest, TextOf1000CharactersIsReportedAndCutTo999) {
 
 TEST_F(OutputTest, PutSpacesWritesCountSpacesAndNothingForZeroOrLess) {
   FillPattern();
-  const platform::ScreenCells before = screen().Cells();
+  const termcodec::ScreenCells before = screen().Cells();
   for (const int count : {0, -3}) {
     console::MoveTo(5, 5);
     console::PutSpaces(count);

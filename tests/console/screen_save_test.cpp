@@ -10,7 +10,7 @@ bool fail_screen_copies = false;
 }  // namespace
 
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  if (fail_screen_copies && size == sizeof(platform::ScreenCells)) return nullptr;
+  if (fail_screen_copies && size == sizeof(termcodec::ScreenCells)) return nullptr;
   try {
     return ::operator new(size);
   } catch (...) {
@@ -33,7 +33,7 @@ void DrawOverEverything() {
 TEST_F(ScreenSaveTest, RestoreBringsBackEveryCellButNotTheCursorOrColours) {
   FillPattern();
   console::SetColors(2, 0);
-  const platform::ScreenCells before = screen().Cells();
+  const termcodec::ScreenCells before = screen().Cells();
   console::SaveScreen();
   EXPECT_EQ(console::ScreenSaveDepth(), 1);
   DrawOverEverything();
@@ -48,10 +48,10 @@ TEST_F(ScreenSaveTest, RestoreBringsBackEveryCellButNotTheCursorOrColours) {
 
 TEST_F(ScreenSaveTest, SavesNest) {
   FillPattern();
-  const platform::ScreenCells first = screen().Cells();
+  const termcodec::ScreenCells first = screen().Cells();
   console::SaveScreen();
   console::PutAt(3, 3, "second");
-  const platform::ScreenCells second = screen().Cells();
+  const termcodec::ScreenCells second = screen().Cells();
   console::SaveScreen();
   DrawOverEverything();
   console::RestoreScreen();
@@ -62,26 +62,26 @@ TEST_F(ScreenSaveTest, SavesNest) {
 
 TEST_F(ScreenSaveTest, RestoreWithNothingSavedIsReportedAndRestoresNothing) {
   FillPattern();
-  const platform::ScreenCells before = screen().Cells();
+  const termcodec::ScreenCells before = screen().Cells();
   console::MoveTo(1, 1);
-  device.PushKey(platform::kKeyEnter);
+  device.PushKey(termcodec::kKeyEnter);
   console::RestoreScreen();
   EXPECT_EQ(Row(1, 1, 23), "Screen stack underflow.");
   EXPECT_TRUE(IsCheckLocation(Row(2, 1, 16)));
   // Only the report's cells changed.
-  const platform::ScreenCells& after = screen().Cells();
+  const termcodec::ScreenCells& after = screen().Cells();
   EXPECT_TRUE(std::equal(after.begin() + 2 * 160, after.end(), before.begin() + 2 * 160));
 }
 
 TEST_F(ScreenSaveTest, SixthSaveIsReportedAndTheNextRestoresPopTheEarlierCopies) {
-  std::vector<platform::ScreenCells> copies;
+  std::vector<termcodec::ScreenCells> copies;
   for (int i = 0; i < console::kScreenSaves; ++i) {
     console::PutAt(10, 1, "copy %d", i);
     copies.push_back(screen().Cells());
     console::SaveScreen();
   }
   console::MoveTo(20, 1);
-  device.PushKey(platform::kKeyEnter);
+  device.PushKey(termcodec::kKeyEnter);
   console::SaveScreen();
   EXPECT_EQ(Row(20, 1, 22), "Screen stack overflow.");
   EXPECT_EQ(console::ScreenSaveDepth(), console::kScreenSaves);
@@ -104,7 +104,7 @@ TEST_F(ScreenSaveTest, NoMemoryForACopyReportsAndEndsWithStatusOne) {
             std::fprintf(stderr, "row%d:%s\n", r, Trim(text).c_str());
           }
         });
-        device.PushKey(platform::kKeyEnter);
+        device.PushKey(termcodec::kKeyEnter);
         fail_screen_copies = true;
         console::SaveScreen();
       },

@@ -4,10 +4,10 @@
 namespace console_test {
 namespace {
 
-using platform::kKeyEnter;
-using platform::kKeyEsc;
-using platform::kKeyF3;
-namespace sc = platform::scan;
+using termcodec::kKeyEnter;
+using termcodec::kKeyEsc;
+using termcodec::kKeyF3;
+namespace sc = termcodec::scan;
 
 class SelectionTest : public ConsoleTest {};
 
@@ -24,8 +24,8 @@ TEST_F(SelectionTest, MenuKeys) {
     std::vector<int> keys;
     int result, selection;
   };
-  const int x = platform::KeyForCharacter('x');
-  const int shift_x = platform::KeyForCharacter('X');
+  const int x = termcodec::KeyForCharacter('x');
+  const int shift_x = termcodec::KeyForCharacter('X');
   const Case cases[] = {
       {"Down on the last wraps", 2, {KeyOf(sc::kDown), kKeyEnter}, 1, 0},
       {"Up on the first wraps", 0, {KeyOf(sc::kUp), kKeyEnter}, 1, 2},
@@ -38,20 +38,20 @@ TEST_F(SelectionTest, MenuKeys) {
       {"Home", 1, {KeyOf(sc::kHome), kKeyEnter}, 1, 0},
       {"PgDn", 0, {KeyOf(sc::kPgDn), kKeyEnter}, 1, 2},
       {"End", 1, {KeyOf(sc::kEnd), kKeyEnter}, 1, 2},
-      {"Space and Tab", 0, {platform::kKeySpace, platform::kKeyTab, kKeyEnter}, 1, 2},
+      {"Space and Tab", 0, {termcodec::kKeySpace, termcodec::kKeyTab, kKeyEnter}, 1, 2},
       {"lower-case hotkey moves only", 0, {x, kKeyEnter}, 1, 2},
       {"Shift hotkey does nothing", 0, {shift_x, kKeyEnter}, 1, 0},
       {"other hotkeys",
        2,
-       {platform::KeyForCharacter('c'), platform::KeyForCharacter('e'), kKeyEnter},
+       {termcodec::KeyForCharacter('c'), termcodec::KeyForCharacter('e'), kKeyEnter},
        1,
        1},
       {"Esc keeps the highlight", 0, {KeyOf(sc::kDown), kKeyEsc}, 0, 1},
       {"F3 keeps the highlight", 0, {KeyOf(sc::kEnd), kKeyF3}, 0, 2},
-      {"failed read leaves", 1, {platform::kKeyFailed}, 0, 1},
+      {"failed read leaves", 1, {termcodec::kKeyFailed}, 0, 1},
       {"unlisted keys ignored",
        1,
-       {KeyOf(sc::kF1), platform::KeyForCharacter('q'), kKeyEnter},
+       {KeyOf(sc::kF1), termcodec::KeyForCharacter('q'), kKeyEnter},
        1,
        1},
   };
@@ -125,10 +125,11 @@ TEST_F(SelectionTest, WaitKeyMatchesScanCodesWhateverTheCase) {
     int result;
   };
   const Case cases[] = {
-      {{platform::KeyForCharacter('a')}, 0x1E},
-      {{platform::KeyForCharacter('A')}, 0x1E},
-      {{platform::KeyForCharacter('B')}, 0x30},
-      {{platform::KeyForCharacter('z'), platform::kKeyFailed, platform::kKeySpace, kKeyF3}, 0x3D},
+      {{termcodec::KeyForCharacter('a')}, 0x1E},
+      {{termcodec::KeyForCharacter('A')}, 0x1E},
+      {{termcodec::KeyForCharacter('B')}, 0x30},
+      {{termcodec::KeyForCharacter('z'), termcodec::kKeyFailed, termcodec::kKeySpace, kKeyF3},
+       0x3D},
       {{kKeyEnter}, 0x1C},
   };
   for (const Case& c : cases) {
@@ -136,7 +137,7 @@ TEST_F(SelectionTest, WaitKeyMatchesScanCodesWhateverTheCase) {
     EXPECT_EQ(console::WaitKey(list), c.result);
   }
   const char with_failed[] = {'\x1C', '\xFF', '\0'};
-  device.PushKey(platform::kKeyFailed);
+  device.PushKey(termcodec::kKeyFailed);
   EXPECT_EQ(console::WaitKey(with_failed), 0xFF);
 }
 
@@ -148,14 +149,14 @@ TEST_F(SelectionTest, WaitCharMatchesCharactersExactly) {
     EXPECT_EQ(console::WaitChar("YyNn"), c);
   }
   device.Type("q");
-  device.PushKey(platform::kKeyFailed);
+  device.PushKey(termcodec::kKeyFailed);
   EXPECT_EQ(console::WaitChar("YyNn"), 0);
 }
 
 TEST_F(SelectionTest, ReadListedKeyReportsTheLastRead) {
   const char list[] = {'\x1C', '\xFF', '\0'};
   int scan = 0, character = 'q';
-  device.PushKey(platform::kKeyFailed);
+  device.PushKey(termcodec::kKeyFailed);
   EXPECT_EQ(console::ReadListedKey(scan, character, list, "YN"), 0);
   EXPECT_EQ(scan, 0xFF);
   EXPECT_EQ(character, 'q');  // kept from before
@@ -167,7 +168,7 @@ TEST_F(SelectionTest, ReadListedKeyReportsTheLastRead) {
 
   // A failed read that is not listed is passed over, and the read after it counts.
   const char enter_only[] = {'\x1C', '\0'};
-  device.PushKeys({platform::kKeyFailed, kKeyEnter});
+  device.PushKeys({termcodec::kKeyFailed, kKeyEnter});
   EXPECT_EQ(console::ReadListedKey(scan, character, enter_only, ""), 1);
   EXPECT_EQ(scan, 0x1C);
 }
@@ -183,7 +184,7 @@ TEST_F(SelectionTest, DiscardTypeAheadDropsOnlyWaitingKeys) {
 }
 
 TEST_F(SelectionTest, BellSoundsWithoutWritingACell) {
-  const platform::ScreenCells before = screen().Cells();
+  const termcodec::ScreenCells before = screen().Cells();
   console::Bell();
   EXPECT_EQ(device.Bells(), 1);
   EXPECT_EQ(screen().Cells(), before);

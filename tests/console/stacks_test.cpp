@@ -33,7 +33,7 @@ TEST_F(StacksTest, PushAndPopRestoreColoursAndShapes) {
 TEST_F(StacksTest, TwentiethColourPushIsReportedAndChangesNothing) {
   console::SetColors(2, 0);
   for (int i = 0; i < console::kStackDepth; ++i) console::PushColors(i % 16, i % 8);
-  device.PushKey(platform::kKeyEnter);
+  device.PushKey(termcodec::kKeyEnter);
   console::PushColors(15, 7);
   ExpectReport("Color stack overflow.");
   EXPECT_EQ(screen().TextColor(), 18 % 16);
@@ -47,7 +47,7 @@ TEST_F(StacksTest, TwentiethColourPushIsReportedAndChangesNothing) {
 
 TEST_F(StacksTest, ColourPopOnAnEmptyStackIsReportedAndChangesNothing) {
   console::SetColors(3, 4);
-  device.PushKey(platform::kKeyEsc);
+  device.PushKey(termcodec::kKeyEsc);
   console::PopColors();
   ExpectReport("Color stack underflow.");
   EXPECT_EQ(screen().TextColor(), 3);
@@ -57,7 +57,7 @@ TEST_F(StacksTest, ColourPopOnAnEmptyStackIsReportedAndChangesNothing) {
 TEST_F(StacksTest, CursorStackOverflowAndUnderflowAreReported) {
   console::SetCursorShape(0x2000);
   for (int i = 0; i < console::kStackDepth; ++i) console::PushCursor(0x0100 + i);
-  device.PushKey(platform::kKeyEnter);
+  device.PushKey(termcodec::kKeyEnter);
   console::PushCursor(0x0707);
   ExpectReport("Cursor stack overflow.");
   EXPECT_EQ(screen().CursorShape(), 0x0100 + 18);
@@ -65,7 +65,7 @@ TEST_F(StacksTest, CursorStackOverflowAndUnderflowAreReported) {
   EXPECT_EQ(screen().CursorShape(), 0x2000);
 
   console::ClearScreen();
-  device.PushKey(platform::kKeyEnter);
+  device.PushKey(termcodec::kKeyEnter);
   console::PopCursor();
   ExpectReport("Cursor stack underflow.");
   EXPECT_EQ(screen().CursorShape(), 0x2000);

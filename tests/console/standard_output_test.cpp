@@ -23,12 +23,12 @@ TEST(KeyForCharacter, UsLayoutScanCodes) {
       {',', 0x33}, {'<', 0x33},  {'.', 0x34}, {'>', 0x34}, {'/', 0x35}, {'?', 0x35},  {' ', 0x39},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(platform::KeyForCharacter(c.c),
-              platform::MakeKey(c.scan, static_cast<std::uint8_t>(c.c)))
+    EXPECT_EQ(termcodec::KeyForCharacter(c.c),
+              termcodec::MakeKey(c.scan, static_cast<std::uint8_t>(c.c)))
         << c.c;
   }
   for (int c = 0x20; c <= 0x7E; ++c) {
-    EXPECT_NE(platform::ScanOf(platform::KeyForCharacter(static_cast<char>(c))), 0) << c;
+    EXPECT_NE(termcodec::ScanOf(termcodec::KeyForCharacter(static_cast<char>(c))), 0) << c;
   }
 }
 
@@ -76,7 +76,7 @@ TEST(InstallDevice, HeadlessDeviceInstallsItselfAndPutsTheMemoryDeviceBack) {
     EXPECT_EQ(&platform::Device(), &device);
   }
   EXPECT_FALSE(platform::ConsoleActive());
-  EXPECT_EQ(platform::ReadKeyCode(), platform::kKeyFailed);  // the memory device has no keys
+  EXPECT_EQ(platform::ReadKeyCode(), termcodec::kKeyFailed);  // the memory device has no keys
 }
 
 TEST(ExitProcess, EndsWithTheStatusAfterShuttingTheDeviceDown) {
@@ -97,7 +97,7 @@ TEST(HeadlessDevice, ReadingPastTheScriptAbortsWithAMessage) {
   EXPECT_DEATH(
       {
         platform::HeadlessDevice device;
-        device.PushKey(platform::kKeyEnter);
+        device.PushKey(termcodec::kKeyEnter);
         platform::ReadKeyCode();
         platform::ReadKeyCode();
       },

@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
+#include "payload/payload_writer.h"
 #include "tests/e2e/harness/pty_session.h"
 #include "tests/e2e/program_steps.h"
 #include "tests/support/temp_dir.h"
-#include "tools/sfx/payload_writer.h"
 
 namespace {
 
@@ -126,8 +126,8 @@ class EmptyRootTest : public ::testing::Test {
 TEST_F(EmptyRootTest, APayloadExtractsInsideIt) {
   // The disk's payload as the builder makes it.
   std::string error;
-  ASSERT_TRUE(
-      sfx::WritePayload(pty::BinPath("quenby-sfx"), tmp / "src/disk1", root + "/DISK1.EXE", error))
+  ASSERT_TRUE(payload::WritePayload(pty::BinPath("quenby-sfx"), tmp / "src/disk1",
+                                    root + "/DISK1.EXE", error))
       << error;
   const int status = RunInEmptyRoot(root, {"/DISK1.EXE", "-d", "-o", "/out"});
   if (const std::string why = SetupFailure(status); !why.empty()) GTEST_SKIP() << why;

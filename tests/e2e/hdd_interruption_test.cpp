@@ -10,12 +10,12 @@
 #include <span>
 #include <string>
 
+#include "payload/payload_format.h"
+#include "payload/payload_trailer.h"
 #include "tests/e2e/harness/pty_session.h"
 #include "tests/e2e/program_steps.h"
+#include "tests/support/tar_gz_maker.h"
 #include "tests/support/temp_dir.h"
-#include "tests/tools/tar_gz_maker.h"
-#include "tools/sfx/payload_format.h"
-#include "tools/sfx/payload_trailer.h"
 
 namespace {
 
@@ -69,12 +69,12 @@ class HddInterruptionTest : public ::testing::Test {
     const std::string archive = tartest::MakeTarGz({first, large});
     std::string payload = testsupport::ReadFile(pty::BinPath("quenby-sfx")).value_or("");
     ASSERT_FALSE(payload.empty());
-    sfx::Trailer trailer;
+    payload::Trailer trailer;
     trailer.archive_offset = payload.size();
     trailer.archive_length = static_cast<std::uint32_t>(archive.size());
-    trailer.archive_crc32 = sfx::Crc32(
+    trailer.archive_crc32 = payload::Crc32(
         0, std::span(reinterpret_cast<const std::uint8_t*>(archive.data()), archive.size()));
-    const auto raw = sfx::EncodeTrailer(trailer);
+    const auto raw = payload::EncodeTrailer(trailer);
     payload += archive;
     payload.append(reinterpret_cast<const char*>(raw.data()), raw.size());
     tmp.WriteFile("payload/DISK1.EXE", payload, 0755);

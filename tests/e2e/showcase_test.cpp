@@ -12,9 +12,9 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/keys.h"
 #include "platform/screen.h"
 #include "platform/terminal.h"
+#include "termcodec/keys.h"
 #include "tests/e2e/harness/pty_session.h"
 
 namespace {
@@ -243,12 +243,12 @@ TEST(TerminalConsole, SuspendLendsTheTerminalAndResumeRepaints) {
   ASSERT_TRUE(session.StartFunction([]() -> int {
     std::string error;
     if (!platform::StartTerminalConsole(error)) return 3;
-    platform::TextScreen& screen = platform::Screen();
-    screen.SetCursorShape(platform::kCursorHidden);
+    termcodec::TextScreen& screen = platform::Screen();
+    screen.SetCursorShape(termcodec::kCursorHidden);
     screen.SetPosition(5, 3);
     screen.Output("Before the child");
     screen.SetPosition(10, 7);
-    if (platform::ReadKeyCode() != platform::KeyForCharacter('a')) return 4;
+    if (platform::ReadKeyCode() != termcodec::KeyForCharacter('a')) return 4;
     platform::Device().Suspend(screen);
     // What a child does: write where the cursor is, read a line with echo and editing.
     const char child[] = "CHILD-OUTPUT";
@@ -258,7 +258,7 @@ TEST(TerminalConsole, SuspendLendsTheTerminalAndResumeRepaints) {
     platform::Device().Resume();
     screen.SetPosition(1, 1);
     screen.Output("After the child");
-    return platform::CharOf(platform::ReadKeyCode());
+    return termcodec::CharOf(platform::ReadKeyCode());
   })) << session.Error();
 
   ASSERT_TRUE(session.WaitForText("Before the child")) << session.Failure();
@@ -287,8 +287,8 @@ TEST(TerminalConsole, ReleaseForReplacementLeavesTheAlternateScreenUntilResume) 
   ASSERT_TRUE(session.StartFunction([]() -> int {
     std::string error;
     if (!platform::StartTerminalConsole(error)) return 3;
-    platform::TextScreen& screen = platform::Screen();
-    screen.SetCursorShape(platform::kCursorHidden);
+    termcodec::TextScreen& screen = platform::Screen();
+    screen.SetCursorShape(termcodec::kCursorHidden);
     screen.Output("Program screen");
     platform::ReadKeyCode();
     platform::Device().Suspend(screen);
@@ -299,7 +299,7 @@ TEST(TerminalConsole, ReleaseForReplacementLeavesTheAlternateScreenUntilResume) 
     char line[8];
     if (fgets(line, sizeof line, stdin) == nullptr) return 6;
     platform::Device().Resume();
-    return platform::CharOf(platform::ReadKeyCode());
+    return termcodec::CharOf(platform::ReadKeyCode());
   })) << session.Error();
   ASSERT_TRUE(session.WaitForText("Program screen")) << session.Failure();
   session.SendText("a");

@@ -5,17 +5,17 @@
 #include <cstdlib>
 #include <span>
 
-#include "datafile/parse.h"
+#include "records/parse.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const datafile::ParsedDataFile parsed = datafile::ParseDataFile(std::span(data, size));
-  if (parsed.failure == datafile::kReadOk || parsed.failure == datafile::kBadDiskId) {
-    if (!parsed.header_loaded || !datafile::TextsTerminated(parsed.header)) std::abort();
-    if (parsed.records.size() > static_cast<std::size_t>(datafile::kMaxDisks) + 1) std::abort();
+  const records::ParsedDataFile parsed = records::ParseDataFile(std::span(data, size));
+  if (parsed.failure == records::kReadOk || parsed.failure == records::kBadDiskId) {
+    if (!parsed.header_loaded || !records::TextsTerminated(parsed.header)) std::abort();
+    if (parsed.records.size() > static_cast<std::size_t>(records::kMaxDisks) + 1) std::abort();
     for (const auto& record : parsed.records)
-      if (!datafile::TextsTerminated(record)) std::abort();
+      if (!records::TextsTerminated(record)) std::abort();
   }
-  if (parsed.failure == datafile::kReadOk && parsed.records.size() != parsed.header.NbDisks)
+  if (parsed.failure == records::kReadOk && parsed.records.size() != parsed.header.NbDisks)
     std::abort();
   return 0;
 }

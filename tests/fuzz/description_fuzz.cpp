@@ -16,11 +16,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (error.rfind("fuzz.toml:", 0) != 0) std::abort();
     return 0;
   }
-  if (description.disks.size() > static_cast<std::size_t>(datafile::kMaxDisks)) std::abort();
+  if (description.disks.size() > static_cast<std::size_t>(records::kMaxDisks)) std::abort();
   if (description.header.NbDisks != description.disks.size()) std::abort();
-  if (!datafile::TextsTerminated(description.header)) std::abort();
+  if (!records::TextsTerminated(description.header)) std::abort();
   for (const auto& disk : description.disks) {
-    if (!datafile::TextsTerminated(disk.record)) std::abort();
+    if (!records::TextsTerminated(disk.record)) std::abort();
     if (disk.files.empty() == disk.payload.empty()) std::abort();
   }
   return 0;

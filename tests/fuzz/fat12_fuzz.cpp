@@ -9,11 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/fat12.h"
+#include "fat12/fat12.h"
 
 namespace {
-
-namespace fat12 = platform::fat12;
 
 // A damaged image may link a directory into itself: the walk stops at a fixed depth and
 // after a fixed number of listings.

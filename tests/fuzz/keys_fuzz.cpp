@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/key_decoder.h"
+#include "termcodec/key_decoder.h"
 
 namespace {
 
@@ -19,13 +19,13 @@ namespace {
 // nothing may be left.
 void Drain(std::string& pending, bool complete, std::vector<int>& keys) {
   while (!pending.empty()) {
-    const platform::DecodedKey decoded = platform::DecodeKey(pending, complete);
-    if (decoded.status == platform::DecodeStatus::kNeedMore) {
+    const termcodec::DecodedKey decoded = termcodec::DecodeKey(pending, complete);
+    if (decoded.status == termcodec::DecodeStatus::kNeedMore) {
       if (complete) std::abort();
       return;
     }
     if (decoded.length == 0 || decoded.length > pending.size()) std::abort();
-    if (decoded.status == platform::DecodeStatus::kKey) keys.push_back(decoded.key);
+    if (decoded.status == termcodec::DecodeStatus::kKey) keys.push_back(decoded.key);
     pending.erase(0, decoded.length);
   }
 }

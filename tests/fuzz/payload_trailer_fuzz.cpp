@@ -8,41 +8,42 @@
 #include <string>
 #include <vector>
 
+#include "payload/payload_listing.h"
+#include "payload/payload_trailer.h"
 #include "tests/fuzz/fuzz_file.h"
-#include "tools/sfx/payload_listing.h"
-#include "tools/sfx/payload_trailer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static fuzz::MemoryFile file;
   file.Fill(data, size);
 
-  sfx::Trailer decoded;
-  if (size >= sfx::kTrailerSize &&
-      sfx::DecodeTrailer(std::span(data + size - sfx::kTrailerSize, sfx::kTrailerSize), decoded)) {
-    const auto encoded = sfx::EncodeTrailer(decoded);
-    sfx::Trailer again;
-    if (!sfx::DecodeTrailer(encoded, again) || again.archive_offset != decoded.archive_offset ||
+  payload::Trailer decoded;
+  if (size >= payload::kTrailerSize &&
+      payload::DecodeTrailer(std::span(data + size - payload::kTrailerSize, payload::kTrailerSize),
+                             decoded)) {
+    const auto encoded = payload::EncodeTrailer(decoded);
+    payload::Trailer again;
+    if (!payload::DecodeTrailer(encoded, again) || again.archive_offset != decoded.archive_offset ||
         again.archive_length != decoded.archive_length ||
         again.archive_crc32 != decoded.archive_crc32) {
       std::abort();
     }
   }
 
-  sfx::Trailer trailer;
+  payload::Trailer trailer;
   std::string error;
-  const int located = sfx::LocateArchive(file.Path(), "fuzz.exe", trailer, error);
-  if (located != sfx::kExitOk) {
+  const int located = payload::LocateArchive(file.Path(), "fuzz.exe", trailer, error);
+  if (located != payload::kExitOk) {
     if (error.rfind("fuzz.exe: ", 0) != 0) std::abort();
     return 0;
   }
-  if (trailer.archive_offset + trailer.archive_length + sfx::kTrailerSize != size) std::abort();
+  if (trailer.archive_offset + trailer.archive_length + payload::kTrailerSize != size) std::abort();
 
   int status = 0;
-  auto source = sfx::ArchiveSource::Open(file.Path(), "fuzz.exe", trailer, status, error);
+  auto source = payload::ArchiveSource::Open(file.Path(), "fuzz.exe", trailer, status, error);
   if (!source) return 0;
-  std::vector<sfx::PackedEntry> entries;
-  if (sfx::ReadEntries(*source, "fuzz.exe", entries, error) == sfx::kExitOk) {
-    static_cast<void>(sfx::FormatListing(entries));
+  std::vector<payload::PackedEntry> entries;
+  if (payload::ReadEntries(*source, "fuzz.exe", entries, error) == payload::kExitOk) {
+    static_cast<void>(payload::FormatListing(entries));
   }
   return 0;
 }

@@ -6,23 +6,31 @@
 set -euo pipefail
 cd "${1:-$(dirname "$0")/../..}"
 
-# layer: the layers below it that it may include.
+# layer: the layers below it that it may include. From the bottom: the byte helpers, the
+# terminal codec, the platform's interfaces, FAT12 and the data file format (pure), the
+# platform's backends (the system's own code, and the memory console of the tests), then
+# the program's layers, the payload format, and the tools.
 declare -A allowed=(
-  [platform]=""
-  [platform/posix]="platform"
-  [console]="platform"
-  [report]="console platform"
-  [paths]="platform"
-  [format]="platform"
-  [datafile]="format paths report console platform"
-  [screens]="datafile format report console platform"
-  [diskettes]="screens datafile format report console platform"
-  [harddisk]="screens datafile format paths report console platform"
-  [flow]="diskettes harddisk screens datafile format paths report console platform"
-  [tools/sfx]="platform"
-  [tools/format]="platform"
-  [tools/pack]="tools/sfx format screens paths console platform"
-  [tools/showcase]="console platform"
+  [bytes]=""
+  [termcodec]="bytes"
+  [platform]="termcodec fat12 bytes"
+  [fat12]="platform bytes"
+  [records]="bytes"
+  [platform/posix]="platform fat12 termcodec bytes"
+  [platform/headless]="platform termcodec bytes"
+  [console]="platform termcodec bytes"
+  [report]="console platform termcodec bytes"
+  [paths]="platform bytes"
+  [datafile]="records paths report console platform termcodec bytes"
+  [screens]="datafile records report console platform termcodec bytes"
+  [diskettes]="screens datafile records report console platform fat12 termcodec bytes"
+  [harddisk]="screens datafile records paths report console platform termcodec bytes"
+  [flow]="diskettes harddisk screens datafile records paths report console platform termcodec bytes"
+  [payload]="platform bytes"
+  [tools/sfx]="payload platform fat12 bytes"
+  [tools/format]="platform fat12 bytes"
+  [tools/pack]="payload records screens paths console platform fat12 termcodec bytes"
+  [tools/showcase]="console platform termcodec bytes"
 )
 
 # The layer of a path inside the tree, or nothing for a path outside the layers (tests/,
@@ -30,7 +38,7 @@ declare -A allowed=(
 layer_of() {
   case "$1" in
     platform/posix/*) echo platform/posix ;;
-    datafile/records.* | datafile/parse.*) echo format ;;
+    platform/headless/*) echo platform/headless ;;
     tools/*/*) echo "${1%%/*}/$(cut -d/ -f2 <<<"$1")" ;;
     */*) local top="${1%%/*}"; [[ -n "${allowed[$top]+set}" ]] && echo "$top" || true ;;
   esac
@@ -50,8 +58,7 @@ while IFS= read -r file; do
       status=1
     fi
   done < <(grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "$file" || true)
-done < <(find platform console report paths datafile screens diskettes harddisk flow tools \
-           -type f \( -name '*.cpp' -o -name '*.h' \) 2>/dev/null | sort)
+done < <(find "${!allowed[@]}" -type f \( -name '*.cpp' -o -name '*.h' \) 2>/dev/null | sort -u)
 
 # The system's own headers belong to its backend folder: anywhere else they would tie the
 # neutral code to one system.
@@ -61,7 +68,8 @@ while IFS=: read -r file line text; do
   echo "$file:$line: ${text#"${text%%[![:space:]]*}"}: system headers belong to platform/posix/" >&2
   status=1
 done < <(grep -rnE "^[[:space:]]*#[[:space:]]*include[[:space:]]*($system_headers)" \
-           platform console report paths datafile screens diskettes harddisk flow \
+           bytes termcodec platform fat12 records console report paths datafile screens diskettes \
+           harddisk flow \
            --include='*.cpp' --include='*.h' || true)
 
 [[ $status -eq 0 ]] && echo "layers: every include follows the allowed edges"

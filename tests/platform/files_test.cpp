@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "platform/dos.h"
-#include "platform/dos_paths.h"
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
+#include "platform/posix/dos_paths.h"
 #include "tests/support/temp_dir.h"
 
 namespace {

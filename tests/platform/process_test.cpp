@@ -8,7 +8,7 @@
 #include <cerrno>
 
 #include "platform/dos.h"
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 #include "tests/support/temp_dir.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "datafile/records.h"
+#include "records/records.h"
 
 namespace testsupport {
 
@@ -42,7 +42,7 @@ void AppendSignature(Bytes& out, const std::string& signature) {
 }  // namespace
 
 Bytes BuildDataFile(const DataFileRecipe& recipe) {
-  datafile::DescriptionHeader header;
+  records::DescriptionHeader header;
   std::memset(&header, 0, sizeof header);
   const bool u = recipe.unterminated_header_texts;
   Put(header.ExeName, recipe.ExeName, u);
@@ -56,7 +56,7 @@ Bytes BuildDataFile(const DataFileRecipe& recipe) {
   header.NbDisks =
       recipe.nb_disks ? *recipe.nb_disks : static_cast<std::uint8_t>(recipe.disks.size());
   header.Flags =
-      static_cast<std::uint8_t>(recipe.extra_flags | (recipe.HDDCopy ? datafile::kFlagHDDCopy : 0));
+      static_cast<std::uint8_t>(recipe.extra_flags | (recipe.HDDCopy ? records::kFlagHDDCopy : 0));
   Put(header.InstallFile, recipe.InstallFile, u);
   Put(header.ReadmeFile, recipe.ReadmeFile, u);
   Put(header.DftDstPath, recipe.DftDstPath, u);
@@ -66,14 +66,14 @@ Bytes BuildDataFile(const DataFileRecipe& recipe) {
   Append(out, &header, sizeof header);
   for (std::size_t i = 0; i < recipe.disks.size(); ++i) {
     const MakerDisk& d = recipe.disks[i];
-    datafile::DiskRecord record;
+    records::DiskRecord record;
     std::memset(&record, 0, sizeof record);
     const bool du = d.unterminated_texts;
     Put(record.FileName, d.FileName, du);
     record.DiskId = d.disk_id ? *d.disk_id
-                              : static_cast<std::uint8_t>(((i + 1) & datafile::kDiskNumberMask) |
-                                                          (d.Bootable ? datafile::kBootable : 0));
-    datafile::SetPayloadSize(
+                              : static_cast<std::uint8_t>(((i + 1) & records::kDiskNumberMask) |
+                                                          (d.Bootable ? records::kBootable : 0));
+    records::SetPayloadSize(
         record, d.payload_size ? *d.payload_size : static_cast<std::uint32_t>(d.payload.size()));
     Put(record.DstSubDir, d.DstSubDir, du);
     Put(record.Label, d.Label, du);
@@ -85,8 +85,8 @@ Bytes BuildDataFile(const DataFileRecipe& recipe) {
   for (const MakerDisk& d : recipe.disks) Append(out, d.payload.data(), d.payload.size());
   AppendSignature(out, recipe.trailer_signature);
   std::uint8_t length[4];
-  datafile::WriteUint32LE(length, recipe.data_length ? *recipe.data_length
-                                                     : static_cast<std::uint32_t>(out.size() + 4));
+  records::WriteUint32LE(length, recipe.data_length ? *recipe.data_length
+                                                    : static_cast<std::uint32_t>(out.size() + 4));
   Append(out, length, 4);
   out.resize(out.size() - std::min(recipe.cut_tail, out.size()));
   return out;

@@ -3,7 +3,7 @@
 
 namespace testsupport {
 
-ScreenShot ScreenShot::Of(const platform::TextScreen& screen) {
+ScreenShot ScreenShot::Of(const termcodec::TextScreen& screen) {
   return ScreenShot{screen.Cells(), screen.CursorShape(), screen.ScreenRow(),
                     screen.ScreenColumn()};
 }
@@ -16,31 +16,31 @@ std::string ScreenShot::Row(int r, int from, int to) const {
 
 std::string ScreenShot::Text() const {
   std::string text;
-  for (int r = 1; r <= platform::kScreenRows; ++r) text += Row(r) + "\n";
+  for (int r = 1; r <= termcodec::kScreenRows; ++r) text += Row(r) + "\n";
   return text;
 }
 
 int ScreenShot::AttributeOf(std::string_view text) const {
-  for (int r = 1; r <= platform::kScreenRows; ++r) {
+  for (int r = 1; r <= termcodec::kScreenRows; ++r) {
     const std::size_t at = Row(r).find(text);
     if (at != std::string::npos) return Attr(r, static_cast<int>(at) + 1);
   }
   return -1;
 }
 
-void RecordingDevice::Present(const platform::TextScreen& screen) {
+void RecordingDevice::Present(const termcodec::TextScreen& screen) {
   HeadlessDevice::Present(screen);
   presented.push_back(ScreenShot::Of(screen));
 }
 
-int RecordingDevice::ReadKey(const platform::TextScreen& screen) {
+int RecordingDevice::ReadKey(const termcodec::TextScreen& screen) {
   key_reads.push_back(ScreenShot::Of(screen));
   const int key = HeadlessDevice::ReadKey(screen);
   if (after_read) after_read(static_cast<int>(key_reads.size()));
   return key;
 }
 
-void RecordingDevice::Suspend(const platform::TextScreen& screen) {
+void RecordingDevice::Suspend(const termcodec::TextScreen& screen) {
   HeadlessDevice::Suspend(screen);
   suspended.push_back(ScreenShot::Of(screen));
 }

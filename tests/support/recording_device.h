@@ -10,23 +10,23 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 #include "platform/screen.h"
 
 namespace testsupport {
 
 // The screen at one moment: characters and attributes, the cursor's shape and place.
 struct ScreenShot {
-  platform::ScreenCells cells{};
+  termcodec::ScreenCells cells{};
   std::uint16_t cursor_shape = 0;
   int row = 0, column = 0;  // the cursor, screen coordinates
 
-  static ScreenShot Of(const platform::TextScreen& screen);
+  static ScreenShot Of(const termcodec::TextScreen& screen);
 
   std::uint8_t Char(int r, int c) const { return cells[Index(r, c)]; }
   std::uint8_t Attr(int r, int c) const { return cells[Index(r, c) + 1]; }
   // The characters of row `r` (1-based) from column `from` to `to`.
-  std::string Row(int r, int from = 1, int to = platform::kScreenColumns) const;
+  std::string Row(int r, int from = 1, int to = termcodec::kScreenColumns) const;
   // Every row, each followed by "\n".
   std::string Text() const;
   bool Shows(std::string_view text) const { return AttributeOf(text) >= 0; }
@@ -34,15 +34,15 @@ struct ScreenShot {
   int AttributeOf(std::string_view text) const;
 
   static std::size_t Index(int r, int c) {
-    return (static_cast<std::size_t>(r - 1) * platform::kScreenColumns + (c - 1)) * 2;
+    return (static_cast<std::size_t>(r - 1) * termcodec::kScreenColumns + (c - 1)) * 2;
   }
 };
 
 class RecordingDevice : public platform::HeadlessDevice {
  public:
-  void Present(const platform::TextScreen& screen) override;
-  int ReadKey(const platform::TextScreen& screen) override;
-  void Suspend(const platform::TextScreen& screen) override;
+  void Present(const termcodec::TextScreen& screen) override;
+  int ReadKey(const termcodec::TextScreen& screen) override;
+  void Suspend(const termcodec::TextScreen& screen) override;
 
   // The key read `read` (from 0), or a blank screen when there were fewer reads.
   ScreenShot AtRead(std::size_t read) const;

@@ -11,14 +11,13 @@
 #include <ostream>
 #include <string_view>
 
+#include "fat12/fat12.h"
 #include "platform/dos.h"
-#include "platform/fat12.h"
+#include "platform/fat12_file.h"
 #include "platform/floppy_slot.h"
 
 namespace format {
 namespace {
-
-namespace fat12 = platform::fat12;
 
 std::string Upper(std::string_view text) {
   std::string upper(text);
@@ -193,7 +192,7 @@ int RunFormat(const FormatCommand& command, std::istream& answers, std::ostream&
     options.serial = MakeSerial();
     std::string error;
     fat12::FormatReport report;
-    if (!fat12::Format(slot, options, report, error)) {
+    if (!platform::FormatFat12(slot, options, report, error)) {
       messages.flush();
       errors << "Format terminated: " << error << "\n";
       return kExitFatal;

@@ -6,16 +6,16 @@
 #include <filesystem>
 #include <vector>
 
-#include "datafile/parse.h"
-#include "datafile/records.h"
+#include "payload/payload_writer.h"
 #include "platform/tool_process.h"
+#include "records/parse.h"
+#include "records/records.h"
 #include "tools/pack/description.h"
 #include "tools/pack/diskette_fit.h"
 #include "tools/pack/install_file_check.h"
 #include "tools/pack/output_path.h"
 #include "tools/pack/parallel_packing.h"
 #include "tools/pack/temp_path.h"
-#include "tools/sfx/payload_writer.h"
 
 namespace pack {
 
@@ -86,10 +86,10 @@ bool CheckRuntime(const std::string& runtime, std::string& error) {
     error = runtime + ": cannot be read: " + std::strerror(errno);
     return false;
   }
-  std::uint8_t tail[datafile::kTrailerSize];
+  std::uint8_t tail[records::kTrailerSize];
   if (std::fseek(in.get(), -static_cast<long>(sizeof tail), SEEK_END) == 0 &&
       std::fread(tail, 1, sizeof tail, in.get()) == sizeof tail &&
-      datafile::IsTrailerSignature(tail)) {
+      records::IsTrailerSignature(tail)) {
     error = runtime + ": already carries a data file; give the plain runtime program";
     return false;
   }
@@ -108,8 +108,8 @@ bool BuildProgram(const BuildOptions& options, std::string& error) {
     const DiskDescription& disk = description.disks[i];
     if (disk.files.empty()) continue;
     any_files = true;
-    if (!CheckDisketteFit(static_cast<int>(i) + 1, disk.files, datafile::Bootable(disk.record),
-                          !datafile::FieldText(disk.record.Label).empty(), error)) {
+    if (!CheckDisketteFit(static_cast<int>(i) + 1, disk.files, records::Bootable(disk.record),
+                          !records::FieldText(disk.record.Label).empty(), error)) {
       error = options.description + ":" + std::to_string(disk.line) + ": " + error;
       return false;
     }
@@ -177,11 +177,11 @@ bool BuildProgram(const BuildOptions& options, std::string& error) {
       error = payloads[i] + ": a payload holds at most 4 GiB";
       return false;
     }
-    datafile::SetPayloadSize(description.disks[i].record, static_cast<std::uint32_t>(size));
+    records::SetPayloadSize(description.disks[i].record, static_cast<std::uint32_t>(size));
     payload_total += size;
   }
   const std::uint64_t data_length =
-      datafile::DataLengthFor(static_cast<int>(payloads.size()), payload_total);
+      records::DataLengthFor(static_cast<int>(payloads.size()), payload_total);
   if (data_length > UINT32_MAX) {
     error = options.output + ": the data file would be over 4 GiB";
     return false;
@@ -192,22 +192,22 @@ bool BuildProgram(const BuildOptions& options, std::string& error) {
   if (!out) return false;
   std::uint64_t copied = 0;
   if (!CopyFileInto(out.get(), options.runtime, copied, output, error)) return false;
-  if (!WriteAll(out.get(), datafile::kSignature, datafile::kSignatureSize, output, error) ||
+  if (!WriteAll(out.get(), records::kSignature, records::kSignatureSize, output, error) ||
       !WriteAll(out.get(), &description.header, sizeof description.header, output, error))
     return false;
   for (const DiskDescription& disk : description.disks)
     if (!WriteAll(out.get(), &disk.record, sizeof disk.record, output, error)) return false;
   for (std::size_t i = 0; i < payloads.size(); ++i) {
     if (!CopyFileInto(out.get(), payloads[i], copied, output, error)) return false;
-    if (copied != datafile::PayloadSize(description.disks[i].record)) {
+    if (copied != records::PayloadSize(description.disks[i].record)) {
       error = payloads[i] + ": changed while it was copied";
       return false;
     }
   }
-  std::uint8_t trailer[datafile::kTrailerSize];
-  std::memcpy(trailer, datafile::kSignature, datafile::kSignatureSize);
-  datafile::WriteUint32LE(trailer + datafile::kSignatureSize,
-                          static_cast<std::uint32_t>(data_length));
+  std::uint8_t trailer[records::kTrailerSize];
+  std::memcpy(trailer, records::kSignature, records::kSignatureSize);
+  records::WriteUint32LE(trailer + records::kSignatureSize,
+                         static_cast<std::uint32_t>(data_length));
   if (!WriteAll(out.get(), trailer, sizeof trailer, output, error)) return false;
   if (std::fflush(out.get()) != 0 || std::ferror(out.get())) {
     error = output.string() + ": write failed: " + std::strerror(errno);

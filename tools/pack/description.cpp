@@ -18,8 +18,8 @@
 #include <toml++/toml.h>
 #pragma pop_macro("NDEBUG")
 
-#include "platform/cp437.h"
-#include "platform/fat12.h"
+#include "fat12/fat12.h"
+#include "termcodec/cp437.h"
 #include "tools/pack/screen_fit.h"
 #include "tools/pack/short_name_rules.h"
 #include "tools/pack/toml_guard.h"
@@ -47,27 +47,27 @@ struct TextKey {
 #Name, sizeof(Record::Name), [](Record & r) -> char* { return r.Name; } \
   }
 
-const TextKey<datafile::DescriptionHeader> kHeaderTexts[] = {
-    DERVANTO_TEXT_KEY(datafile::DescriptionHeader, ExeName),
-    DERVANTO_TEXT_KEY(datafile::DescriptionHeader, Version),
-    DERVANTO_TEXT_KEY(datafile::DescriptionHeader, ProductTitle),
-    DERVANTO_TEXT_KEY(datafile::DescriptionHeader, LongDescription),
-    DERVANTO_TEXT_KEY(datafile::DescriptionHeader, CopyrightLine),
-    DERVANTO_TEXT_KEY(datafile::DescriptionHeader, LabelNote),
-    DERVANTO_TEXT_KEY(datafile::DescriptionHeader, DateCode),
-    DERVANTO_TEXT_KEY(datafile::DescriptionHeader, LangCode),
-    DERVANTO_TEXT_KEY(datafile::DescriptionHeader, InstallFile),
-    DERVANTO_TEXT_KEY(datafile::DescriptionHeader, ReadmeFile),
-    DERVANTO_TEXT_KEY(datafile::DescriptionHeader, DftDstPath),
+const TextKey<records::DescriptionHeader> kHeaderTexts[] = {
+    DERVANTO_TEXT_KEY(records::DescriptionHeader, ExeName),
+    DERVANTO_TEXT_KEY(records::DescriptionHeader, Version),
+    DERVANTO_TEXT_KEY(records::DescriptionHeader, ProductTitle),
+    DERVANTO_TEXT_KEY(records::DescriptionHeader, LongDescription),
+    DERVANTO_TEXT_KEY(records::DescriptionHeader, CopyrightLine),
+    DERVANTO_TEXT_KEY(records::DescriptionHeader, LabelNote),
+    DERVANTO_TEXT_KEY(records::DescriptionHeader, DateCode),
+    DERVANTO_TEXT_KEY(records::DescriptionHeader, LangCode),
+    DERVANTO_TEXT_KEY(records::DescriptionHeader, InstallFile),
+    DERVANTO_TEXT_KEY(records::DescriptionHeader, ReadmeFile),
+    DERVANTO_TEXT_KEY(records::DescriptionHeader, DftDstPath),
 };
 
-const TextKey<datafile::DiskRecord> kDiskTexts[] = {
-    DERVANTO_TEXT_KEY(datafile::DiskRecord, FileName),
-    DERVANTO_TEXT_KEY(datafile::DiskRecord, DstSubDir),
-    DERVANTO_TEXT_KEY(datafile::DiskRecord, Label),
-    DERVANTO_TEXT_KEY(datafile::DiskRecord, Title),
-    DERVANTO_TEXT_KEY(datafile::DiskRecord, SubTitle),
-    DERVANTO_TEXT_KEY(datafile::DiskRecord, DiskRef),
+const TextKey<records::DiskRecord> kDiskTexts[] = {
+    DERVANTO_TEXT_KEY(records::DiskRecord, FileName),
+    DERVANTO_TEXT_KEY(records::DiskRecord, DstSubDir),
+    DERVANTO_TEXT_KEY(records::DiskRecord, Label),
+    DERVANTO_TEXT_KEY(records::DiskRecord, Title),
+    DERVANTO_TEXT_KEY(records::DiskRecord, SubTitle),
+    DERVANTO_TEXT_KEY(records::DiskRecord, DiskRef),
 };
 
 #undef DERVANTO_TEXT_KEY
@@ -198,7 +198,7 @@ bool ReadDisk(const toml::table& table, int number, const fs::path& base, DiskDe
     }
   }
 
-  const std::string_view file_name = datafile::FieldText(disk.record.FileName);
+  const std::string_view file_name = records::FieldText(disk.record.FileName);
   if (const auto* node = table.get("FileName"); !node) {
     return errors.At(disk.line, prefix + "FileName",
                      "missing: the name the payload is written under");
@@ -211,7 +211,7 @@ bool ReadDisk(const toml::table& table, int number, const fs::path& base, DiskDe
                          "\" names a DOS device: the payload could not be written under it; "
                          "choose another name");
   }
-  const std::string_view sub_dir = datafile::FieldText(disk.record.DstSubDir);
+  const std::string_view sub_dir = records::FieldText(disk.record.DstSubDir);
   if (sub_dir == "." || sub_dir == "..") {
     return errors.At(*table.get("DstSubDir"), prefix + "DstSubDir",
                      "\"" + std::string(sub_dir) +
@@ -241,7 +241,7 @@ bool ReadDisk(const toml::table& table, int number, const fs::path& base, DiskDe
     if (!fs::is_regular_file(disk.payload, ec))
       return errors.At(*payload, prefix + "Payload", disk.payload + ": no such file");
   }
-  disk.record.DiskId = static_cast<std::uint8_t>(number | (bootable ? datafile::kBootable : 0));
+  disk.record.DiskId = static_cast<std::uint8_t>(number | (bootable ? records::kBootable : 0));
   return true;
 }
 
@@ -260,9 +260,9 @@ bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
 // the same name (DOS names ignore case) would replace the first one's.
 bool CheckUniqueFileName(const std::vector<DiskDescription>& earlier, const DiskDescription& disk,
                          Errors& errors) {
-  const std::string_view name = datafile::FieldText(disk.record.FileName);
+  const std::string_view name = records::FieldText(disk.record.FileName);
   for (std::size_t i = 0; i < earlier.size(); ++i) {
-    if (!SameNameIgnoringCase(name, datafile::FieldText(earlier[i].record.FileName))) continue;
+    if (!SameNameIgnoringCase(name, records::FieldText(earlier[i].record.FileName))) continue;
     return errors.At(
         disk.LineOf("FileName"), "Disk " + std::to_string(earlier.size() + 1) + " FileName",
         "\"" + std::string(name) + "\" is also the FileName of disk " + std::to_string(i + 1) +
@@ -276,7 +276,7 @@ bool CheckUniqueFileName(const std::vector<DiskDescription>& earlier, const Disk
 // The default path is copied into the 56-character path field of the hard disk copy,
 // whose checks take its first character as the drive letter and refuse A: and B:.
 bool CheckDefaultPath(const Description& description, Errors& errors) {
-  const std::string_view path = datafile::FieldText(description.header.DftDstPath);
+  const std::string_view path = records::FieldText(description.header.DftDstPath);
   if (path.empty()) return true;
   const int line = description.LineOf("DftDstPath");
   if (path.size() > kPathFieldLength) {
@@ -367,7 +367,7 @@ bool ToCodePage(std::string_view utf8, std::string& bytes, std::string& reason) 
       bytes.push_back(static_cast<char>(cp));
       continue;
     }
-    const auto byte = platform::Cp437FromCodePoint(cp);
+    const auto byte = termcodec::Cp437FromCodePoint(cp);
     if (!byte || *byte < 0x20) {
       char code[16];
       std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(cp));
@@ -425,7 +425,7 @@ bool ParseDescription(std::string_view document, const std::string& path, Descri
   const toml::table& table = parsed.table();
   const fs::path base = fs::path(path).parent_path();
 
-  out.header.Flags = datafile::kFlagUnused0;
+  out.header.Flags = records::kFlagUnused0;
   for (auto&& [key, node] : table) {
     const std::string name = UnshieldText(key.str());
     out.key_lines[name] = static_cast<int>(node.source().begin.line);
@@ -434,7 +434,7 @@ bool ParseDescription(std::string_view document, const std::string& path, Descri
     } else if (name == "HDDCopy") {
       bool hdd = false;
       if (!ReadBool(node, name, hdd, errors)) return false;
-      if (hdd) out.header.Flags |= datafile::kFlagHDDCopy;
+      if (hdd) out.header.Flags |= records::kFlagHDDCopy;
     } else if (name == "Disk") {
       const auto* disks = node.as_array();
       if (!disks || !disks->is_array_of_tables())
@@ -443,10 +443,10 @@ bool ParseDescription(std::string_view document, const std::string& path, Descri
       int number = 0;
       for (const toml::node& element : *disks) {
         ++number;
-        if (number > datafile::kMaxDisks) {
+        if (number > records::kMaxDisks) {
           return errors.At(element, "Disk",
                            "disk " + std::to_string(number) + ": at most " +
-                               std::to_string(datafile::kMaxDisks) + " disks fit the data file");
+                               std::to_string(records::kMaxDisks) + " disks fit the data file");
         }
         DiskDescription disk;
         if (!ReadDisk(*element.as_table(), number, base, disk, errors)) return false;
@@ -462,7 +462,7 @@ bool ParseDescription(std::string_view document, const std::string& path, Descri
   out.header.NbDisks = static_cast<std::uint8_t>(out.disks.size());
   if (!CheckDefaultPath(out, errors)) return false;
   const std::string_view first_sub_dir =
-      out.disks.empty() ? std::string_view() : datafile::FieldText(out.disks[0].record.DstSubDir);
+      out.disks.empty() ? std::string_view() : records::FieldText(out.disks[0].record.DstSubDir);
   if (const auto problem = CheckScreenFit(out.header, first_sub_dir))
     return errors.At(out.LineOf(problem->key), problem->key, problem->reason);
   return true;

@@ -7,12 +7,12 @@
 #include <string_view>
 #include <vector>
 
-#include "datafile/records.h"
+#include "records/records.h"
 
 namespace pack {
 
 struct DiskDescription {
-  datafile::DiskRecord record{};         // texts, DiskId; PayloadSize is filled in by the builder
+  records::DiskRecord record{};          // texts, DiskId; PayloadSize is filled in by the builder
   std::string files;                     // a directory to pack (absolute), or
   std::string payload;                   // a ready-made extractor program (absolute)
   int line = 0;                          // where its [[Disk]] table starts
@@ -22,7 +22,7 @@ struct DiskDescription {
 
 struct Description {
   std::string path;  // the description file, as given
-  datafile::DescriptionHeader header{};
+  records::DescriptionHeader header{};
   std::vector<DiskDescription> disks;
   std::map<std::string, int> key_lines;      // the line of each header key given
   int LineOf(const std::string& key) const;  // that line, or 1

@@ -6,8 +6,8 @@
 #include <set>
 #include <string_view>
 
-#include "platform/ascii.h"
-#include "platform/fat12.h"
+#include "bytes/ascii.h"
+#include "fat12/fat12.h"
 #include "tools/pack/short_name_rules.h"
 
 namespace pack {
@@ -49,7 +49,7 @@ bool Walk(const fs::path& root, const fs::path& dir, std::uint64_t& clusters,
       error = shown + ": not a valid 8.3 file name: " + rule;
       return false;
     }
-    if (!names.insert(platform::AsciiUpper(name)).second) {
+    if (!names.insert(bytes::AsciiUpper(name)).second) {
       error = shown + ": another name in the same folder is the same on a diskette";
       return false;
     }

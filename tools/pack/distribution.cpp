@@ -6,13 +6,13 @@
 #include <fstream>
 #include <iterator>
 
-#include "datafile/parse.h"
-#include "platform/fat12.h"
+#include "fat12/fat12.h"
+#include "payload/payload_format.h"
+#include "payload/payload_listing.h"
+#include "payload/payload_trailer.h"
+#include "records/parse.h"
 #include "tools/pack/description.h"
 #include "tools/pack/temp_path.h"
-#include "tools/sfx/payload_format.h"
-#include "tools/sfx/payload_listing.h"
-#include "tools/sfx/payload_trailer.h"
 
 namespace pack {
 
@@ -22,7 +22,7 @@ namespace {
 
 template <std::size_t N>
 bool Terminated(const char (&field)[N]) {
-  return datafile::FieldText(field).size() < N;
+  return records::FieldText(field).size() < N;
 }
 
 template <std::size_t N>
@@ -33,7 +33,7 @@ void CheckTerminated(const char* name, const char (&field)[N], const std::string
                        "-byte field");
 }
 
-void CheckHeader(const datafile::DescriptionHeader& h, std::vector<std::string>& problems) {
+void CheckHeader(const records::DescriptionHeader& h, std::vector<std::string>& problems) {
   CheckTerminated("ExeName", h.ExeName, "", problems);
   CheckTerminated("Version", h.Version, "", problems);
   CheckTerminated("ProductTitle", h.ProductTitle, "", problems);
@@ -45,13 +45,13 @@ void CheckHeader(const datafile::DescriptionHeader& h, std::vector<std::string>&
   CheckTerminated("InstallFile", h.InstallFile, "", problems);
   CheckTerminated("ReadmeFile", h.ReadmeFile, "", problems);
   CheckTerminated("DftDstPath", h.DftDstPath, "", problems);
-  if (h.NbDisks > datafile::kMaxDisks)
+  if (h.NbDisks > records::kMaxDisks)
     problems.push_back("NbDisks is " + std::to_string(h.NbDisks) + ", at most " +
-                       std::to_string(datafile::kMaxDisks));
+                       std::to_string(records::kMaxDisks));
 }
 
 void CheckRecord(const DiskView& disk, std::vector<std::string>& problems) {
-  const datafile::DiskRecord& r = disk.record;
+  const records::DiskRecord& r = disk.record;
   const std::string where = "disk " + std::to_string(disk.number) + " ";
   CheckTerminated("FileName", r.FileName, where, problems);
   CheckTerminated("DstSubDir", r.DstSubDir, where, problems);
@@ -59,20 +59,19 @@ void CheckRecord(const DiskView& disk, std::vector<std::string>& problems) {
   CheckTerminated("Title", r.Title, where, problems);
   CheckTerminated("SubTitle", r.SubTitle, where, problems);
   CheckTerminated("DiskRef", r.DiskRef, where, problems);
-  if (datafile::DiskNumber(r) != disk.number)
-    problems.push_back(where + "DiskId: disk number " + std::to_string(datafile::DiskNumber(r)) +
+  if (records::DiskNumber(r) != disk.number)
+    problems.push_back(where + "DiskId: disk number " + std::to_string(records::DiskNumber(r)) +
                        " out of order; the program stops here");
-  if (!platform::fat12::IsValidShortName(datafile::FieldText(r.FileName)))
+  if (!fat12::IsValidShortName(records::FieldText(r.FileName)))
     problems.push_back(where + "FileName: not a valid 8.3 file name");
-  if (std::string reason;
-      Terminated(r.Label) && !IsValidLabel(datafile::FieldText(r.Label), reason))
+  if (std::string reason; Terminated(r.Label) && !IsValidLabel(records::FieldText(r.Label), reason))
     problems.push_back(where + "Label: " + reason);
 }
 
 bool IsPacked(std::span<const std::uint8_t> payload) {
-  return payload.size() >= sfx::kTrailerSize &&
-         std::memcmp(payload.data() + payload.size() - sfx::kTrailerSize, sfx::kTrailerMagic,
-                     sizeof sfx::kTrailerMagic) == 0;
+  return payload.size() >= payload::kTrailerSize &&
+         std::memcmp(payload.data() + payload.size() - payload::kTrailerSize,
+                     payload::kTrailerMagic, sizeof payload::kTrailerMagic) == 0;
 }
 
 // Checks the archive of a packed payload (its CRC-32, then every entry) from a copy in
@@ -86,14 +85,15 @@ void CheckArchive(Distribution& d, DiskView& disk, const std::string& scratch,
     return;
   }
   const std::string name = PayloadName(d, disk);
-  sfx::Trailer trailer;
-  int status = sfx::LocateArchive(path, name, trailer, error);
+  payload::Trailer trailer;
+  int status = payload::LocateArchive(path, name, trailer, error);
   disk.archive_crc32 = trailer.archive_crc32;
-  std::unique_ptr<sfx::ArchiveSource> source;
-  if (status == sfx::kExitOk) source = sfx::ArchiveSource::Open(path, name, trailer, status, error);
-  if (source) status = sfx::ReadEntries(*source, name, disk.entries, error);
+  std::unique_ptr<payload::ArchiveSource> source;
+  if (status == payload::kExitOk)
+    source = payload::ArchiveSource::Open(path, name, trailer, status, error);
+  if (source) status = payload::ReadEntries(*source, name, disk.entries, error);
   fs::remove(path);
-  if (status != sfx::kExitOk) {
+  if (status != payload::kExitOk) {
     problems.push_back(where + "damaged payload: " + error);
     ++d.archive_problems;
     return;
@@ -129,11 +129,10 @@ std::string PayloadName(const Distribution& distribution, const DiskView& disk) 
 
 bool WritePayloadFile(const Distribution& distribution, const DiskView& disk,
                       const std::string& directory, std::string& path, std::string& error) {
-  const std::string_view file_name = datafile::FieldText(disk.record.FileName);
-  const std::string name =
-      Terminated(disk.record.FileName) && platform::fat12::IsValidShortName(file_name)
-          ? std::string(file_name)
-          : "DISK" + std::to_string(disk.number) + ".EXE";
+  const std::string_view file_name = records::FieldText(disk.record.FileName);
+  const std::string name = Terminated(disk.record.FileName) && fat12::IsValidShortName(file_name)
+                               ? std::string(file_name)
+                               : "DISK" + std::to_string(disk.number) + ".EXE";
   path = directory + "/" + name;
   const auto payload = distribution.Payload(disk);
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -171,12 +170,12 @@ bool LoadDistribution(const std::string& file, Distribution& out, std::string& e
     error = file + ": cannot be read";
     return false;
   }
-  const datafile::ParsedDataFile parsed = datafile::ParseDataFile(out.bytes);
+  const records::ParsedDataFile parsed = records::ParseDataFile(out.bytes);
   switch (parsed.failure) {
-    case datafile::kInvalidSignature:
+    case records::kInvalidSignature:
       error = file + ": no data file: the last 8 bytes are not an \"EX01\" trailer";
       return false;
-    case datafile::kCrossMatch:
+    case records::kCrossMatch:
       error =
           file + ": the data file is not valid: DataLength " + std::to_string(parsed.data_length) +
           " does not lead to the leading signature or is too small for the header and its records";
@@ -187,23 +186,23 @@ bool LoadDistribution(const std::string& file, Distribution& out, std::string& e
   out.start = static_cast<std::uint64_t>(parsed.start);
   out.data_length = parsed.data_length;
   // The fields as stored, before the reader forces terminators into them.
-  std::memcpy(&out.header, &out.bytes[out.start + datafile::kSignatureSize], sizeof out.header);
+  std::memcpy(&out.header, &out.bytes[out.start + records::kSignatureSize], sizeof out.header);
   CheckHeader(out.header, out.problems);
 
   const int shown = std::min<int>(out.header.NbDisks, static_cast<int>(parsed.records.size()));
   std::uint64_t payload_at =
-      datafile::kFirstRecordOffset + datafile::kDiskRecordSize * std::uint64_t{out.header.NbDisks};
-  const std::uint64_t trailer_at = out.bytes.size() - datafile::kTrailerSize - out.start;
+      records::kFirstRecordOffset + records::kDiskRecordSize * std::uint64_t{out.header.NbDisks};
+  const std::uint64_t trailer_at = out.bytes.size() - records::kTrailerSize - out.start;
   std::uint64_t payload_total = 0;
   TempPath scratch;
   std::string scratch_error;
   for (int k = 1; k <= shown; ++k) {
     DiskView disk;
     disk.number = k;
-    disk.record_offset = datafile::kFirstRecordOffset + datafile::kDiskRecordSize * (k - 1);
+    disk.record_offset = records::kFirstRecordOffset + records::kDiskRecordSize * (k - 1);
     std::memcpy(&disk.record, &out.bytes[out.start + disk.record_offset], sizeof disk.record);
     disk.payload_offset = payload_at;
-    disk.payload_size = datafile::PayloadSize(disk.record);
+    disk.payload_size = records::PayloadSize(disk.record);
     CheckRecord(disk, out.problems);
     if (payload_at + disk.payload_size > trailer_at) {
       out.problems.push_back("disk " + std::to_string(k) +
@@ -227,7 +226,7 @@ bool LoadDistribution(const std::string& file, Distribution& out, std::string& e
     out.disks.push_back(std::move(disk));
   }
   if (shown == out.header.NbDisks) {
-    const std::uint64_t expected = datafile::DataLengthFor(out.header.NbDisks, payload_total);
+    const std::uint64_t expected = records::DataLengthFor(out.header.NbDisks, payload_total);
     if (expected != out.data_length)
       out.problems.push_back("DataLength is " + std::to_string(out.data_length) +
                              ", the records and payloads make " + std::to_string(expected));

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "datafile/records.h"
-#include "tools/sfx/payload_writer.h"
+#include "payload/payload_writer.h"
+#include "records/records.h"
 
 namespace pack {
 
@@ -22,14 +22,14 @@ enum class PayloadKind {
 
 struct DiskView {
   int number = 0;                    // position, from 1
-  datafile::DiskRecord record{};     // as stored, terminators or not
+  records::DiskRecord record{};      // as stored, terminators or not
   std::uint64_t record_offset = 0;   // from the start of the data file
   std::uint64_t payload_offset = 0;  // from the start of the data file
   std::uint32_t payload_size = 0;
   PayloadKind kind = PayloadKind::kOutside;
   std::uint32_t archive_crc32 = 0;  // kPacked: the CRC-32 the trailer gives
   bool archive_sound = false;       // kPacked: CRC matched and every entry read
-  std::vector<sfx::PackedEntry> entries;
+  std::vector<payload::PackedEntry> entries;
 };
 
 struct Distribution {
@@ -37,10 +37,10 @@ struct Distribution {
   std::vector<std::uint8_t> bytes;  // the whole program file
   std::uint64_t start = 0;          // where the data file starts
   std::uint32_t data_length = 0;
-  datafile::DescriptionHeader header{};  // as stored
-  std::vector<DiskView> disks;           // the records that the file holds, at most NbDisks
-  std::vector<std::string> problems;     // "disk 1 FileName: ..." and the like
-  int archive_problems = 0;              // of them, damaged payload archives
+  records::DescriptionHeader header{};  // as stored
+  std::vector<DiskView> disks;          // the records that the file holds, at most NbDisks
+  std::vector<std::string> problems;    // "disk 1 FileName: ..." and the like
+  int archive_problems = 0;             // of them, damaged payload archives
 
   // Problems other than damaged archives: the file is not what the builder makes.
   bool Structural() const { return static_cast<int>(problems.size()) > archive_problems; }

@@ -5,8 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "datafile/records.h"
-#include "platform/cp437.h"
+#include "records/records.h"
+#include "termcodec/cp437.h"
 #include "tools/pack/distribution.h"
 
 namespace pack {
@@ -17,12 +17,12 @@ namespace {
 template <std::size_t N>
 std::string Utf8(const char (&field)[N]) {
   std::string out;
-  for (char ch : datafile::FieldText(field)) {
+  for (char ch : records::FieldText(field)) {
     const auto c = static_cast<unsigned char>(ch);
     if (c < 0x80)
       out += ch;
     else
-      out += platform::Cp437Glyph(c);
+      out += termcodec::Cp437Glyph(c);
   }
   return out;
 }
@@ -72,7 +72,7 @@ class Lines {
   std::ostream& out_;
 };
 
-void ShowHeader(const datafile::DescriptionHeader& h, Lines& r) {
+void ShowHeader(const records::DescriptionHeader& h, Lines& r) {
   r.Line("Header");
   r.Value("ExeName", Quoted(h.ExeName));
   r.Value("Version", Quoted(h.Version));
@@ -83,7 +83,7 @@ void ShowHeader(const datafile::DescriptionHeader& h, Lines& r) {
   r.Value("DateCode", Quoted(h.DateCode));
   r.Value("LangCode", Quoted(h.LangCode));
   r.Value("NbDisks", std::to_string(h.NbDisks));
-  r.Value("Flags", Hex(h.Flags) + (datafile::HDDCopy(h) ? " (HDDCopy)" : ""));
+  r.Value("Flags", Hex(h.Flags) + (records::HDDCopy(h) ? " (HDDCopy)" : ""));
   r.Value("InstallFile", Quoted(h.InstallFile));
   r.Value("ReadmeFile", Quoted(h.ReadmeFile));
   r.Value("DftDstPath", Quoted(h.DftDstPath));
@@ -118,7 +118,7 @@ void Put(nlohmann::ordered_json& object, const char* name, const char (&field)[N
   object[name] = Utf8(field);
 }
 
-nlohmann::ordered_json HeaderJson(const datafile::DescriptionHeader& h) {
+nlohmann::ordered_json HeaderJson(const records::DescriptionHeader& h) {
   nlohmann::ordered_json j;
   Put(j, "ExeName", h.ExeName);
   Put(j, "Version", h.Version);
@@ -130,7 +130,7 @@ nlohmann::ordered_json HeaderJson(const datafile::DescriptionHeader& h) {
   Put(j, "LangCode", h.LangCode);
   j["NbDisks"] = h.NbDisks;
   j["Flags"] = h.Flags;
-  j["HDDCopy"] = datafile::HDDCopy(h);
+  j["HDDCopy"] = records::HDDCopy(h);
   Put(j, "InstallFile", h.InstallFile);
   Put(j, "ReadmeFile", h.ReadmeFile);
   Put(j, "DftDstPath", h.DftDstPath);
@@ -138,13 +138,13 @@ nlohmann::ordered_json HeaderJson(const datafile::DescriptionHeader& h) {
 }
 
 nlohmann::ordered_json DiskJson(const DiskView& disk) {
-  const datafile::DiskRecord& r = disk.record;
+  const records::DiskRecord& r = disk.record;
   nlohmann::ordered_json j;
   j["number"] = disk.number;
   j["record_offset"] = disk.record_offset;
   Put(j, "FileName", r.FileName);
   j["DiskId"] = r.DiskId;
-  j["Bootable"] = datafile::Bootable(r);
+  j["Bootable"] = records::Bootable(r);
   j["PayloadSize"] = disk.payload_size;
   j["payload_offset"] = disk.payload_offset;
   Put(j, "DstSubDir", r.DstSubDir);
@@ -186,13 +186,12 @@ int Inspect(const std::string& file, std::ostream& out, std::ostream& err) {
          std::to_string(d.start) + ", DataLength " + std::to_string(d.data_length));
   ShowHeader(d.header, r);
   for (const DiskView& disk : d.disks) {
-    const datafile::DiskRecord& record = disk.record;
+    const records::DiskRecord& record = disk.record;
     r.Line("Disk " + std::to_string(disk.number) + " (record at offset " + Hex(disk.record_offset) +
            ")");
     r.Value("FileName", Quoted(record.FileName));
-    r.Value("DiskId", Hex(record.DiskId) + " (disk " +
-                          std::to_string(datafile::DiskNumber(record)) +
-                          (datafile::Bootable(record) ? ", Bootable)" : ")"));
+    r.Value("DiskId", Hex(record.DiskId) + " (disk " + std::to_string(records::DiskNumber(record)) +
+                          (records::Bootable(record) ? ", Bootable)" : ")"));
     r.Value("PayloadSize", std::to_string(disk.payload_size) + " (at data file offset " +
                                std::to_string(disk.payload_offset) + ")");
     r.Value("DstSubDir", Quoted(record.DstSubDir));

@@ -1,7 +1,7 @@
 #include <filesystem>
 
-#include "datafile/records.h"
 #include "platform/tool_process.h"
+#include "records/records.h"
 #include "tools/pack/distribution.h"
 #include "tools/pack/output_path.h"
 #include "tools/pack/payload_run.h"
@@ -56,7 +56,7 @@ int Extract(const ExtractOptions& options, std::ostream& err) {
   for (const DiskView& disk : d.disks) {
     if (options.disk != 0 && disk.number != options.disk) continue;
     if (platform::TerminationSignal() != 0) return 128 + platform::TerminationSignal();
-    const std::string sub = LastComponent(datafile::FieldText(disk.record.DstSubDir));
+    const std::string sub = LastComponent(records::FieldText(disk.record.DstSubDir));
     const std::string shown =
         sub.empty() ? options.output : (fs::path(options.output) / sub).string();
     err << "quenby-pack: disk " << disk.number << "/" << total << ": extracting into " << shown

@@ -1,14 +1,14 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "datafile/records.h"
+#include "payload/payload_format.h"
 #include "platform/tool_process.h"
+#include "records/records.h"
 #include "tools/pack/distribution.h"
 #include "tools/pack/output_path.h"
 #include "tools/pack/payload_run.h"
 #include "tools/pack/temp_path.h"
 #include "tools/pack/unattended.h"
-#include "tools/sfx/payload_format.h"
 
 namespace pack {
 
@@ -33,7 +33,7 @@ bool SystemFilesFor(const Distribution& d, const ImagesOptions& options, std::st
                     std::string& error) {
   const DiskView* bootable = nullptr;
   for (const DiskView& disk : d.disks)
-    if (!bootable && datafile::Bootable(disk.record)) bootable = &disk;
+    if (!bootable && records::Bootable(disk.record)) bootable = &disk;
   if (!bootable) return true;
   directory = options.system_files;
   if (directory.empty()) {
@@ -92,8 +92,8 @@ int MakeImages(const ImagesOptions& options, std::ostream& err) {
   for (const DiskView& disk : d.disks) {
     if (platform::TerminationSignal() != 0) return 128 + platform::TerminationSignal();
     const fs::path image = fs::path(options.output) / ImageName(disk.number);
-    const std::string label(datafile::FieldText(disk.record.Label));
-    const bool bootable = datafile::Bootable(disk.record);
+    const std::string label(records::FieldText(disk.record.Label));
+    const bool bootable = records::Bootable(disk.record);
     err << "quenby-pack: disk " << disk.number << "/" << total << ": " << image.string()
         << " (label \"" << label << "\"" << (bootable ? ", bootable" : "") << ")" << std::endl;
 
@@ -125,7 +125,7 @@ int MakeImages(const ImagesOptions& options, std::ostream& err) {
     message = Renamed(message, slot, image.string());
     if (platform::TerminationSignal() != 0)
       return fail("interrupted", 128 + platform::TerminationSignal());
-    if (status == sfx::kExitFull)
+    if (status == payload::kExitFull)
       return fail(PayloadName(d, disk) + ": does not fit a 1.44 Mb diskette: " + message, status);
     if (status != 0) {
       return fail(PayloadName(d, disk) + ": extraction failed" +

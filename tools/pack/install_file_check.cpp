@@ -3,9 +3,9 @@
 #include <filesystem>
 #include <vector>
 
+#include "bytes/ascii.h"
 #include "paths/path_utils.h"
-#include "platform/ascii.h"
-#include "tools/sfx/payload_writer.h"
+#include "payload/payload_writer.h"
 
 namespace pack {
 namespace {
@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 bool SameIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    if (platform::AsciiUpper(a[i]) != platform::AsciiUpper(b[i])) return false;
+    if (bytes::AsciiUpper(a[i]) != bytes::AsciiUpper(b[i])) return false;
   }
   return true;
 }
@@ -38,10 +38,10 @@ Found LookIn(const DiskDescription& disk, const std::string& name) {
     }
     return Found::kNo;
   }
-  std::vector<sfx::PackedEntry> entries;
+  std::vector<payload::PackedEntry> entries;
   std::string ignored;
-  if (!sfx::ListPayload(disk.payload, entries, ignored)) return Found::kUnknown;
-  for (const sfx::PackedEntry& entry : entries) {
+  if (!payload::ListPayload(disk.payload, entries, ignored)) return Found::kUnknown;
+  for (const payload::PackedEntry& entry : entries) {
     std::string_view path = entry.path;
     if (path.starts_with("./")) path.remove_prefix(2);
     while (path.ends_with('/')) path.remove_suffix(1);
@@ -54,7 +54,7 @@ Found LookIn(const DiskDescription& disk, const std::string& name) {
 }  // namespace
 
 bool CheckInstallFile(const Description& description, std::string& error) {
-  const std::string install(datafile::FieldText(description.header.InstallFile));
+  const std::string install(records::FieldText(description.header.InstallFile));
   if (install.empty() || description.disks.empty()) return true;
   const std::string prefix = description.path + ":" +
                              std::to_string(description.LineOf("InstallFile")) + ": InstallFile: ";
@@ -66,11 +66,11 @@ bool CheckInstallFile(const Description& description, std::string& error) {
   }
   const std::string where =
       name != install ? " (only the last component of \"" + install + "\" is used)" : "";
-  const std::string_view sub_dir = datafile::FieldText(description.disks[0].record.DstSubDir);
+  const std::string_view sub_dir = records::FieldText(description.disks[0].record.DstSubDir);
   std::string looked;
   for (std::size_t i = 0; i < description.disks.size(); ++i) {
     const DiskDescription& disk = description.disks[i];
-    if (!SameIgnoringCase(datafile::FieldText(disk.record.DstSubDir), sub_dir)) continue;
+    if (!SameIgnoringCase(records::FieldText(disk.record.DstSubDir), sub_dir)) continue;
     looked += (looked.empty() ? "" : ", ") + std::to_string(i + 1);
     switch (LookIn(disk, name)) {
       case Found::kFile:

@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "tools/sfx/payload_writer.h"
+#include "payload/payload_writer.h"
 
 namespace pack {
 
@@ -28,7 +28,7 @@ bool PackAll(const std::string& stub, std::span<const PackJob> jobs, int workers
       if (stop.load()) return;
       const std::size_t i = next.fetch_add(1);
       if (i >= jobs.size()) return;
-      if (!sfx::WritePayload(stub, jobs[i].files, jobs[i].payload, reasons[i])) {
+      if (!payload::WritePayload(stub, jobs[i].files, jobs[i].payload, reasons[i])) {
         failed[i] = 1;
         stop.store(true);
       }

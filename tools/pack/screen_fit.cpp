@@ -24,7 +24,7 @@ std::string Compose(const char* format, ...) {
 }
 
 bool InsideFrame(int left, int right) {
-  return left > quenby::kFrameLeft && right < quenby::kFrameRight;
+  return left > screens::kFrameLeft && right < screens::kFrameRight;
 }
 
 // A message window (or dialog, which is sized the same way) of this title and text.
@@ -54,13 +54,13 @@ std::optional<ScreenFitProblem> Check(std::string_view key, std::string_view tex
 
 template <std::size_t N>
 std::string Text(const char (&field)[N]) {
-  return std::string(datafile::FieldText(field));
+  return std::string(records::FieldText(field));
 }
 std::string Str(std::string_view s) { return std::string(s); }
 
 }  // namespace
 
-std::optional<ScreenFitProblem> CheckScreenFit(const datafile::DescriptionHeader& header,
+std::optional<ScreenFitProblem> CheckScreenFit(const records::DescriptionHeader& header,
                                                std::string_view first_sub_dir) {
   const std::string description = Text(header.LongDescription);
   const std::string version = Text(header.Version);
@@ -74,11 +74,11 @@ std::optional<ScreenFitProblem> CheckScreenFit(const datafile::DescriptionHeader
   // the box.
   auto box_fits = [&](std::string_view d, std::string_view v, std::string_view n) {
     const std::string text =
-        Compose(quenby::kDataSetBoxText, Str(d).c_str(), Str(v).c_str(), "", language.c_str());
+        Compose(screens::kDataSetBoxText, Str(d).c_str(), Str(v).c_str(), "", language.c_str());
     const console::MessageMeasure m = console::MeasureMessage("", text);
     if (!InsideFrame(m.left, m.right)) return false;
     const int width =
-        static_cast<int>(Compose(quenby::kDataSetBoxTitle, Str(n).c_str(), disks).size());
+        static_cast<int>(Compose(screens::kDataSetBoxTitle, Str(n).c_str(), disks).size());
     const int first = console::CenteredColumn(width);
     return first > m.left && first + width - 1 < m.right;
   };
@@ -98,24 +98,24 @@ std::optional<ScreenFitProblem> CheckScreenFit(const datafile::DescriptionHeader
     return p;
 
   if (auto p = Check("ExeName", exe_name, "the notice screen's text", [&](std::string_view n) {
-        return WindowFits("", Compose(quenby::kNoticeText, Str(n).c_str(), Str(n).c_str()));
+        return WindowFits("", Compose(screens::kNoticeText, Str(n).c_str(), Str(n).c_str()));
       }))
     return p;
 
   if (readme.empty()) return std::nullopt;
   if (auto p = Check("ReadmeFile", readme, "the message that points to it on disk #1",
                      [&](std::string_view r) {
-                       return WindowFits(quenby::kProgramTitle,
-                                         Compose(quenby::kReadmeOnDisk, Str(r).c_str()));
+                       return WindowFits(screens::kProgramTitle,
+                                         Compose(screens::kReadmeOnDisk, Str(r).c_str()));
                      }))
     return p;
-  if ((header.Flags & datafile::kFlagHDDCopy) == 0) return std::nullopt;
+  if ((header.Flags & records::kFlagHDDCopy) == 0) return std::nullopt;
   const std::string where =
       sub_dir.empty() ? std::string("the destination") : "disk 1's DstSubDir \"" + sub_dir + "\"";
   return Check(
       "ReadmeFile", readme, "the message that points to it in " + where, [&](std::string_view r) {
-        return WindowFits(quenby::kProgramTitle,
-                          Compose(quenby::kReadmeInDirectory, Str(r).c_str(), sub_dir.c_str()));
+        return WindowFits(screens::kProgramTitle,
+                          Compose(screens::kReadmeInDirectory, Str(r).c_str(), sub_dir.c_str()));
       });
 }
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "datafile/records.h"
+#include "records/records.h"
 
 namespace pack {
 
@@ -20,7 +20,7 @@ struct ScreenFitProblem {
 
 // The first text of `header` that breaks a screen; `first_sub_dir` is disk 1's DstSubDir
 // (shown by the closing message of a hard disk copy).
-std::optional<ScreenFitProblem> CheckScreenFit(const datafile::DescriptionHeader& header,
+std::optional<ScreenFitProblem> CheckScreenFit(const records::DescriptionHeader& header,
                                                std::string_view first_sub_dir);
 
 }  // namespace pack

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "platform/fat12.h"
+#include "fat12/fat12.h"
 
 namespace pack {
 
@@ -33,7 +33,7 @@ std::string PartRule(std::string_view part, const char* what, std::size_t limit)
 }  // namespace
 
 std::string ShortNameRuleBroken(std::string_view name) {
-  if (platform::fat12::IsValidShortName(name)) return {};
+  if (fat12::IsValidShortName(name)) return {};
   if (name.empty()) return "the name is empty";
   const std::size_t dot = name.find('.');
   std::string rule = PartRule(name.substr(0, dot), "the name before the dot", 8);

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "platform/utf8.h"
+#include "bytes/utf8.h"
 
 namespace pack {
 
@@ -156,7 +156,7 @@ bool ShieldForToml(std::string_view document, std::string& shielded, int& line,
       reason = "the private-use characters from U+F0000 to U+FFFFF cannot be read";
       return false;
     }
-    platform::AppendUtf8(shielded, c < 0x10000 ? kShieldBase + c : c);
+    bytes::AppendUtf8(shielded, c < 0x10000 ? kShieldBase + c : c);
     i += length;
   }
   return true;
@@ -173,7 +173,7 @@ std::string UnshieldText(std::string_view text) {
       out += text[i++];
       continue;
     }
-    platform::AppendUtf8(out, c >= kShieldBase && c < kShieldEnd ? c - kShieldBase : c);
+    bytes::AppendUtf8(out, c >= kShieldBase && c < kShieldEnd ? c - kShieldBase : c);
     i += length;
   }
   return out;

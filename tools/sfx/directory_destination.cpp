@@ -19,7 +19,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "tools/sfx/entry_checks.h"
+#include "payload/entry_checks.h"
 #include "tools/sfx/interruption.h"
 
 namespace sfx {
@@ -53,7 +53,7 @@ bool PlanEntry(struct archive_entry* entry, bool restore_directories, Target& ta
   const char* raw = archive_entry_pathname_utf8(entry);
   if (raw == nullptr) raw = archive_entry_pathname(entry);
   std::vector<std::string_view> parts;
-  if (!CheckEntry(entry, raw, "/", nullptr, parts, reason)) return false;
+  if (!payload::CheckEntry(entry, raw, "/", nullptr, parts, reason)) return false;
   target = Target{};
   target.directory = archive_entry_filetype(entry) == AE_IFDIR;
   if (parts.empty()) return true;  // "./": the destination itself
@@ -81,7 +81,8 @@ std::string Leaf(std::string_view name) {
 
 class DirectoryExtractor {
  public:
-  DirectoryExtractor(ArchiveSource& source, std::string directory, const ExtractSettings& settings)
+  DirectoryExtractor(payload::ArchiveSource& source, std::string directory,
+                     const ExtractSettings& settings)
       : source_(source), directory_(std::move(directory)), settings_(settings) {}
   ~DirectoryExtractor();
 
@@ -95,7 +96,9 @@ class DirectoryExtractor {
     struct timespec modified;
   };
 
-  std::string Shown(std::string_view name) const { return directory_ + "/" + EscapedName(name); }
+  std::string Shown(std::string_view name) const {
+    return directory_ + "/" + payload::EscapedName(name);
+  }
   // The descriptor of the directory `name` (relative, "" for the destination), made when
   // missing; -1 with the status in `status` and the reason in `error`.
   int OpenDirectory(std::string_view name, int& status, std::string& error);
@@ -110,7 +113,7 @@ class DirectoryExtractor {
                     std::string& error) const;
   void CloseDirectories();
 
-  ArchiveSource& source_;
+  payload::ArchiveSource& source_;
   std::string directory_;
   ExtractSettings settings_;
   int root_ = -1;
@@ -132,10 +135,10 @@ int DirectoryExtractor::SystemFailure(const std::string& name, const char* doing
                                       std::string& error) const {
   if (IsFullError(error_number)) {
     error = Shown(name) + ": the destination is full (" + std::strerror(error_number) + ")";
-    return kExitFull;
+    return payload::kExitFull;
   }
   error = Shown(name) + ": cannot " + doing + ": " + std::strerror(error_number);
-  return kExitWriteFailed;
+  return payload::kExitWriteFailed;
 }
 
 int DirectoryExtractor::Interrupted(const std::string& name, int signal_number,
@@ -168,7 +171,7 @@ int DirectoryExtractor::OpenDirectory(std::string_view name, int& status, std::s
     struct stat info {};
     if (fstatat(parent, leaf.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode)) {
       error = Shown(name) + ": refused: a file would be written through this symbolic link";
-      status = kExitRefused;
+      status = payload::kExitRefused;
     } else {
       status = SystemFailure(std::string(name), "open the directory", error_number, error);
     }
@@ -188,7 +191,7 @@ void DirectoryExtractor::RemovePartial(int parent, const std::string& leaf, int&
 
 int DirectoryExtractor::ExtractDirectory(struct archive_entry* entry, const std::string& name,
                                          std::string& error) {
-  int status = kExitOk;
+  int status = payload::kExitOk;
   const int parent = OpenDirectory(Parent(name), status, error);
   if (parent < 0) return status;
   const std::string leaf = Leaf(name);
@@ -197,7 +200,7 @@ int DirectoryExtractor::ExtractDirectory(struct archive_entry* entry, const std:
     if (!settings_.overwrite) {
       std::fprintf(stderr, "%s: exists, not overwritten (use -o to replace it)\n",
                    Shown(name).c_str());
-      return kExitOk;
+      return payload::kExitOk;
     }
     if (unlinkat(parent, leaf.c_str(), 0) != 0) {
       return SystemFailure(name, "replace", errno, error);
@@ -207,7 +210,7 @@ int DirectoryExtractor::ExtractDirectory(struct archive_entry* entry, const std:
   finishes_.push_back({name,
                        static_cast<mode_t>(archive_entry_perm(entry) & 0777),
                        {archive_entry_mtime(entry), archive_entry_mtime_nsec(entry)}});
-  return kExitOk;
+  return payload::kExitOk;
 }
 
 int DirectoryExtractor::CopyData(int fd, struct archive_entry* entry, const std::string& name,
@@ -252,12 +255,12 @@ int DirectoryExtractor::CopyData(int fd, struct archive_entry* entry, const std:
       ftruncate(fd, archive_entry_size(entry)) != 0) {
     return SystemFailure(name, "write", errno, error);
   }
-  return kExitOk;
+  return payload::kExitOk;
 }
 
 int DirectoryExtractor::ExtractFile(struct archive_entry* entry, const std::string& name,
                                     std::string& error) {
-  int status = kExitOk;
+  int status = payload::kExitOk;
   const int parent = OpenDirectory(Parent(name), status, error);
   if (parent < 0) return status;
   const std::string leaf = Leaf(name);
@@ -269,13 +272,13 @@ int DirectoryExtractor::ExtractFile(struct archive_entry* entry, const std::stri
     if (!settings_.overwrite) {
       std::fprintf(stderr, "%s: exists, not overwritten (use -o to replace it)\n",
                    Shown(name).c_str());
-      return kExitOk;
+      return payload::kExitOk;
     }
     // A file or a link in its place is replaced, never followed.
     struct stat info {};
     if (fstatat(parent, leaf.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode)) {
       error = Shown(name) + ": cannot write: a directory stands in its place";
-      return kExitWriteFailed;
+      return payload::kExitWriteFailed;
     }
     if (unlinkat(parent, leaf.c_str(), 0) != 0 && errno != ENOENT) {
       return SystemFailure(name, "replace", errno, error);
@@ -283,9 +286,9 @@ int DirectoryExtractor::ExtractFile(struct archive_entry* entry, const std::stri
     fd = openat(parent, leaf.c_str(), kFlags, mode);
   }
   if (fd < 0) return SystemFailure(name, "create", errno, error);
-  std::printf("  extracting: %s\n", EscapedName(name).c_str());
+  std::printf("  extracting: %s\n", payload::EscapedName(name).c_str());
   status = CopyData(fd, entry, name, error);
-  if (status == kExitOk) {
+  if (status == payload::kExitOk) {
     const struct timespec times[2] = {
         {0, UTIME_OMIT}, {archive_entry_mtime(entry), archive_entry_mtime_nsec(entry)}};
     if (futimens(fd, times) != 0) {
@@ -296,9 +299,9 @@ int DirectoryExtractor::ExtractFile(struct archive_entry* entry, const std::stri
     fd = -1;
     if (closed != 0 && errno != EINTR) status = SystemFailure(name, "write", errno, error);
   }
-  if (status != kExitOk) {
+  if (status != payload::kExitOk) {
     RemovePartial(parent, leaf, fd);
-    if (status == kExitFull || status == kExitWriteFailed || status > 128) {
+    if (status == payload::kExitFull || status == payload::kExitWriteFailed || status > 128) {
       error += "; the partial file was removed";
     }
   }
@@ -308,19 +311,19 @@ int DirectoryExtractor::ExtractFile(struct archive_entry* entry, const std::stri
 int DirectoryExtractor::Run(std::string& error) {
   if (const int made = MakeDirectories(directory_); made != 0) {
     error = directory_ + ": cannot create the destination: " + std::strerror(made);
-    return IsFullError(made) ? kExitFull : kExitWriteFailed;
+    return IsFullError(made) ? payload::kExitFull : payload::kExitWriteFailed;
   }
   root_ = open(directory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (root_ < 0) {
     error = directory_ + (errno == ENOTDIR ? ": the destination is not a directory"
                                            : ": cannot enter the destination: " +
                                                  std::string(std::strerror(errno)));
-    return kExitWriteFailed;
+    return payload::kExitWriteFailed;
   }
   // Modes are the archive's own, not narrowed by the caller's umask.
   const mode_t previous_mask = umask(0);
   struct archive* a = source_.Get();
-  int status = kExitOk;
+  int status = payload::kExitOk;
   for (;;) {
     if (const int signal_number = PendingInterruption()) {
       status = Interrupted("", signal_number, error);
@@ -338,15 +341,15 @@ int DirectoryExtractor::Run(std::string& error) {
     std::string reason;
     if (!PlanEntry(entry, settings_.restore_directories, target, reason)) {
       error = directory_ + ": refused entry " + reason;
-      status = kExitRefused;
+      status = payload::kExitRefused;
       break;
     }
     if (target.name.empty()) continue;  // nothing to create; its data is skipped
     status = target.directory ? ExtractDirectory(entry, target.name, error)
                               : ExtractFile(entry, target.name, error);
-    if (status != kExitOk) break;
+    if (status != payload::kExitOk) break;
   }
-  if (status == kExitOk) {
+  if (status == payload::kExitOk) {
     // Directories get their final modes and times now, after their contents; the
     // deepest first.
     for (auto it = finishes_.rbegin(); it != finishes_.rend(); ++it) {
@@ -365,7 +368,7 @@ int DirectoryExtractor::Run(std::string& error) {
 
 }  // namespace
 
-int ExtractToDirectory(ArchiveSource& source, const std::string& directory,
+int ExtractToDirectory(payload::ArchiveSource& source, const std::string& directory,
                        const ExtractSettings& settings, std::string& error) {
   DirectoryExtractor extractor(source, directory, settings);
   return extractor.Run(error);

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "tools/sfx/payload_trailer.h"
+#include "payload/payload_trailer.h"
 
 namespace sfx {
 
@@ -22,7 +22,7 @@ struct ExtractSettings {
 // file whose write fails, or that a noted signal interrupts (128 + the signal), is
 // removed. Returns a payload exit status; the reason goes to `error`, notes (skipped
 // files) to standard error, one line per file written to standard output.
-[[nodiscard]] int ExtractToDirectory(ArchiveSource& source, const std::string& directory,
+[[nodiscard]] int ExtractToDirectory(payload::ArchiveSource& source, const std::string& directory,
                                      const ExtractSettings& settings, std::string& error);
 
 }  // namespace sfx

@@ -14,15 +14,14 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/fat12.h"
-#include "tools/sfx/entry_checks.h"
+#include "fat12/fat12.h"
+#include "payload/entry_checks.h"
+#include "payload/payload_format.h"
+#include "platform/fat12_file.h"
 #include "tools/sfx/interruption.h"
-#include "tools/sfx/payload_format.h"
 
 namespace sfx {
 namespace {
-
-namespace fat12 = platform::fat12;
 
 int ReadFailure(struct archive* a, std::string& error) {
   const char* why = archive_error_string(a);
@@ -31,7 +30,7 @@ int ReadFailure(struct archive* a, std::string& error) {
                                             std::strstr(why, "Premature end") != nullptr);
   error = std::string(truncated ? "the archive ends early: " : "damaged archive: ") +
           (why != nullptr ? why : "unreadable data");
-  return truncated ? kExitTruncated : kExitDamaged;
+  return truncated ? payload::kExitTruncated : payload::kExitDamaged;
 }
 
 // The entry's name inside the volume ("DIR/FILE.EXT", below `subdirectory`), or false
@@ -42,7 +41,8 @@ bool PlanName(struct archive_entry* entry, const std::string& subdirectory, std:
   const auto short_names = [](std::string_view part) -> const char* {
     return fat12::IsValidShortName(part) ? nullptr : "is not a valid 8.3 name";
   };
-  if (!CheckEntry(entry, archive_entry_pathname(entry), "/\\", short_names, parts, reason)) {
+  if (!payload::CheckEntry(entry, archive_entry_pathname(entry), "/\\", short_names, parts,
+                           reason)) {
     return false;
   }
   target = subdirectory;
@@ -71,13 +71,13 @@ int ReadData(struct archive* a, std::uint64_t limit, bool blocks_stay,
     const int r = archive_read_data_block(a, &block, &size, &offset);
     if (r == ARCHIVE_EOF) {
       if (!held) data = copy;
-      return kExitOk;
+      return payload::kExitOk;
     }
     if (r != ARCHIVE_OK) return ReadFailure(a, error);
-    if (PendingInterruption() != 0) return kExitOk;  // the caller stops before writing it
+    if (PendingInterruption() != 0) return payload::kExitOk;  // the caller stops before writing it
     if (offset < 0 || static_cast<std::uint64_t>(offset) + size > limit) {
       too_large = true;
-      return kExitOk;
+      return payload::kExitOk;
     }
     if (blocks_stay && offset == 0 && !held && copy.empty()) {
       data = {static_cast<const std::uint8_t*>(block), size};
@@ -114,7 +114,9 @@ class FloppyExtractor {
   int Run(std::string& error);
 
  private:
-  std::string Shown(const std::string& name) const { return slot_ + "::" + EscapedName(name); }
+  std::string Shown(const std::string& name) const {
+    return slot_ + "::" + payload::EscapedName(name);
+  }
   int Extract(struct archive_entry* entry, std::string& error);
   int WriteFailure(const std::string& name, const std::string& reason, std::string& error) const;
 
@@ -130,14 +132,14 @@ int FloppyExtractor::WriteFailure(const std::string& name, const std::string& re
   const int error_number = errno;
   if (error_number == ENOSPC) {
     error = Shown(name) + ": the diskette is full; nothing of the file was written";
-    return kExitFull;
+    return payload::kExitFull;
   }
   if (error_number == EINVAL) {
     error = Shown(name) + ": refused: " + reason;
-    return kExitRefused;
+    return payload::kExitRefused;
   }
   error = Shown(name) + ": cannot write: " + reason;
-  return kExitWriteFailed;
+  return payload::kExitWriteFailed;
 }
 
 int FloppyExtractor::Extract(struct archive_entry* entry, std::string& error) {
@@ -145,19 +147,19 @@ int FloppyExtractor::Extract(struct archive_entry* entry, std::string& error) {
   std::string reason;
   if (!PlanName(entry, subdirectory_, target, reason)) {
     error = slot_ + ": refused entry " + reason;
-    return kExitRefused;
+    return payload::kExitRefused;
   }
   const bool directory = archive_entry_filetype(entry) == AE_IFDIR;
   if (directory) {
-    if (target.empty()) return kExitOk;  // the destination itself
+    if (target.empty()) return payload::kExitOk;  // the destination itself
     if (!volume_->MakeDirectory(target, reason)) return WriteFailure(target, reason, error);
-    return kExitOk;
+    return payload::kExitOk;
   }
   std::vector<std::uint8_t> copy;
   std::span<const std::uint8_t> data;
   bool too_large = false;
   const int read = ReadData(a_, fat12::kImageBytes, blocks_stay_, copy, data, too_large, reason);
-  if (read != kExitOk) {
+  if (read != payload::kExitOk) {
     error = Shown(target) + ": " + reason + "; the file was not written";
     return read;
   }
@@ -168,7 +170,7 @@ int FloppyExtractor::Extract(struct archive_entry* entry, std::string& error) {
   }
   if (too_large) {
     error = Shown(target) + ": the diskette is full: the file is larger than a diskette";
-    return kExitFull;
+    return payload::kExitFull;
   }
   // Parent directories that the archive does not list come first.
   const std::size_t slash = target.rfind('/');
@@ -178,8 +180,8 @@ int FloppyExtractor::Extract(struct archive_entry* entry, std::string& error) {
   if (!volume_->WriteFile(target, data, archive_entry_mtime(entry), reason)) {
     return WriteFailure(target, reason, error);
   }
-  std::printf("  extracting: %s\n", EscapedName(target).c_str());
-  return kExitOk;
+  std::printf("  extracting: %s\n", payload::EscapedName(target).c_str());
+  return payload::kExitOk;
 }
 
 int FloppyExtractor::Run(std::string& error) {
@@ -192,7 +194,7 @@ int FloppyExtractor::Run(std::string& error) {
       return WriteFailure(subdirectory_, reason, error);
     }
   }
-  int status = kExitOk;
+  int status = payload::kExitOk;
   for (;;) {
     if (const int signal_number = PendingInterruption()) {
       error = slot_ + ": interrupted by signal " + std::to_string(signal_number) + " (" +
@@ -209,15 +211,15 @@ int FloppyExtractor::Run(std::string& error) {
       break;
     }
     status = Extract(entry, error);
-    if (status != kExitOk) break;
+    if (status != payload::kExitOk) break;
   }
   // The files extracted whole are written even when a later one failed or a signal came,
   // as a directory destination keeps them; the failing file left no trace in the volume.
   // A signal during the commit is only noted: the image is written whole.
-  if (!volume_->Commit(reason)) {
-    if (status == kExitOk) {
+  if (!platform::CommitFat12Volume(*volume_, reason)) {
+    if (status == payload::kExitOk) {
       error = reason;
-      status = errno == ENOSPC ? kExitFull : kExitWriteFailed;
+      status = errno == ENOSPC ? payload::kExitFull : payload::kExitWriteFailed;
     } else {
       error += "; writing the diskette failed too: " + reason;
     }
@@ -229,8 +231,9 @@ int FloppyExtractor::Run(std::string& error) {
 
 FloppyVolume OpenFloppyVolume(const std::string& slot_host_path) {
   FloppyVolume opened;
-  opened.volume = fat12::Volume::Open(slot_host_path, true, opened.error);
-  if (!opened.volume) opened.status = errno == ENOSPC ? kExitFull : kExitWriteFailed;
+  opened.volume = platform::OpenFat12Volume(slot_host_path, true, opened.error);
+  if (!opened.volume)
+    opened.status = errno == ENOSPC ? payload::kExitFull : payload::kExitWriteFailed;
   return opened;
 }
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/fat12.h"
+#include "fat12/fat12.h"
 
 struct archive;
 
@@ -15,7 +15,7 @@ namespace sfx {
 // overlaps the inflating; the failure to open it waits until the archive has opened, so
 // that the messages come in the order they always have.
 struct FloppyVolume {
-  std::unique_ptr<platform::fat12::Volume> volume;
+  std::unique_ptr<fat12::Volume> volume;
   int status = 0;  // kExitOk, or the status ExtractToFloppy returns for the failure
   std::string error;
 };

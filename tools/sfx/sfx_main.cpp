@@ -12,15 +12,15 @@
 #include <utility>
 #include <vector>
 
+#include "payload/payload_format.h"
+#include "payload/payload_listing.h"
+#include "payload/payload_trailer.h"
 #include "platform/dos.h"
+#include "platform/side_thread.h"
 #include "tools/sfx/directory_destination.h"
 #include "tools/sfx/floppy_destination.h"
 #include "tools/sfx/interruption.h"
-#include "tools/sfx/payload_format.h"
-#include "tools/sfx/payload_listing.h"
-#include "tools/sfx/payload_trailer.h"
 #include "tools/sfx/sfx_options.h"
-#include "tools/sfx/side_thread_start.h"
 
 namespace {
 
@@ -43,7 +43,7 @@ int Fail(const std::string& program, const std::string& message, int status) {
 class SideThread {
  public:
   explicit SideThread(std::function<void()> work) : work_(std::move(work)) {
-    started_ = sfx::StartSideThread(
+    started_ = platform::StartSideThread(
                    thread_,
                    [](void* self) -> void* {
                      static_cast<SideThread*>(self)->work_();
@@ -133,24 +133,24 @@ int main(int argc, char** argv) {
   if (!sfx::ParseSfxOptions(args, options, error)) {
     std::fprintf(stderr, "%s: %s\n%s", program.c_str(), error.c_str(),
                  sfx::SfxUsage(program).c_str());
-    return sfx::kExitBadOptions;
+    return payload::kExitBadOptions;
   }
   if (options.help) {
     std::fputs(sfx::SfxUsage(program).c_str(), stdout);
-    return sfx::kExitOk;
+    return payload::kExitOk;
   }
   if (options.version) {
     std::printf("quenby-sfx (Dervanto) %s\n", DERVANTO_VERSION);
-    return sfx::kExitOk;
+    return payload::kExitOk;
   }
   sfx::CatchInterruptions();
 
   // Read through the kernel's link, mapped once for the check and the extraction.
-  auto file = sfx::MappedFile::Map(kSelf, program, error);
-  if (!file) return Fail(program, error, sfx::kExitMissing);
-  sfx::Trailer trailer;
-  int status = sfx::FindArchive(*file, program, trailer, error);
-  if (status != sfx::kExitOk) return Fail(program, error, status);
+  auto file = payload::MappedFile::Map(kSelf, program, error);
+  if (!file) return Fail(program, error, payload::kExitMissing);
+  payload::Trailer trailer;
+  int status = payload::FindArchive(*file, program, trailer, error);
+  if (status != payload::kExitOk) return Fail(program, error, status);
 
   Destination destination;
   std::string destination_error;
@@ -159,31 +159,31 @@ int main(int argc, char** argv) {
   // This thread inflates the archive while a second one checks its CRC-32 and reads a
   // floppy slot's image; nothing is written or shown before the check has passed, and
   // its failure is told before one of the destination.
-  auto source = sfx::ArchiveSource::Start(file, trailer, /*inflate_here=*/true);
-  int check_status = sfx::kExitOk;
+  auto source = payload::ArchiveSource::Start(file, trailer, /*inflate_here=*/true);
+  int check_status = payload::kExitOk;
   std::string check_error;
   sfx::FloppyVolume floppy;
   {
     SideThread check([&] {
-      check_status = sfx::CheckArchive(*file, program, trailer, check_error);
-      if (check_status == sfx::kExitOk && destination_found && !options.list &&
+      check_status = payload::CheckArchive(*file, program, trailer, check_error);
+      if (check_status == payload::kExitOk && destination_found && !options.list &&
           destination.floppy) {
         floppy = sfx::OpenFloppyVolume(destination.host_path);
       }
     });
     source->InflateHere();
   }
-  if (check_status != sfx::kExitOk) return Fail(program, check_error, check_status);
-  if (!destination_found) return Fail(program, destination_error, sfx::kExitBadOptions);
+  if (check_status != payload::kExitOk) return Fail(program, check_error, check_status);
+  if (!destination_found) return Fail(program, destination_error, payload::kExitBadOptions);
   status = source->OpenReader(program, error);
-  if (status != sfx::kExitOk) return Fail(program, error, status);
+  if (status != payload::kExitOk) return Fail(program, error, status);
 
   if (options.list) {
-    std::vector<sfx::PackedEntry> entries;
-    status = sfx::ReadEntries(*source, program, entries, error);
-    if (status != sfx::kExitOk) return Fail(program, error, status);
-    std::fputs(sfx::FormatListing(entries).c_str(), stdout);
-    return sfx::kExitOk;
+    std::vector<payload::PackedEntry> entries;
+    status = payload::ReadEntries(*source, program, entries, error);
+    if (status != payload::kExitOk) return Fail(program, error, status);
+    std::fputs(payload::FormatListing(entries).c_str(), stdout);
+    return payload::kExitOk;
   }
 
   if (destination.floppy) {
@@ -195,6 +195,6 @@ int main(int argc, char** argv) {
     settings.overwrite = options.overwrite;
     status = sfx::ExtractToDirectory(*source, destination.host_path, settings, error);
   }
-  if (status != sfx::kExitOk) return Fail(program, error, status);
-  return sfx::kExitOk;
+  if (status != payload::kExitOk) return Fail(program, error, status);
+  return payload::kExitOk;
 }

@@ -4,9 +4,9 @@
 #include <string>
 
 #include "console/console.h"
-#include "platform/keys.h"
 #include "platform/screen.h"
 #include "platform/terminal.h"
+#include "termcodec/keys.h"
 #include "tools/showcase/showcase_screen.h"
 
 namespace {
@@ -18,7 +18,7 @@ void MessageWindowDemo() {
                          "It saves nothing: the next screen draws over it.\n\n"
                          "Press ENTER or Esc to go back.\n");
   console::PopColors();
-  namespace sc = platform::scan;
+  namespace sc = termcodec::scan;
   constexpr auto kLeaveKeys = console::ScanCodes(sc::kEnter, sc::kEsc, sc::kF3, sc::kFailed);
   console::WaitKey(kLeaveKeys.data());
 }
@@ -66,7 +66,7 @@ int main() {
     return 1;
   }
   platform::SetTerminationHandler(OnTermination);
-  console::SetCursorShape(platform::kCursorHidden);
+  console::SetCursorShape(termcodec::kCursorHidden);
   int selection = 0;
   for (;;) {
     showcase::DrawMainScreen();

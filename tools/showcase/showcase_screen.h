@@ -24,7 +24,7 @@ inline constexpr int kExitItem = 3;
 inline void DrawMainScreen() {
   console::SetColors(kBaseText, kBaseBackground);
   console::ClearScreen();
-  console::DrawBox(2, 1, 2, platform::kScreenRows, platform::kScreenColumns - 2);
+  console::DrawBox(2, 1, 2, termcodec::kScreenRows, termcodec::kScreenColumns - 2);
   console::PutAt(2, 4, "Dervanto console showcase");
   console::DrawRule(2, 2, 3, 2, 78);
   console::PushColors(console::kLightGrey, console::kBlue);

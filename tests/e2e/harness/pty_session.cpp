@@ -19,7 +19,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "platform/utf8.h"
+#include "bytes/utf8.h"
 
 namespace pty {
 namespace {
@@ -338,7 +338,7 @@ std::string PtySession::CellText(int row, int column) const {
   }
   std::string text;
   for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i) {
-    platform::AppendUtf8(text, cell.chars[i]);
+    bytes::AppendUtf8(text, cell.chars[i]);
   }
   return text;
 }

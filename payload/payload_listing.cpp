@@ -1,0 +1,73 @@
+// Entry lists of payload archives.
+#include "payload/payload_listing.h"
+
+#include <archive_entry.h>
+
+#include <cstdio>
+
+#include "payload/entry_checks.h"
+
+namespace payload {
+namespace {
+
+// The status of a failed read, with the payload's name and the reason in `error`.
+int ReadFailure(const ArchiveSource& source, const std::string& name, const char* unreadable,
+                std::string& error) {
+  const int status = source.DescribeReadFailure(unreadable, error);
+  error = name + ": " + error;
+  return status;
+}
+
+}  // namespace
+
+int ReadEntries(ArchiveSource& source, const std::string& name, std::vector<PackedEntry>& entries,
+                std::string& error) {
+  struct archive* a = source.Get();
+  for (;;) {
+    struct archive_entry* entry = nullptr;
+    const int r = archive_read_next_header(a, &entry);
+    if (r == ARCHIVE_EOF) return kExitOk;
+    if (r < ARCHIVE_WARN) {
+      return ReadFailure(source, name, "unreadable header", error);
+    }
+    PackedEntry packed;
+    const char* path = archive_entry_pathname_utf8(entry);
+    if (path == nullptr) path = archive_entry_pathname(entry);
+    packed.path = path != nullptr ? path : "";
+    packed.directory = archive_entry_filetype(entry) == AE_IFDIR;
+    while (!packed.path.empty() && packed.path.back() == '/') packed.path.pop_back();
+    packed.size = archive_entry_size_is_set(entry)
+                      ? static_cast<std::uint64_t>(archive_entry_size(entry))
+                      : 0;
+    entries.push_back(std::move(packed));
+    // Skipping still inflates the data: a damaged member shows up here too.
+    if (archive_read_data_skip(a) < ARCHIVE_WARN) {
+      return ReadFailure(source, name, "unreadable data", error);
+    }
+  }
+}
+
+std::string FormatListing(const std::vector<PackedEntry>& entries) {
+  std::string out = "      Length  Name\n  ----------  ----\n";
+  std::uint64_t total = 0;
+  std::size_t files = 0;
+  char line[32];
+  for (const PackedEntry& e : entries) {
+    std::snprintf(line, sizeof line, "  %10llu  ", static_cast<unsigned long long>(e.size));
+    out += line;
+    out += EscapedName(e.path);
+    if (e.directory) out += '/';
+    out += '\n';
+    if (!e.directory) {
+      total += e.size;
+      ++files;
+    }
+  }
+  std::snprintf(line, sizeof line, "  %10llu  ", static_cast<unsigned long long>(total));
+  out += "  ----------\n";
+  out += line;
+  out += std::to_string(files) + (files == 1 ? " file\n" : " files\n");
+  return out;
+}
+
+}  // namespace payload
