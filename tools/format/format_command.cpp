@@ -14,6 +14,7 @@
 #include "platform/dos.h"
 #include "platform/fat12.h"
 #include "platform/floppy_slot.h"
+#include "platform/tool_process.h"
 
 namespace format {
 namespace {
@@ -193,7 +194,14 @@ int RunFormat(const FormatCommand& command, std::istream& answers, std::ostream&
     options.serial = MakeSerial();
     std::string error;
     fat12::FormatReport report;
-    if (!fat12::Format(slot, options, report, error)) {
+    bool formatted = false;
+    {
+      // A signal waits for the end of the format, which is one write of the image: the
+      // diskette is then either as it was or a whole formatted volume, never half of one.
+      const platform::TerminationHold hold;
+      formatted = fat12::Format(slot, options, report, error);
+    }
+    if (!formatted) {
       messages.flush();
       errors << "Format terminated: " << error << "\n";
       return kExitFatal;
