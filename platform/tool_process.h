@@ -25,11 +25,26 @@ struct ToolChildRun {
                                         const EnvironmentSettings& settings,
                                         const std::string& input = "/dev/null");
 
-// From now on SIGINT, SIGTERM, SIGHUP, SIGQUIT and SIGPIPE are recorded instead of ending
-// the process at once: the tool checks TerminationSignal() between steps, removes what it
-// made and ends with 128 + the signal.
+// From now on the terminating signals (INT, QUIT, TERM, HUP, PIPE, ALRM, USR1, USR2, XCPU,
+// XFSZ, VTALRM, PROF) are recorded instead of ending the process at once: the tool checks
+// TerminationSignal() between steps, removes what it made and ends with 128 + the signal.
 void WatchTerminations();
 // The recorded signal, 0 when none.
 int TerminationSignal();
+
+// For a tool whose only unfinished work is a write it must not cut in half (the format
+// command): from now on each terminating signal ends the process at once with 128 + the
+// signal, without a core file, except while a TerminationHold lives.
+void EndOnTerminations();
+
+// Holds the terminating signals back while it lives; one that came meanwhile ends the
+// process as its end lets it through.
+class TerminationHold {
+ public:
+  TerminationHold();
+  ~TerminationHold();
+  TerminationHold(const TerminationHold&) = delete;
+  TerminationHold& operator=(const TerminationHold&) = delete;
+};
 
 }  // namespace platform

@@ -16,6 +16,7 @@
 #include "platform/dos.h"
 #include "platform/posix/dos_paths.h"
 #include "platform/posix/error_status.h"
+#include "platform/posix/terminating_signals.h"
 #include "platform/screen.h"
 #include "platform/terminal.h"
 
@@ -165,18 +166,17 @@ class StandardChildSignal {
 };
 
 // This program is ending on a signal while the child runs: the child goes first, so that
-// nothing writes on after the clean-up has removed the work files. It gets the same
-// signal, or SIGTERM for those whose default action leaves a core file behind; one that
-// does not end within a few seconds is killed.
+// nothing writes on after the clean-up has removed the work files. It is asked to end with
+// a signal every program takes as that request (terminating_signals::ForChild); one that
+// does not end within the grace is killed.
 void EndChild(pid_t child, int signal_number, int& status) {
-  const bool dumps_core =
-      signal_number == SIGQUIT || signal_number == SIGXCPU || signal_number == SIGXFSZ;
-  ::kill(child, dumps_core ? SIGTERM : signal_number);
-  constexpr int kGraceSteps = 300;  // of 10 ms
-  for (int step = 0; step < kGraceSteps; ++step) {
+  ::kill(child, terminating_signals::ForChild(signal_number));
+  constexpr int kStepMilliseconds = 10;
+  for (int waited = 0; waited < terminating_signals::kChildGraceMilliseconds;
+       waited += kStepMilliseconds) {
     const pid_t done = ::waitpid(child, &status, WNOHANG);
     if (done == child || (done < 0 && errno != EINTR)) return;
-    const timespec pause = {0, 10'000'000};
+    const timespec pause = {0, kStepMilliseconds * 1'000'000};
     ::nanosleep(&pause, nullptr);
   }
   ::kill(child, SIGKILL);
@@ -190,8 +190,9 @@ void EndChild(pid_t child, int signal_number, int& status) {
   struct sigaction standard {};
   standard.sa_handler = SIG_DFL;
   sigemptyset(&standard.sa_mask);
-  for (int signal_number :
-       {SIGINT, SIGQUIT, SIGPIPE, SIGTERM, SIGHUP, SIGTSTP, SIGTTIN, SIGTTOU, SIGCHLD})
+  for (int signal_number : terminating_signals::kAll)
+    ::sigaction(signal_number, &standard, nullptr);
+  for (int signal_number : {SIGTSTP, SIGTTIN, SIGTTOU, SIGCHLD})
     ::sigaction(signal_number, &standard, nullptr);
   sigset_t none;
   sigemptyset(&none);

@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstring>
 
+#include "platform/posix/terminating_signals.h"
 #include "platform/screen.h"
 #include "platform/termination.h"
 #include "termcodec/terminal_writer.h"
@@ -35,8 +36,6 @@ termios g_raw_modes{};
 
 TerminationHandler g_termination_handler = nullptr;
 
-constexpr int kTerminationSignals[] = {SIGINT,  SIGQUIT, SIGTERM, SIGHUP,  SIGPIPE,   SIGALRM,
-                                       SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF};
 constexpr int kStopSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
 constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 
@@ -175,8 +174,9 @@ bool Install(std::string& error) {
   termination.sa_sigaction = OnTermination;
   termination.sa_flags = SA_SIGINFO;
   sigemptyset(&termination.sa_mask);
-  for (int signal_number : kTerminationSignals) sigaddset(&termination.sa_mask, signal_number);
-  for (int signal_number : kTerminationSignals) {
+  for (int signal_number : terminating_signals::kAll)
+    sigaddset(&termination.sa_mask, signal_number);
+  for (int signal_number : terminating_signals::kAll) {
     // A program started under nohup keeps SIGHUP ignored, as the user asked.
     if (signal_number == SIGHUP && AlreadyIgnored(signal_number)) continue;
     if (!SetAction(signal_number, termination, error)) return false;

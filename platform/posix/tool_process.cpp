@@ -4,12 +4,14 @@
 #include <spawn.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 
+#include "platform/posix/terminating_signals.h"
 #include "platform/posix/unique_fd.h"
 
 extern char** environ;
@@ -22,6 +24,12 @@ volatile std::sig_atomic_t recorded_signal = 0;
 
 void Record(int signal_number) {
   if (recorded_signal == 0) recorded_signal = signal_number;
+}
+
+long long MonotonicMilliseconds() {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
 }
 
 bool ReadBack(int fd, std::string& text) {
@@ -81,7 +89,8 @@ ToolChildRun RunToolChild(const std::vector<std::string>& args, const Environmen
   // passed on to the child, none slips between a check and the wait.
   sigset_t watched, previous;
   sigemptyset(&watched);
-  for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGCHLD}) sigaddset(&watched, s);
+  for (int s : terminating_signals::kAll) sigaddset(&watched, s);
+  sigaddset(&watched, SIGCHLD);
   ::sigprocmask(SIG_BLOCK, &watched, &previous);
 
   posix_spawn_file_actions_t actions;
@@ -91,7 +100,7 @@ ToolChildRun RunToolChild(const std::vector<std::string>& args, const Environmen
   // The child starts with the default actions and the signal mask this process had.
   sigset_t defaults;
   sigemptyset(&defaults);
-  for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) sigaddset(&defaults, s);
+  for (int s : terminating_signals::kAll) sigaddset(&defaults, s);
   posix_spawnattr_setsigdefault(&attributes, &defaults);
   posix_spawnattr_setsigmask(&attributes, &previous);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
@@ -110,8 +119,10 @@ ToolChildRun RunToolChild(const std::vector<std::string>& args, const Environmen
     return run;
   }
 
+  // A termination is passed on once, as a signal the child takes as the request to end;
+  // a child that has not ended within the grace is killed, so none outlives this tool.
   int status = 0;
-  bool passed_on = false;
+  long long kill_at = -1;  // the monotonic milliseconds when the grace ends, once passed on
   for (;;) {
     const pid_t done = ::waitpid(child, &status, WNOHANG);
     if (done == child) break;
@@ -125,9 +136,12 @@ ToolChildRun RunToolChild(const std::vector<std::string>& args, const Environmen
     const timespec pause{0, 100 * 1000 * 1000};
     const int signal_number = ::sigtimedwait(&watched, nullptr, &pause);
     if (signal_number > 0 && signal_number != SIGCHLD) Record(signal_number);
-    if (recorded_signal != 0 && !passed_on) {
-      ::kill(child, recorded_signal);
-      passed_on = true;
+    if (recorded_signal == 0) continue;
+    if (kill_at < 0) {
+      ::kill(child, terminating_signals::ForChild(recorded_signal));
+      kill_at = MonotonicMilliseconds() + terminating_signals::kChildGraceMilliseconds;
+    } else if (MonotonicMilliseconds() >= kill_at) {
+      ::kill(child, SIGKILL);
     }
   }
   ::sigprocmask(SIG_SETMASK, &previous, nullptr);
@@ -143,10 +157,41 @@ void WatchTerminations() {
   struct sigaction action {};
   action.sa_handler = Record;
   sigemptyset(&action.sa_mask);
-  // No SA_RESTART: a wait for a child returns, so the signal can be passed on.
-  for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) ::sigaction(s, &action, nullptr);
+  // No SA_RESTART: a wait for a child, or for input, returns, so the signal can be passed
+  // on and the tool can look at it.
+  for (int s : terminating_signals::kAll) ::sigaction(s, &action, nullptr);
 }
 
 int TerminationSignal() { return recorded_signal; }
+
+namespace {
+
+void EndNow(int signal_number) { ::_exit(128 + signal_number); }
+
+sigset_t TerminatingSet() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int s : terminating_signals::kAll) sigaddset(&set, s);
+  return set;
+}
+
+}  // namespace
+
+void EndOnTerminations() {
+  struct sigaction action {};
+  action.sa_handler = EndNow;
+  sigemptyset(&action.sa_mask);
+  for (int s : terminating_signals::kAll) ::sigaction(s, &action, nullptr);
+}
+
+TerminationHold::TerminationHold() {
+  const sigset_t set = TerminatingSet();
+  ::sigprocmask(SIG_BLOCK, &set, nullptr);
+}
+
+TerminationHold::~TerminationHold() {
+  const sigset_t set = TerminatingSet();
+  ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
+}
 
 }  // namespace platform

@@ -1,6 +1,6 @@
-// Ctrl+C typed during a hard disk copy, and SIGTERM sent to the program, while a real
-// payload writes a large file: the payload removes the file it was writing, so no
-// truncated file is left in the destination.
+// Ctrl+C typed during a hard disk copy, and each terminating signal sent to the program,
+// while a real payload writes a large file: the payload removes the file it was writing, so
+// no truncated file is left in the destination.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -16,6 +16,7 @@
 #include "tests/e2e/program_steps.h"
 #include "tests/support/tar_gz_maker.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/terminating_signals.h"
 
 namespace {
 
@@ -148,18 +149,25 @@ TEST_F(HddInterruptionTest, CtrlCDuringTheCopyLeavesNoTruncatedFile) {
   EXPECT_EQ(testsupport::ReadFile(First()), "finished before the interruption");
 }
 
-TEST_F(HddInterruptionTest, TerminatingTheProgramDuringTheCopyLeavesNoTruncatedFile) {
-  pty::PtySession session;
-  ASSERT_NO_FATAL_FAILURE(ReachTheLargeFile(session));
-  session.Signal(SIGTERM);
-  // The program passes the signal on to the payload.
-  ASSERT_TRUE(session.WaitFor([&] { return SignalPending(payload_, SIGTERM); }, "the signal"))
-      << session.Failure();
-  ResumePayload();
-  EXPECT_EQ(session.WaitForExit(30s), 128 + SIGTERM) << session.Failure();
-  EXPECT_FALSE(fs::exists(Large()));
-  EXPECT_EQ(testsupport::ReadFile(First()), "finished before the interruption");
-  EXPECT_TRUE(e2e::WorkDirectories(drive_c).empty());
+// Each signal reaches the payload as one it handles (see ChildEndSignal), the program waits
+// for it to remove its file, then cleans up and ends with 128 + its own signal.
+TEST_F(HddInterruptionTest, EveryTerminatingSignalDuringTheCopyLeavesNoTruncatedFile) {
+  for (const int signal_number : testsupport::kTerminatingSignals) {
+    SCOPED_TRACE(sigabbrev_np(signal_number));
+    fs::remove_all(drive_c + "/SOFT");
+    payload_ = 0;
+    pty::PtySession session;
+    ASSERT_NO_FATAL_FAILURE(ReachTheLargeFile(session));
+    session.Signal(signal_number);
+    const int passed_on = testsupport::ChildEndSignal(signal_number);
+    ASSERT_TRUE(session.WaitFor([&] { return SignalPending(payload_, passed_on); }, "the signal"))
+        << session.Failure();
+    ResumePayload();
+    EXPECT_EQ(session.WaitForExit(30s), 128 + signal_number) << session.Failure();
+    EXPECT_FALSE(fs::exists(Large()));
+    EXPECT_EQ(testsupport::ReadFile(First()), "finished before the interruption");
+    EXPECT_TRUE(e2e::WorkDirectories(drive_c).empty());
+  }
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "platform/dos.h"
 #include "platform/fat12_file.h"
 #include "platform/floppy_slot.h"
+#include "platform/tool_process.h"
 
 namespace format {
 namespace {
@@ -140,7 +141,8 @@ std::string FormatUsage() {
          "  /S       copy the system files of DERVANTO_SYSTEM_FILES\n"
          "  /V:LABEL the volume label, at most 11 characters\n"
          "Answers come from standard input: ENTER when the diskette is in the drive, then Y or N.\n"
-         "Exit status: 0 formatted, 3 aborted, 4 fatal error.\n";
+         "Exit status: 0 formatted, 3 aborted, 4 fatal error, 128 + N ended by signal N\n"
+         "(a format under way is finished first).\n";
 }
 
 int RunFormat(const FormatCommand& command, std::istream& answers, std::ostream& messages,
@@ -192,7 +194,14 @@ int RunFormat(const FormatCommand& command, std::istream& answers, std::ostream&
     options.serial = MakeSerial();
     std::string error;
     fat12::FormatReport report;
-    if (!platform::FormatFat12(slot, options, report, error)) {
+    bool formatted = false;
+    {
+      // A signal waits for the end of the format, which is one write of the image: the
+      // diskette is then either as it was or a whole formatted volume, never half of one.
+      const platform::TerminationHold hold;
+      formatted = platform::FormatFat12(slot, options, report, error);
+    }
+    if (!formatted) {
       messages.flush();
       errors << "Format terminated: " << error << "\n";
       return kExitFatal;

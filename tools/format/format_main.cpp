@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/tool_process.h"
 #include "tools/format/format_command.h"
 
 int main(int argc, char** argv) {
@@ -21,6 +22,9 @@ int main(int argc, char** argv) {
     std::cout << "FORMAT.COM (Dervanto) " << DERVANTO_VERSION << "\n" << std::flush;
     return std::cout ? format::kExitOk : format::kExitFatal;
   }
+  // Nothing is left to clean up between the formats: a terminating signal ends the command
+  // at once, except during the write of an image (see RunFormat).
+  platform::EndOnTerminations();
   const int status = format::RunFormat(command, std::cin, std::cout, std::cerr);
   std::cout.flush();
   std::cerr.flush();

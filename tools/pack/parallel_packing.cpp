@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "payload/payload_writer.h"
+#include "platform/tool_process.h"
 
 namespace pack {
 
@@ -25,7 +26,8 @@ bool PackAll(const std::string& stub, std::span<const PackJob> jobs, int workers
   // finishes: the lowest failure is found whatever the timing.
   auto work = [&] {
     for (;;) {
-      if (stop.load()) return;
+      // A termination recorded meanwhile leaves the payloads not yet begun to the clean-up.
+      if (stop.load() || platform::TerminationSignal() != 0) return;
       const std::size_t i = next.fetch_add(1);
       if (i >= jobs.size()) return;
       if (!payload::WritePayload(stub, jobs[i].files, jobs[i].payload, reasons[i])) {

@@ -1,32 +1,13 @@
-// The signal handlers of the payload stub: they only note the signal.
+// The signal handling of the payload stub: the platform's, which notes every terminating
+// signal, so that the stub handles the very signals its parents pass on.
 #include "tools/sfx/interruption.h"
 
-#include <signal.h>
-
-#include <initializer_list>
+#include "platform/tool_process.h"
 
 namespace sfx {
-namespace {
 
-// The one piece of state a signal handler may share with the program.
-volatile sig_atomic_t g_pending_signal = 0;
+void CatchInterruptions() { platform::WatchTerminations(); }
 
-void NoteSignal(int signal_number) {
-  if (g_pending_signal == 0) g_pending_signal = signal_number;
-}
-
-}  // namespace
-
-void CatchInterruptions() {
-  struct sigaction action {};
-  action.sa_handler = NoteSignal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = 0;
-  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) {
-    sigaction(signal_number, &action, nullptr);
-  }
-}
-
-int PendingInterruption() { return g_pending_signal; }
+int PendingInterruption() { return platform::TerminationSignal(); }
 
 }  // namespace sfx

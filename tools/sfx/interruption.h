@@ -1,6 +1,7 @@
-// Signals that end an extraction: INT, TERM, HUP, QUIT and PIPE are noted rather than
-// obeyed at once, so that the extraction can remove the file it is writing, keep the
-// entries it finished and end with 128 + the signal's number.
+// Signals that end an extraction: every terminating signal (INT, QUIT, TERM, HUP, PIPE,
+// ALRM, USR1, USR2, XCPU, XFSZ, VTALRM, PROF) is noted rather than obeyed at once, so that
+// the extraction can remove the file it is writing, keep the entries it finished and end
+// with 128 + the signal's number.
 #pragma once
 
 namespace sfx {

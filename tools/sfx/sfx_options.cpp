@@ -111,8 +111,9 @@ std::string SfxUsage(const std::string& program) {
          "  12  a file could not be written\n"
          "  50  the destination is full (the partial file is removed)\n"
          "  51  the archive ends early\n"
-         "  128+N  ended by signal N (INT, TERM, HUP, QUIT or PIPE); the file being\n"
-         "         written is removed, the files finished before it stay\n";
+         "  128+N  ended by signal N (INT, QUIT, TERM, HUP, PIPE, ALRM, USR1, USR2, XCPU,\n"
+         "         XFSZ, VTALRM or PROF); the file being written is removed, the files\n"
+         "         finished before it stay\n";
 }
 
 }  // namespace sfx

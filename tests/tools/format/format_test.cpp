@@ -3,12 +3,18 @@
 // second half of making a diskette: a payload's archive extracted into the image.
 #include <archive.h>
 #include <archive_entry.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
 
+#include <chrono>
+#include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "fat12/fat12.h"
 #include "payload/payload_format.h"
@@ -16,6 +22,7 @@
 #include "tests/support/run_program.h"
 #include "tests/support/tar_gz_maker.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/terminating_signals.h"
 #include "tools/format/format_command.h"
 #include "tools/sfx/floppy_destination.h"
 
@@ -226,6 +233,56 @@ TEST_F(FormatCommandTest, AnswersDriveTheDialogue) {
     EXPECT_EQ(formats, c.formats) << result.out;
     EXPECT_EQ(result.err.empty(), c.status == 0) << result.err;
     EXPECT_EQ(Contents(image_).size(), c.formats > 0 ? fat12::kImageBytes : 0u);
+  }
+}
+
+// Each terminating signal, while the command waits for the diskette and while it asks for
+// another: it ends with 128 + the signal (no core file, no default death), leaving the
+// diskette as it was or as a whole formatted volume, never half of one.
+TEST_F(FormatCommandTest, EveryTerminatingSignalEndsItWith128PlusTheSignal) {
+  const std::string dialogue = dir_ / "dialogue.txt";
+  for (const bool after_a_format : {false, true}) {
+    for (const int signal_number : testsupport::kTerminatingSignals) {
+      SCOPED_TRACE(std::string(after_a_format ? "at Format another, " : "at Insert, ") +
+                   sigabbrev_np(signal_number));
+      FillImage('\x5A');
+      std::filesystem::remove(dialogue);  // the last case's, which would show the question
+      int answers[2];
+      ASSERT_EQ(pipe(answers), 0);
+      const pid_t pid = fork();
+      if (pid == 0) {
+        const int out = ::open(dialogue.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (out < 0 || dup2(answers[0], 0) < 0 || dup2(out, 1) < 0) _exit(127);
+        ::close(answers[1]);
+        const std::string program = std::string(DERVANTO_BIN_DIR) + "/FORMAT.COM";
+        execl(program.c_str(), program.c_str(), "A:", "/U", "/Q", "/V:\"SIG\"", nullptr);
+        _exit(127);
+      }
+      ::close(answers[0]);
+      const char* question = "press ENTER when ready...";
+      if (after_a_format) {
+        ASSERT_EQ(write(answers[1], "\n", 1), 1);
+        question = "Format another (Y/N)?";
+      }
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      while (Contents(dialogue).find(question) == std::string::npos &&
+             std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      }
+      EXPECT_NE(Contents(dialogue).find(question), std::string::npos) << Contents(dialogue);
+      ::kill(pid, signal_number);
+      int status = 0;
+      ASSERT_EQ(waitpid(pid, &status, 0), pid);
+      ::close(answers[1]);
+      EXPECT_TRUE(WIFEXITED(status)) << "ended by the signal itself";
+      EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 128 + signal_number);
+      if (after_a_format) {
+        ExpectFsckClean();
+        EXPECT_NE(Mdir().find("Volume in drive : is SIG"), std::string::npos) << Mdir();
+      } else {
+        EXPECT_EQ(Contents(image_), std::string(fat12::kImageBytes, '\x5A'));
+      }
+    }
   }
 }
 

@@ -8,7 +8,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include <filesystem>
@@ -24,6 +27,7 @@
 #include "tests/support/run_program.h"
 #include "tests/support/small_volume.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/terminating_signals.h"
 #include "tests/support/test_bytes.h"
 #include "tools/pack/distribution.h"
 #include "tools/pack/short_name_rules.h"
@@ -353,31 +357,90 @@ TEST_F(PackCommandsTest, AFullOutputDiskStopsEachCommandAndLeavesNothingHalfWrit
   EXPECT_FALSE(fs::exists(full + "/DISK2/FILE2.DAT"));
 }
 
-TEST_F(PackCommandsTest, ATerminationEndsThePayloadAndRemovesTheWorkDirectory) {
-  const std::string marker = dir_ / "started";
-  dir_.WriteFile("src/slow.sh", "#!/bin/sh\n: > \"$PACK_TEST_MARKER\"\nexec sleep 30\n", 0755);
+// quenby-pack started with `args`, standard output and standard error on /dev/null.
+pid_t StartPack(const std::vector<std::string>& args) {
+  std::vector<std::string> texts = {Pack()};
+  texts.insert(texts.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& text : texts) argv.push_back(text.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  pid_t child = -1;
+  const int started = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  return started == 0 ? child : -1;
+}
+
+// The exit status of `child`, or -1 when a signal killed it.
+int ExitStatus(pid_t child) {
+  int status = 0;
+  if (::waitpid(child, &status, 0) != child) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Whether the process is gone (or only a zombie waiting for whoever adopted it).
+bool ProcessEnded(pid_t pid) {
+  const auto stat = testsupport::ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  if (!stat) return true;
+  const std::size_t close = stat->rfind(')');
+  return close != std::string::npos && close + 2 < stat->size() && (*stat)[close + 2] == 'Z';
+}
+
+// Waits until `condition` holds, for 20 seconds at most.
+bool WaitUntil(const std::function<bool()>& condition) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+// Each terminating signal while a command's child runs (the payload of extract, the format
+// command of images): the child is ended and waited for, no temporary file or folder is
+// left, and the command ends with 128 + the signal.
+TEST_F(PackCommandsTest, EveryTerminationEndsTheChildAndRemovesWhatTheCommandMade) {
+  const std::string marker = dir_ / "child.pid";
+  // The child notes its process number, then takes its time.
+  const std::string slow_child = dir_.WriteFile(
+      "src/slow.sh", "#!/bin/sh\necho $$ > \"$PACK_TEST_MARKER\"\nexec sleep 30\n", 0755);
   const std::string slow = dir_.WriteFile(
       "src/slow.toml", "ExeName = \"s\"\n[[Disk]]\nFileName = \"S.EXE\"\nPayload = \"slow.sh\"\n");
   ASSERT_NO_FATAL_FAILURE(Build(slow, program_));
   const std::string work = dir_.MakeDir("tmp");
   testsupport::EnvScope tmpdir("TMPDIR", work);
   testsupport::EnvScope mark("PACK_TEST_MARKER", marker);
-  const std::string pack = Pack(), out = dir_ / "out";
-  std::vector<char*> argv = {const_cast<char*>(pack.c_str()),     const_cast<char*>("extract"),
-                             const_cast<char*>(program_.c_str()), const_cast<char*>("-o"),
-                             const_cast<char*>(out.c_str()),      nullptr};
-  pid_t child = -1;
-  ASSERT_EQ(posix_spawn(&child, pack.c_str(), nullptr, nullptr, argv.data(), environ), 0);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!fs::exists(marker) && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  ASSERT_TRUE(fs::exists(marker)) << "the payload did not start";
-  EXPECT_FALSE(fs::is_empty(work)) << "the payload runs from the work directory";
-  ::kill(child, SIGTERM);
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGTERM) << status;
-  EXPECT_TRUE(fs::is_empty(work)) << "the work directory was left behind";
+  const std::string out = dir_ / "out";
+  const struct {
+    const char* command;
+    std::vector<std::string> args;
+  } commands[] = {
+      {"extract", {"extract", program_, "-o", out}},
+      {"images", {"images", program_, "-o", out, "--format", slow_child}},
+  };
+  for (const auto& command : commands) {
+    for (const int signal_number : testsupport::kTerminatingSignals) {
+      SCOPED_TRACE(std::string(command.command) + " " + sigabbrev_np(signal_number));
+      for (const fs::path& path : {fs::path(out), fs::path(marker), fs::path(work)})
+        fs::remove_all(path);
+      fs::create_directory(work);
+      const pid_t pack = StartPack(command.args);
+      ASSERT_GT(pack, 0);
+      ASSERT_TRUE(WaitUntil([&] { return testsupport::ReadFile(marker).value_or("").size() > 1; }))
+          << "the child did not start";
+      const pid_t child = std::stoi(*testsupport::ReadFile(marker));
+      EXPECT_FALSE(fs::is_empty(work)) << "the child runs from the work directory";
+      ::kill(pack, signal_number);
+      EXPECT_EQ(ExitStatus(pack), 128 + signal_number);
+      EXPECT_TRUE(ProcessEnded(child)) << "the child outlived the command";
+      ::kill(child, SIGKILL);
+      EXPECT_TRUE(fs::is_empty(work)) << "the work directory was left behind";
+      EXPECT_EQ(Entries(out), std::vector<std::string>{});
+    }
+  }
 }
 
 // A build ended by a signal while it packs: the status tells of the signal, the output
@@ -399,25 +462,18 @@ TEST_F(PackCommandsTest, ATerminatedBuildLeavesNothingAndKeepsTheOldOutput) {
   const std::string description = dir_.WriteFile("slow/slow.toml", toml);
   const std::string out = dir_.MakeDir("out");
   const std::string output = dir_.WriteFile("out/SLOW.EXE", "old program\n");
-
-  const std::string pack = Pack();
-  std::vector<char*> argv = {const_cast<char*>(pack.c_str()),
-                             const_cast<char*>(description.c_str()), const_cast<char*>("-o"),
-                             const_cast<char*>(output.c_str()), nullptr};
-  pid_t child = -1;
-  ASSERT_EQ(posix_spawn(&child, pack.c_str(), nullptr, nullptr, argv.data(), environ), 0);
-  // The payloads are being made once their temporary folder is there.
-  auto packing = [&] { return Entries(out).size() > 1; };
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!packing() && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  ASSERT_TRUE(packing()) << "the build made no temporary payloads";
-  ::kill(child, SIGTERM);
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGTERM) << status;
-  EXPECT_EQ(Entries(out), std::vector<std::string>{"SLOW.EXE"});
-  EXPECT_EQ(testsupport::ReadFile(output), "old program\n");
+  for (const int signal_number : testsupport::kTerminatingSignals) {
+    SCOPED_TRACE(sigabbrev_np(signal_number));
+    const pid_t pack = StartPack({description, "-o", output});
+    ASSERT_GT(pack, 0);
+    // The payloads are being made once their temporary folder is there.
+    ASSERT_TRUE(WaitUntil([&] { return Entries(out).size() > 1; }))
+        << "the build made no temporary payloads";
+    ::kill(pack, signal_number);
+    EXPECT_EQ(ExitStatus(pack), 128 + signal_number);
+    EXPECT_EQ(Entries(out), std::vector<std::string>{"SLOW.EXE"});
+    EXPECT_EQ(testsupport::ReadFile(output), "old program\n");
+  }
 }
 
 TEST_F(PackCommandsTest, ImagesAreFormattedLabelledDiskettesHoldingEachDisk) {

@@ -23,6 +23,7 @@
 #include "tests/support/run_program.h"
 #include "tests/support/tar_gz_maker.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/terminating_signals.h"
 
 namespace {
 
@@ -113,7 +114,7 @@ TEST(SfxInterruption, ASignalMidFileRemovesItKeepsTheFinishedOnesAndEndsWith128P
   const std::string payload = WritePayload(
       dir, "DISK1.EXE",
       MakeTarGz({File("A_FIRST.TXT", "finished before the signal"), File("B_LARGE.BIN", large)}));
-  for (const int signal_number : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
+  for (const int signal_number : testsupport::kTerminatingSignals) {
     SCOPED_TRACE(sigabbrev_np(signal_number));
     const std::string dest = dir / "dest";
     fs::remove_all(dest);
