@@ -8,6 +8,7 @@
 #include "bytes/little_endian.h"
 #include "fat12/fat12.h"
 #include "platform/page_buffer.h"
+#include "platform/stamp_time.h"
 
 namespace fat12 {
 namespace {
@@ -466,7 +467,7 @@ bool VolumeImpl::MakeDirectory(std::string_view path, std::string& error) {
     }
     std::vector<std::uint16_t> chain;
     Allocate(1, chain);
-    const std::time_t now = std::time(nullptr);
+    const std::time_t now = platform::StampTime();
     const std::size_t start = layout_.ClusterOffset(chain[0]);
     std::memset(image_.data() + start, 0, layout_.ClusterBytes());
     FillEntry(start, ".          ", kAttrDirectory, chain[0], 0, now);
@@ -627,7 +628,7 @@ std::unique_ptr<VolumeImpl> VolumeImpl::MakeBlank(const FormatOptions& options) 
   if (!options.label.empty()) {
     // The label is the root directory's first entry as well as in the boot sector.
     const std::size_t slot = static_cast<std::size_t>(volume->layout_.RootStart()) * kSectorBytes;
-    volume->FillEntry(slot, PaddedLabel(options.label), kAttrVolume, 0, 0, std::time(nullptr));
+    volume->FillEntry(slot, PaddedLabel(options.label), kAttrVolume, 0, 0, platform::StampTime());
   }
   // Everything a format writes, even on a quick format: boot sector, FATs, root directory.
   volume->fat_changed_ = true;

@@ -28,6 +28,7 @@
 #include "payload/entry_order.h"
 #include "payload/payload_listing.h"
 #include "payload/payload_trailer.h"
+#include "platform/stamp_time.h"
 
 namespace payload {
 namespace {
@@ -277,7 +278,7 @@ bool AddItem(struct archive* a, const Item& item, std::vector<char>& block, std:
   archive_entry_set_pathname(entry.get(), item.name.c_str());
   archive_entry_set_filetype(entry.get(), item.directory ? AE_IFDIR : AE_IFREG);
   archive_entry_set_perm(entry.get(), static_cast<mode_t>(status.permissions() & fs::perms::mask));
-  archive_entry_set_mtime(entry.get(), seconds.count(), 0);
+  archive_entry_set_mtime(entry.get(), platform::ClampToSourceDate(seconds.count()), 0);
   archive_entry_set_uid(entry.get(), 0);
   archive_entry_set_gid(entry.get(), 0);
 

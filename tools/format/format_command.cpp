@@ -15,6 +15,7 @@
 #include "platform/dos.h"
 #include "platform/fat12_file.h"
 #include "platform/floppy_slot.h"
+#include "platform/stamp_time.h"
 #include "platform/tool_process.h"
 
 namespace format {
@@ -46,6 +47,8 @@ bool ReadAnswer(std::istream& answers, std::string& line) {
 std::uint32_t MakeSerial() {
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
+  // A reproducible build takes the serial number from its fixed time.
+  if (const auto epoch = platform::SourceDateEpoch()) now = timespec{*epoch, 0};
   std::tm tm{};
   localtime_r(&now.tv_sec, &tm);
   const std::uint32_t hundredths = static_cast<std::uint32_t>(now.tv_nsec / 10000000);

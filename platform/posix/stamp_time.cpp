@@ -1,0 +1,31 @@
+// SOURCE_DATE_EPOCH, read from the environment each time (the tests change it).
+#include "platform/stamp_time.h"
+
+#include <cstdlib>
+#include <string_view>
+
+namespace platform {
+
+std::optional<std::time_t> SourceDateEpoch() {
+  const char* value = std::getenv("SOURCE_DATE_EPOCH");
+  if (value == nullptr || *value == '\0') return std::nullopt;
+  std::time_t seconds = 0;
+  for (const char c : std::string_view(value)) {
+    if (c < '0' || c > '9') return std::nullopt;
+    if (seconds > (static_cast<std::time_t>(1) << 40)) return std::nullopt;  // past year 36000
+    seconds = seconds * 10 + (c - '0');
+  }
+  return seconds;
+}
+
+std::time_t StampTime() {
+  const std::optional<std::time_t> epoch = SourceDateEpoch();
+  return epoch ? *epoch : std::time(nullptr);
+}
+
+std::time_t ClampToSourceDate(std::time_t when) {
+  const std::optional<std::time_t> epoch = SourceDateEpoch();
+  return epoch && when > *epoch ? *epoch : when;
+}
+
+}  // namespace platform
