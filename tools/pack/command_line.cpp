@@ -8,7 +8,16 @@ namespace pack {
 
 namespace {
 
-enum LongOnly { kRuntime = 256, kStub, kJson, kDisk, kSystemFiles, kFormat, kVersionOption };
+enum LongOnly {
+  kRuntime = 256,
+  kQuiet,
+  kStub,
+  kJson,
+  kDisk,
+  kSystemFiles,
+  kFormat,
+  kVersionOption
+};
 
 const char kBuildUsage[] =
     "Usage: quenby-pack DESCRIPTION.toml -o OUTPUT [--runtime PATH] [--stub PATH]\n"
@@ -24,8 +33,12 @@ const char kBuildUsage[] =
     "  -o, --output OUTPUT  the program to write (replaced only once it is complete)\n"
     "      --runtime PATH   the runtime to copy (default: quenby beside quenby-pack)\n"
     "      --stub PATH      the payload stub (default: quenby-sfx beside quenby-pack)\n"
+    "  -q, --quiet          no notes or progress on standard error, only errors\n"
     "  -h, --help           show this text (quenby-pack COMMAND --help for a command)\n"
     "      --version        show the version\n"
+    "\n"
+    "Every command writes its data on standard output and its notes, progress and errors\n"
+    "on standard error; \"--\" ends the options.\n"
     "\n"
     "Exit status: 0 success, 1 failure, 2 usage error.\n";
 
@@ -51,7 +64,8 @@ const char kExtractUsage[] =
     "parent exists. Exit 0 when every disk was extracted, else the payload's status.\n"
     "\n"
     "  -o, --output DIR  the directory that receives the software\n"
-    "      --disk N      extract disk N only\n";
+    "      --disk N      extract disk N only\n"
+    "  -q, --quiet       no progress lines\n";
 
 const char kImagesUsage[] =
     "Usage: quenby-pack images FILE -o DIR [--system-files SYSDIR]\n"
@@ -64,7 +78,8 @@ const char kImagesUsage[] =
     "      --system-files SYSDIR    the system files of bootable disks (default:\n"
     "                               DERVANTO_SYSTEM_FILES)\n"
     "      --format PATH            the format command (default: FORMAT.COM beside\n"
-    "                               quenby-pack)\n";
+    "                               quenby-pack)\n"
+    "  -q, --quiet                  no progress lines\n";
 
 struct CommandSyntax {
   const char* name;
@@ -79,45 +94,51 @@ const std::vector<CommandSyntax>& Syntaxes() {
   static const std::vector<CommandSyntax> syntaxes = {
       {"",
        Command::kBuild,
-       ":ho:",
+       ":hqo:",
        {{"output", required_argument, nullptr, 'o'},
         {"runtime", required_argument, nullptr, kRuntime},
         {"stub", required_argument, nullptr, kStub},
         {"help", no_argument, nullptr, 'h'},
+        {"quiet", no_argument, nullptr, 'q'},
         {"version", no_argument, nullptr, kVersionOption},
         {nullptr, 0, nullptr, 0}},
        1,
        true},
       {"inspect",
        Command::kInspect,
-       ":h",
+       ":hq",
        {{"json", no_argument, nullptr, kJson},
         {"help", no_argument, nullptr, 'h'},
+        {"quiet", no_argument, nullptr, 'q'},
         {nullptr, 0, nullptr, 0}},
        1,
        false},
       {"verify",
        Command::kVerify,
-       ":h",
-       {{"help", no_argument, nullptr, 'h'}, {nullptr, 0, nullptr, 0}},
+       ":hq",
+       {{"help", no_argument, nullptr, 'h'},
+        {"quiet", no_argument, nullptr, 'q'},
+        {nullptr, 0, nullptr, 0}},
        1,
        false},
       {"extract",
        Command::kExtract,
-       ":ho:",
+       ":hqo:",
        {{"output", required_argument, nullptr, 'o'},
         {"disk", required_argument, nullptr, kDisk},
         {"help", no_argument, nullptr, 'h'},
+        {"quiet", no_argument, nullptr, 'q'},
         {nullptr, 0, nullptr, 0}},
        1,
        true},
       {"images",
        Command::kImages,
-       ":ho:",
+       ":hqo:",
        {{"output", required_argument, nullptr, 'o'},
         {"system-files", required_argument, nullptr, kSystemFiles},
         {"format", required_argument, nullptr, kFormat},
         {"help", no_argument, nullptr, 'h'},
+        {"quiet", no_argument, nullptr, 'q'},
         {nullptr, 0, nullptr, 0}},
        1,
        true},
@@ -201,6 +222,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       case 'o':
         line.output = value;
         break;
+      case 'q':
+        line.quiet = true;
+        break;
       case kRuntime:
         line.runtime = value;
         break;
@@ -236,6 +260,12 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   }
   if (line.input.empty())
     return UsageError(topic, first ? topic + ": no FILE given" : "no description given");
+  // Every output is a program or a directory written in place: none can be a stream.
+  if (line.output == "-")
+    return UsageError(topic, "-o -: " +
+                                 std::string(first ? "the output is a directory"
+                                                   : "the output is a program file") +
+                                 ", not standard output");
   if (syntax->needs_output && line.output.empty())
     return UsageError(topic, first ? topic + ": no output directory given (-o DIR)"
                                    : "no output given (-o OUTPUT)");

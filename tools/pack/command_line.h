@@ -21,6 +21,7 @@ struct CommandLine {
   std::string format;        // images; empty: the default
   bool json = false;         // inspect
   int disk = 0;              // extract: 0 for every disk
+  bool quiet = false;        // no notes or progress, only errors
 };
 
 // Parses the arguments after the program name.

@@ -59,8 +59,10 @@ int Extract(const ExtractOptions& options, std::ostream& err) {
     const std::string sub = LastComponent(records::FieldText(disk.record.DstSubDir));
     const std::string shown =
         sub.empty() ? options.output : (fs::path(options.output) / sub).string();
-    err << "quenby-pack: disk " << disk.number << "/" << total << ": extracting into " << shown
-        << std::endl;
+    if (!options.quiet) {
+      err << "quenby-pack: disk " << disk.number << "/" << total << ": extracting into " << shown
+          << std::endl;
+    }
     std::string message;
     const int status = runner.Run(disk, "C:\\" + sub, settings, message);
     if (const int signal_number = platform::TerminationSignal(); signal_number != 0) {

@@ -94,8 +94,10 @@ int MakeImages(const ImagesOptions& options, std::ostream& err) {
     const fs::path image = fs::path(options.output) / ImageName(disk.number);
     const std::string label(records::FieldText(disk.record.Label));
     const bool bootable = records::Bootable(disk.record);
-    err << "quenby-pack: disk " << disk.number << "/" << total << ": " << image.string()
-        << " (label \"" << label << "\"" << (bootable ? ", bootable" : "") << ")" << std::endl;
+    if (!options.quiet) {
+      err << "quenby-pack: disk " << disk.number << "/" << total << ": " << image.string()
+          << " (label \"" << label << "\"" << (bootable ? ", bootable" : "") << ")" << std::endl;
+    }
 
     // A new, empty diskette in the slot, as the master diskettes start from.
     TempPath temporary;

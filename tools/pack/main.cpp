@@ -31,7 +31,7 @@ int Build(const pack::CommandLine& line) {
     std::cerr << "quenby-pack: " << error << '\n';
     return 1;
   }
-  std::cout << "quenby-pack: wrote " << options.output << '\n';
+  if (!line.quiet) std::cerr << "quenby-pack: wrote " << options.output << '\n';
   return 0;
 }
 
@@ -52,11 +52,12 @@ int Run(const pack::CommandLine& line) {
     case pack::Command::kVerify:
       return pack::Verify(line.input, std::cerr);
     case pack::Command::kExtract:
-      return pack::Extract({line.input, line.output, line.disk}, std::cerr);
+      return pack::Extract({line.input, line.output, line.disk, line.quiet}, std::cerr);
     case pack::Command::kImages:
-      return pack::MakeImages({line.input, line.output, line.system_files,
-                               line.format.empty() ? Beside("FORMAT.COM") : line.format},
-                              std::cerr);
+      return pack::MakeImages(
+          {line.input, line.output, line.system_files,
+           line.format.empty() ? Beside("FORMAT.COM") : line.format, line.quiet},
+          std::cerr);
     case pack::Command::kBuild:
       return Build(line);
   }

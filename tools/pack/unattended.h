@@ -13,6 +13,7 @@ struct ExtractOptions {
   std::string file;    // the distribution program
   std::string output;  // the directory that stands for the destination the user types
   int disk = 0;        // 1 to NbDisks: that disk only; 0: every disk
+  bool quiet = false;  // no progress lines, only errors
 };
 
 // Runs each disk's payload into JoinPath(output, DstSubDir), one progress line a disk on
@@ -25,6 +26,7 @@ struct ImagesOptions {
   std::string output;          // the directory that receives disk1.img to diskN.img
   std::string system_files;    // for bootable disks; empty: DERVANTO_SYSTEM_FILES
   std::string format_command;  // FORMAT.COM
+  bool quiet = false;          // no progress lines, only errors
 };
 
 // Makes output/diskK.img for each disk: formatted by FORMAT.COM with the disk's Label (and

@@ -308,6 +308,23 @@ TEST_F(PackCommandsTest, ExtractPlacesEachDiskInItsSubDirectory) {
   EXPECT_NE(run.err.find("has 3 disk(s)"), std::string::npos) << run.err;
 }
 
+// Data on standard output, notes and progress on standard error; --quiet keeps only the
+// errors.
+TEST_F(PackCommandsTest, NotesGoToStandardErrorAndQuietDropsThem) {
+  ProgramRun run = RunPack({description_, "-o", dir_ / "NOTED.EXE"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "");
+  EXPECT_NE(run.err.find("quenby-pack: wrote "), std::string::npos) << run.err;
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"-q", description_, "-o", dir_ / "QUIET.EXE"},
+        std::vector<std::string>{"extract", "--quiet", program_, "-o", dir_ / "quiet"},
+        std::vector<std::string>{"images", "-q", program_, "-o", dir_ / "quiet-images"}}) {
+    run = RunPack(args);
+    EXPECT_EQ(run.status, 0) << args[0] << ": " << run.err;
+    EXPECT_EQ(run.out + run.err, "") << args[0];
+  }
+}
+
 TEST_F(PackCommandsTest, ExtractRefusesBadDestinationsAndStopsAtADamagedPayload) {
   const std::string file = dir_.WriteFile("plain.txt", "x");
   ProgramRun run = RunPack({"extract", program_, "-o", file});

@@ -410,6 +410,9 @@ TEST(PackCommandLine, UsageErrorsAndHelp) {
       {"inspect", 2, "inspect: no FILE given"},
       {"inspect /nonexistent/file", 1, "/nonexistent/file: does not exist"},
       {"/nonexistent/dist.toml -o /nonexistent/out", 1, "/nonexistent/dist.toml: cannot be opened"},
+      {"dist.toml -o -", 2, "-o -: the output is a program file, not standard output"},
+      {"extract x.exe -o -", 2, "-o -: the output is a directory, not standard output"},
+      {"-q -o - -- dist.toml", 2, "-o -: the output is a program file"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args);

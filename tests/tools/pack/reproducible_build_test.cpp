@@ -59,9 +59,11 @@ TEST(ReproducibleBuild, WithoutAnEpochEachFileKeepsItsTime) {
   CopyDemo(fs::path(dir.path()) / "a", fs::file_time_type::clock::now());
   CopyDemo(fs::path(dir.path()) / "b", fs::file_time_type::clock::now() - std::chrono::hours(1));
   EnvScope epoch("SOURCE_DATE_EPOCH", std::nullopt);
-  ASSERT_EQ(Pack({(fs::path(dir.path()) / "a/demo.toml").string(), "-o", (fs::path(dir.path()) / "A.EXE").string()}),
+  ASSERT_EQ(Pack({(fs::path(dir.path()) / "a/demo.toml").string(), "-o",
+                  (fs::path(dir.path()) / "A.EXE").string()}),
             0);
-  ASSERT_EQ(Pack({(fs::path(dir.path()) / "b/demo.toml").string(), "-o", (fs::path(dir.path()) / "B.EXE").string()}),
+  ASSERT_EQ(Pack({(fs::path(dir.path()) / "b/demo.toml").string(), "-o",
+                  (fs::path(dir.path()) / "B.EXE").string()}),
             0);
   EXPECT_NE(testsupport::ReadFile((fs::path(dir.path()) / "A.EXE").string()),
             testsupport::ReadFile((fs::path(dir.path()) / "B.EXE").string()));
