@@ -65,6 +65,13 @@ struct SectorRun {
   bool operator==(const SectorRun&) const = default;
 };
 
+// The host file or device an image was read from, held open by its volume so that the
+// changes go back to that very medium (fat12_file.cpp says what it holds).
+class HostMedium {
+ public:
+  virtual ~HostMedium() = default;
+};
+
 // A FAT12 volume, held in memory as its image bytes. Every operation but Open and Commit
 // works on those bytes alone (fat12_volume.cpp); Open and Commit move them between memory
 // and the host file (fat12_file.cpp). Changes reach the file when Commit runs; a volume
@@ -82,7 +89,8 @@ class Volume {
   // A freshly formatted, empty volume: boot sector, two FATs, the root directory with the
   // label. Its whole system area counts as changed. Null when there is no memory for it.
   static std::unique_ptr<Volume> Blank(const FormatOptions& options);
-  // The image of the file or block device at host_path, for Commit to write back.
+  // The image of the file or block device at host_path, for Commit to write back. The
+  // file stays open while the volume lives (read-write when `writable`).
   static std::unique_ptr<Volume> Open(const std::string& host_path, bool writable,
                                       std::string& error);
   virtual ~Volume() = default;
@@ -116,12 +124,15 @@ class Volume {
   // sectors become one (those sectors are written again as they are).
   virtual std::vector<SectorRun> TakeChanges(std::uint32_t join_gap) = 0;
 
-  // Writes every change to the host file that Open read, in as few writes as the changes
-  // allow, and syncs it once.
+  // Writes every change to the host file that Open read, through the descriptor that read
+  // it, in as few writes as the changes allow, and syncs it once. When the slot's path no
+  // longer names that medium (another diskette was put in meanwhile, or its write-protect
+  // tab moved) nothing is written, to either diskette: it fails with errno ESTALE.
   [[nodiscard]] bool Commit(std::string& error);
 
  private:
   std::string host_path_;  // where Open found the image; empty for a volume made in memory
+  std::unique_ptr<HostMedium> host_;  // the open medium; null for a volume made in memory
 };
 
 }  // namespace platform::fat12
