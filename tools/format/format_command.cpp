@@ -14,6 +14,7 @@
 #include "platform/dos.h"
 #include "platform/fat12.h"
 #include "platform/floppy_slot.h"
+#include "platform/shown_text.h"
 
 namespace format {
 namespace {
@@ -153,7 +154,8 @@ int RunFormat(const FormatCommand& command, std::istream& answers, std::ostream&
     return kExitFatal;
   }
   if (!command.label_given.empty()) {
-    messages << "Volume label \"" << command.label_given << "\" cut to 11 characters\n";
+    messages << "Volume label \"" << platform::ShownText(command.label_given)
+             << "\" cut to 11 characters\n";
   }
   const std::string slot = platform::DriveHostPath(command.drive);
   fat12::FormatOptions options;
@@ -195,12 +197,14 @@ int RunFormat(const FormatCommand& command, std::istream& answers, std::ostream&
     fat12::FormatReport report;
     if (!fat12::Format(slot, options, report, error)) {
       messages.flush();
-      errors << "Format terminated: " << error << "\n";
+      errors << "Format terminated: " << platform::ShownText(error) << "\n";
       return kExitFatal;
     }
     messages << "Format complete.\n";
     if (command.system) messages << "System transferred\n";
-    if (!command.label.empty()) messages << "Volume label is " << command.label << "\n";
+    if (!command.label.empty()) {
+      messages << "Volume label is " << platform::ShownText(command.label) << "\n";
+    }
     // The figures come from the image the format wrote, not from reading it back.
     const std::uint64_t total = std::uint64_t{2847} * fat12::kSectorBytes;
     messages << "\n" << Grouped(total) << " bytes total disk space\n";

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/shown_text.h"
 #include "tools/format/format_command.h"
 
 int main(int argc, char** argv) {
@@ -10,7 +11,8 @@ int main(int argc, char** argv) {
   format::FormatCommand command;
   std::string error;
   if (!format::ParseFormatArguments(args, command, error)) {
-    std::cerr << error << "\n" << format::FormatUsage() << std::flush;
+    // The message quotes the argument it refuses, a label from a distribution among them.
+    std::cerr << platform::ShownText(error) << "\n" << format::FormatUsage() << std::flush;
     return format::kExitFatal;
   }
   if (command.help) {

@@ -8,6 +8,7 @@
 
 #include "datafile/parse.h"
 #include "platform/fat12.h"
+#include "platform/shown_text.h"
 #include "tools/pack/description.h"
 #include "tools/pack/temp_path.h"
 #include "tools/sfx/payload_format.h"
@@ -117,7 +118,7 @@ bool LoadForCommand(const std::string& file, bool sound, Distribution& out, std:
   }
   if (sound && out.Structural()) {
     err << "quenby-pack: " << file << ": not a sound distribution (see quenby-pack verify):\n";
-    for (const auto& p : out.problems) err << "  " << p << '\n';
+    for (const auto& p : out.problems) err << "  " << platform::ShownText(p) << '\n';
     return false;
   }
   return true;

@@ -1,6 +1,7 @@
 #include <filesystem>
 
 #include "datafile/records.h"
+#include "platform/shown_text.h"
 #include "platform/tool_process.h"
 #include "tools/pack/distribution.h"
 #include "tools/pack/output_path.h"
@@ -59,8 +60,8 @@ int Extract(const ExtractOptions& options, std::ostream& err) {
     const std::string sub = LastComponent(datafile::FieldText(disk.record.DstSubDir));
     const std::string shown =
         sub.empty() ? options.output : (fs::path(options.output) / sub).string();
-    err << "quenby-pack: disk " << disk.number << "/" << total << ": extracting into " << shown
-        << std::endl;
+    err << "quenby-pack: disk " << disk.number << "/" << total << ": extracting into "
+        << platform::ShownText(shown) << std::endl;
     std::string message;
     const int status = runner.Run(disk, "C:\\" + sub, settings, message);
     if (const int signal_number = platform::TerminationSignal(); signal_number != 0) {

@@ -2,6 +2,7 @@
 #include <filesystem>
 
 #include "datafile/records.h"
+#include "platform/shown_text.h"
 #include "platform/tool_process.h"
 #include "tools/pack/distribution.h"
 #include "tools/pack/output_path.h"
@@ -95,7 +96,8 @@ int MakeImages(const ImagesOptions& options, std::ostream& err) {
     const std::string label(datafile::FieldText(disk.record.Label));
     const bool bootable = datafile::Bootable(disk.record);
     err << "quenby-pack: disk " << disk.number << "/" << total << ": " << image.string()
-        << " (label \"" << label << "\"" << (bootable ? ", bootable" : "") << ")" << std::endl;
+        << " (label \"" << platform::ShownText(label) << "\"" << (bootable ? ", bootable" : "")
+        << ")" << std::endl;
 
     // A new, empty diskette in the slot, as the master diskettes start from.
     TempPath temporary;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/dos.h"
+#include "platform/shown_text.h"
 #include "platform/tool_process.h"
 #include "tools/pack/builder.h"
 #include "tools/pack/command_line.h"
@@ -28,7 +29,8 @@ int Build(const pack::CommandLine& line) {
   options.stub = line.stub.empty() ? Beside("quenby-sfx") : line.stub;
   std::string error;
   if (!pack::BuildProgram(options, error)) {
-    std::cerr << "quenby-pack: " << error << '\n';
+    // The message may quote a description's text or the name of a file it points at.
+    std::cerr << "quenby-pack: " << platform::ShownText(error) << '\n';
     return 1;
   }
   std::cout << "quenby-pack: wrote " << options.output << '\n';
