@@ -142,6 +142,15 @@ int FormatDiskette(char drive_letter, const char* label, int bootable, int check
     } else if (status != status_byte::kOk) {
       return kBiosFailure;
     }
+  } else {
+    // An unformatted diskette has no boot sector to read back, but its write-protect tab
+    // shows all the same: the drive refuses the write before it looks for the sector.
+    // Without this test a protected new diskette would be left to the format command, whose
+    // failure reads as a damaged diskette. Unprotected, the write finds no sector and
+    // leaves the diskette as it was.
+    status = TryThreeTimes([&] { return platform::DiskWrite(request); }, [](std::uint8_t) {});
+    if (status == status_byte::kTimeout) return kNoDiskette;
+    if (status == status_byte::kWriteProtected) return kWriteProtected;
   }
 
   const std::string response = WriteResponseFile();

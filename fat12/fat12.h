@@ -57,6 +57,13 @@ struct SectorRun {
   bool operator==(const SectorRun&) const = default;
 };
 
+// The host file or device an image was read from, held open by its volume so that the
+// changes go back to that very medium (platform/posix/fat12_file.cpp says what it holds).
+class HostMedium {
+ public:
+  virtual ~HostMedium() = default;
+};
+
 // A FAT12 volume, held in memory as its image bytes. Every operation works on those bytes
 // alone; the platform moves them between memory and the host file (platform/fat12_file.h).
 // Changes reach the file when they are committed there; a volume dropped without that
@@ -106,12 +113,17 @@ class Volume {
   virtual std::vector<SectorRun> TakeChanges(std::uint32_t join_gap) = 0;
 
   // The host file the image was read from (platform/fat12_file.h), where its changes go
-  // back; empty for a volume made in memory.
+  // back through the medium kept open; empty and null for a volume made in memory.
   const std::string& HostPath() const { return host_path_; }
-  void SetHostPath(std::string host_path) { host_path_ = std::move(host_path); }
+  HostMedium* Host() const { return host_.get(); }
+  void SetHost(std::string host_path, std::unique_ptr<HostMedium> host) {
+    host_path_ = std::move(host_path);
+    host_ = std::move(host);
+  }
 
  private:
   std::string host_path_;
+  std::unique_ptr<HostMedium> host_;
 };
 
 }  // namespace fat12

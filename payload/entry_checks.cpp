@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "termcodec/shown_text.h"
+
 namespace payload {
 
 namespace {
@@ -16,22 +18,7 @@ bool IsControl(char c) {
 
 }  // namespace
 
-std::string EscapedName(std::string_view name) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(name.size());
-  for (const char c : name) {
-    if (IsControl(c)) {
-      const auto byte = static_cast<unsigned char>(c);
-      out += "\\x";
-      out += kHex[byte >> 4];
-      out += kHex[byte & 15];
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
+std::string EscapedName(std::string_view name) { return termcodec::ShownText(name); }
 
 bool CheckEntry(struct archive_entry* entry, const char* raw_name, std::string_view separators,
                 NamePartRule part_rule, std::vector<std::string_view>& parts, std::string& reason) {

@@ -11,8 +11,9 @@ struct archive_entry;
 
 namespace payload {
 
-// The name with every control character (below 0x20, and 0x7F) shown as \xNN, so that a
-// name from an archive never reaches the terminal raw.
+// The name as every message and listing of the stub shows it: its C0, DEL and C1 controls
+// as \xNN (termcodec::ShownText), so that a name from an archive never reaches the
+// terminal raw.
 std::string EscapedName(std::string_view name);
 
 // A rule a destination adds for each part of a name: the complaint ("is not a valid 8.3

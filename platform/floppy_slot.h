@@ -42,6 +42,9 @@ struct SlotInfo {
 SlotInfo InspectUnit(int unit);
 // The same for a host path.
 SlotInfo InspectPath(const std::string& host_path);
+// The medium of a file already open as `fd`, known as InspectPath knows the one at a path;
+// false when the system cannot tell.
+[[nodiscard]] bool MediumOfDescriptor(int fd, MediumId& medium);
 
 // The change line of an image slot: true once when the medium differs from the one this
 // process saw last on the unit (the first look after start-up counts as a change). The

@@ -12,6 +12,7 @@
 
 #include "platform/fat12_file.h"
 #include "platform/floppy_slot.h"
+#include "platform/posix/unique_fd.h"
 
 namespace platform {
 
@@ -219,6 +220,24 @@ bool WriteFormatted(int fd, const std::string& path, Volume& volume, bool full,
   return WriteRuns(fd, path, volume.Image(), runs, error);
 }
 
+// The medium an image was read from: its descriptor and the identity it had then.
+class OpenMedium final : public fat12::HostMedium {
+ public:
+  OpenMedium(UniqueFd fd, const floppy::MediumId& medium) : fd_(std::move(fd)), medium_(medium) {}
+  int fd() const { return fd_.get(); }
+  // True while the slot's path still names the medium that was read, as the floppy slot
+  // code tells diskettes apart.
+  bool StillInSlot(const std::string& path) const {
+    const floppy::SlotInfo slot = floppy::InspectPath(path);
+    return (slot.state == floppy::SlotState::kImage || slot.state == floppy::SlotState::kDevice) &&
+           slot.medium == medium_;
+  }
+
+ private:
+  UniqueFd fd_;
+  floppy::MediumId medium_;
+};
+
 }  // namespace
 
 std::unique_ptr<fat12::Volume> OpenFat12Volume(const std::string& host_path, bool writable,
@@ -236,26 +255,24 @@ std::unique_ptr<fat12::Volume> OpenFat12Volume(const std::string& host_path, boo
     Fail(error, EACCES, host_path + ": the diskette is write-protected");
     return nullptr;
   }
-  const int fd = open(host_path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
+  // The descriptor that reads the image is the one Commit writes through, so the changes
+  // can only reach the medium they were made for.
+  UniqueFd fd(open(host_path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC));
+  floppy::MediumId medium;
+  if (!fd.IsOpen() || !floppy::MediumOfDescriptor(fd.get(), medium)) {
     Fail(error, errno, Reason(host_path, errno));
     return nullptr;
   }
-  platform::PageBuffer image =
-      PageBuffer::Zeroed(fat12::kImageBytes, PageBuffer::Use::kFilledWhole);
-  if (image.size() != fat12::kImageBytes) {
-    close(fd);
+  PageBuffer image = PageBuffer::Zeroed(kImageBytes, PageBuffer::Use::kFilledWhole);
+  if (image.size() != kImageBytes) {
     Fail(error, ENOMEM, host_path + ": out of memory for the diskette's image");
     return nullptr;
   }
   std::size_t have = 0;
-  if (!ReadImage(fd, image.Bytes(), have)) {
-    const int saved = errno;
-    close(fd);
-    Fail(error, saved, Reason(host_path, saved));
+  if (!ReadImage(fd.get(), image.Bytes(), have)) {
+    Fail(error, errno, Reason(host_path, errno));
     return nullptr;
   }
-  close(fd);
   image.Shrink(have);
   std::string reason;
   auto volume = fat12::Volume::FromPageBuffer(std::move(image), writable, reason);
@@ -263,7 +280,9 @@ std::unique_ptr<fat12::Volume> OpenFat12Volume(const std::string& host_path, boo
     error = host_path + ": " + reason;
     return nullptr;
   }
-  volume->SetHostPath(host_path);
+  // A volume only read needs the file no longer.
+  volume->SetHost(host_path,
+                  writable ? std::make_unique<OpenMedium>(std::move(fd), medium) : nullptr);
   return volume;
 }
 
@@ -272,17 +291,20 @@ bool CommitFat12Volume(fat12::Volume& volume, std::string& error) {
   if (!volume.Writable()) {
     return Fail(error, EROFS, host_path_ + ": the volume is open for reading only");
   }
-  if (host_path_.empty()) return Fail(error, EINVAL, "the volume has no image file to write");
-  const std::vector<fat12::SectorRun> runs = volume.TakeChanges(kCommitJoinGap);
+  if (volume.Host() == nullptr) return Fail(error, EINVAL, "the volume has no image file to write");
+  auto& medium = static_cast<OpenMedium&>(*volume.Host());
+  if (!medium.StillInSlot(host_path_)) {
+    return Fail(error, ESTALE,
+                host_path_ +
+                    ": the diskette was changed while it was being written; nothing was "
+                    "written to the diskette now in the drive");
+  }
+  const std::vector<SectorRun> runs = volume.TakeChanges(kCommitJoinGap);
   if (runs.empty()) return true;
-  // Every write goes to the existing file in place, so the medium stays the same file.
-  const int fd = open(host_path_.c_str(), O_WRONLY | O_CLOEXEC);
-  if (fd < 0) return Fail(error, errno, Reason(host_path_, errno));
-  const bool written = WriteRuns(fd, host_path_, volume.Image(), runs, error);
-  const int saved = errno;
-  if (close(fd) != 0 && written) return Fail(error, errno, Reason(host_path_, errno));
-  errno = saved;
-  return written;
+  // Every write goes in place through the descriptor that read the image.
+  // (the sync in WriteRuns is what makes them safe on the medium; the descriptor stays
+  // open for a later commit and is closed with the volume).
+  return WriteRuns(medium.fd(), host_path_, volume.Image(), runs, error);
 }
 
 bool FormatFat12(const std::string& host_path, const fat12::FormatOptions& options,

@@ -69,6 +69,20 @@ std::optional<Contents> ReadContents(const SlotInfo& slot) {
 // True when no write permission bit is set: the write-protect tab of an image.
 bool ModeIsWriteProtected(mode_t mode) { return (mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0; }
 
+constexpr unsigned kMediumFields = STATX_TYPE | STATX_MODE | STATX_INO | STATX_SIZE | STATX_BTIME;
+
+MediumId MediumOf(const struct statx& st) {
+  MediumId medium;
+  medium.device = makedev(st.stx_dev_major, st.stx_dev_minor);
+  medium.inode = st.stx_ino;
+  if (st.stx_mask & STATX_BTIME) {
+    medium.birth_sec = st.stx_btime.tv_sec;
+    medium.birth_nsec = st.stx_btime.tv_nsec;
+  }
+  medium.write_bits = st.stx_mode & (S_IWUSR | S_IWGRP | S_IWOTH);
+  return medium;
+}
+
 }  // namespace
 
 SlotInfo InspectPath(const std::string& host_path) {
@@ -77,18 +91,11 @@ SlotInfo InspectPath(const std::string& host_path) {
   if (host_path.empty()) return info;
   struct statx st {};
   // Links are followed: a dangling link is an empty drive like a missing path.
-  if (statx(AT_FDCWD, host_path.c_str(), 0,
-            STATX_TYPE | STATX_MODE | STATX_INO | STATX_SIZE | STATX_BTIME, &st) != 0) {
+  if (statx(AT_FDCWD, host_path.c_str(), 0, kMediumFields, &st) != 0) {
     info.state = SlotState::kEmpty;
     return info;
   }
-  info.medium.device = makedev(st.stx_dev_major, st.stx_dev_minor);
-  info.medium.inode = st.stx_ino;
-  if (st.stx_mask & STATX_BTIME) {
-    info.medium.birth_sec = st.stx_btime.tv_sec;
-    info.medium.birth_nsec = st.stx_btime.tv_nsec;
-  }
-  info.medium.write_bits = st.stx_mode & (S_IWUSR | S_IWGRP | S_IWOTH);
+  info.medium = MediumOf(st);
   info.size = static_cast<std::int64_t>(st.stx_size);
   if (S_ISREG(st.stx_mode)) {
     info.state = SlotState::kImage;
@@ -100,6 +107,13 @@ SlotInfo InspectPath(const std::string& host_path) {
     info.state = SlotState::kUnusable;
   }
   return info;
+}
+
+bool MediumOfDescriptor(int fd, MediumId& medium) {
+  struct statx st {};
+  if (statx(fd, "", AT_EMPTY_PATH, kMediumFields, &st) != 0) return false;
+  medium = MediumOf(st);
+  return true;
 }
 
 SlotInfo InspectUnit(int unit) {

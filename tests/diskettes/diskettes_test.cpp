@@ -176,15 +176,18 @@ TEST_F(FormatDisketteTest, WriteProtectedFormattedDisketteIsRefusedBeforeFormatt
   EXPECT_EQ(testsupport::ReadFile(slot_), before);
 }
 
-// An unformatted diskette skips the read and write tests: only the format command can find
-// the write protection, and its failure is a format error.
-TEST_F(FormatDisketteTest, WriteProtectedNewDisketteFailsInTheFormatCommand) {
+// An unformatted diskette has no boot sector to read back, but its write protection is
+// found all the same, before the format command runs; unprotected, the test writes nothing.
+TEST_F(FormatDisketteTest, WriteProtectedNewDisketteIsRefusedBeforeFormatting) {
   InstallFormat();
   InsertBlank();
   ASSERT_EQ(chmod(slot_.c_str(), 0444), 0);
-  EXPECT_EQ(Format(), diskettes::kFormatFailed);
-  EXPECT_EQ(RecordedArgs(), "A:|/F:1.44|/U|||/V:\"MYLABEL\"|");
+  EXPECT_EQ(Format(), diskettes::kWriteProtected);
+  EXPECT_EQ(RecordedArgs(), "");
   EXPECT_EQ(testsupport::ReadFile(slot_), "");
+  ASSERT_EQ(chmod(slot_.c_str(), 0644), 0);
+  EXPECT_EQ(Format(), diskettes::kFormatted);
+  EXPECT_EQ(RecordedArgs(), "A:|/F:1.44|/U|||/V:\"MYLABEL\"|");
 }
 
 // A diskette that was only examined is still new when the user retries, as on a PC where
@@ -409,6 +412,13 @@ TEST_F(DisketteSetTest, FormatProblemsAreReportedAndTheSameDiskAskedAgain) {
          InsertBlank();
          ASSERT_EQ(Format(), diskettes::kFormatted);
          InsertCopyOf(slot_);
+         ASSERT_EQ(chmod(slot_.c_str(), 0444), 0);
+       },
+       {"The floppy in drive A is write protected.", "or change the floppy disk."}},
+      {"write protected, never formatted",
+       [&] {
+         InstallFormat();
+         InsertBlank();
          ASSERT_EQ(chmod(slot_.c_str(), 0444), 0);
        },
        {"The floppy in drive A is write protected.", "or change the floppy disk."}},

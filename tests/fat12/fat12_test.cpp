@@ -312,6 +312,58 @@ TEST_F(Fat12Test, ARootDirectoryOf224EntriesIsFull) {
   ExpectFsckClean();
 }
 
+// A diskette taken out while its volume was open and another put in (a new image renamed
+// over the slot, the slot emptied, the write-protect tab moved): the commit writes nothing,
+// neither to the diskette now in the slot nor to the one that was read, and says why.
+TEST_F(Fat12Test, ACommitAfterTheDisketteChangedWritesNothing) {
+  const std::string old_image = dir_ / "OLD.IMG";
+  const std::string new_image = dir_ / "NEW.IMG";
+  struct Case {
+    const char* what;
+    void (*swap)(const std::string& slot, const std::string& replacement);
+    bool new_in_slot;  // the slot holds the replacement afterwards
+  };
+  const Case cases[] = {
+      {"another image renamed over the slot",
+       [](const std::string& slot, const std::string& replacement) {
+         ASSERT_EQ(std::rename(replacement.c_str(), slot.c_str()), 0);
+       },
+       true},
+      {"the slot emptied",
+       [](const std::string& slot, const std::string&) { ASSERT_EQ(unlink(slot.c_str()), 0); },
+       false},
+      {"the write-protect tab moved",
+       [](const std::string& slot, const std::string&) { ASSERT_EQ(chmod(slot.c_str(), 0444), 0); },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::remove(image_.c_str());
+    FormatImage({"OLD", 1, true, ""});
+    std::string error;
+    ASSERT_TRUE(platform::FormatFat12(new_image, {"NEW", 2, true, ""}, error)) << error;
+    ASSERT_EQ(link(image_.c_str(), old_image.c_str()), 0);  // keeps the diskette read
+    const auto before_old = testsupport::ReadFile(old_image);
+    const auto before_new = testsupport::ReadFile(new_image);
+    auto volume = OpenVolume();
+    ASSERT_TRUE(volume);
+    ASSERT_TRUE(volume->WriteFile("FILE.TXT", Bytes("for the old diskette"), 0, error)) << error;
+    c.swap(image_, new_image);
+    errno = 0;
+    EXPECT_FALSE(platform::CommitFat12Volume(*volume, error));
+    EXPECT_EQ(errno, ESTALE);
+    EXPECT_NE(error.find("the diskette was changed"), std::string::npos) << error;
+    EXPECT_EQ(testsupport::ReadFile(old_image), before_old);
+    if (c.new_in_slot) {
+      EXPECT_EQ(testsupport::ReadFile(image_), before_new);
+    }
+    volume.reset();
+    std::remove(old_image.c_str());
+    std::remove(new_image.c_str());
+    chmod(image_.c_str(), 0644);
+  }
+}
+
 // A damaged image (a directory entry without clusters, a FAT chain that loops) gives
 // errors, never a crash or a write outside the volume.
 TEST_F(Fat12Test, DamagedImagesFailCleanly) {

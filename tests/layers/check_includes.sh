@@ -26,9 +26,9 @@ declare -A allowed=(
   [diskettes]="screens datafile records report console platform fat12 termcodec bytes"
   [harddisk]="screens datafile records paths report console platform termcodec bytes"
   [flow]="diskettes harddisk screens datafile records paths report console platform termcodec bytes"
-  [payload]="platform bytes"
-  [tools/sfx]="payload platform fat12 bytes"
-  [tools/format]="platform fat12 bytes"
+  [payload]="platform termcodec bytes"
+  [tools/sfx]="payload platform fat12 termcodec bytes"
+  [tools/format]="platform fat12 termcodec bytes"
   [tools/pack]="payload records screens paths console platform fat12 termcodec bytes"
   [tools/showcase]="console platform termcodec bytes"
 )

@@ -21,11 +21,14 @@ struct TarEntry {
   mode_t perm = 0;         // permission bits; 0: 0755 for a directory, 0644 otherwise
 };
 
-// The entries as a pax tar.gz in memory, every one dated 14 November 2023.
+// The entries as a pax tar.gz in memory, every one dated 14 November 2023, names as
+// their bytes.
 inline std::string MakeTarGz(const std::vector<TarEntry>& entries) {
   std::string bytes;
   struct archive* a = archive_write_new();
   archive_write_set_format_pax_restricted(a);
+  // Names are stored as the bytes given, whatever the test's locale.
+  archive_write_set_format_option(a, "pax", "hdrcharset", "BINARY");
   archive_write_add_filter_gzip(a);
   archive_write_set_bytes_in_last_block(a, 1);
   archive_write_open(

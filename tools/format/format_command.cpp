@@ -17,6 +17,7 @@
 #include "platform/floppy_slot.h"
 #include "platform/stamp_time.h"
 #include "platform/tool_process.h"
+#include "termcodec/shown_text.h"
 
 namespace format {
 namespace {
@@ -157,7 +158,8 @@ int RunFormat(const FormatCommand& command, std::istream& answers, std::ostream&
     return kExitFatal;
   }
   if (!command.label_given.empty()) {
-    messages << "Volume label \"" << command.label_given << "\" cut to 11 characters\n";
+    messages << "Volume label \"" << termcodec::ShownText(command.label_given)
+             << "\" cut to 11 characters\n";
   }
   const std::string slot = platform::DriveHostPath(command.drive);
   fat12::FormatOptions options;
@@ -206,12 +208,14 @@ int RunFormat(const FormatCommand& command, std::istream& answers, std::ostream&
     }
     if (!formatted) {
       messages.flush();
-      errors << "Format terminated: " << error << "\n";
+      errors << "Format terminated: " << termcodec::ShownText(error) << "\n";
       return kExitFatal;
     }
     messages << "Format complete.\n";
     if (command.system) messages << "System transferred\n";
-    if (!command.label.empty()) messages << "Volume label is " << command.label << "\n";
+    if (!command.label.empty()) {
+      messages << "Volume label is " << termcodec::ShownText(command.label) << "\n";
+    }
     // The figures come from the image the format wrote, not from reading it back.
     const std::uint64_t total = std::uint64_t{2847} * fat12::kSectorBytes;
     messages << "\n" << Grouped(total) << " bytes total disk space\n";

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/tool_process.h"
+#include "termcodec/shown_text.h"
 #include "tools/format/format_command.h"
 
 int main(int argc, char** argv) {
@@ -11,7 +12,8 @@ int main(int argc, char** argv) {
   format::FormatCommand command;
   std::string error;
   if (!format::ParseFormatArguments(args, command, error)) {
-    std::cerr << error << "\n" << format::FormatUsage() << std::flush;
+    // The message quotes the argument it refuses, a label from a distribution among them.
+    std::cerr << termcodec::ShownText(error) << "\n" << format::FormatUsage() << std::flush;
     return format::kExitFatal;
   }
   if (command.help) {

@@ -110,7 +110,7 @@ bool BuildProgram(const BuildOptions& options, std::string& error) {
     any_files = true;
     if (!CheckDisketteFit(static_cast<int>(i) + 1, disk.files, records::Bootable(disk.record),
                           !records::FieldText(disk.record.Label).empty(), error)) {
-      error = options.description + ":" + std::to_string(disk.line) + ": " + error;
+      error = options.description + ":" + std::to_string(disk.LineOf("Files")) + ": " + error;
       return false;
     }
   }

@@ -324,6 +324,14 @@ bool IsDeviceName(std::string_view file_name) {
   return false;
 }
 
+bool IsReservedDeviceName(std::string_view file_name) {
+  if (IsDeviceName(file_name)) return true;
+  const std::string_view base = file_name.substr(0, file_name.find('.'));
+  return base.size() == 4 && base[3] >= '1' && base[3] <= '9' &&
+         (SameNameIgnoringCase(base.substr(0, 3), "COM") ||
+          SameNameIgnoringCase(base.substr(0, 3), "LPT"));
+}
+
 bool ToCodePage(std::string_view utf8, std::string& bytes, std::string& reason) {
   bytes.clear();
   for (std::size_t i = 0; i < utf8.size();) {
@@ -459,6 +467,9 @@ bool ParseDescription(std::string_view document, const std::string& path, Descri
   }
   if (!table.get("ExeName"))
     return errors.At(1, "ExeName", "missing: the name of the distribution program");
+  if (records::FieldText(out.header.ExeName).empty())
+    return errors.At(out.LineOf("ExeName"), "ExeName",
+                     "empty: give the name of the distribution program");
   out.header.NbDisks = static_cast<std::uint8_t>(out.disks.size());
   if (!CheckDefaultPath(out, errors)) return false;
   const std::string_view first_sub_dir =

@@ -42,6 +42,9 @@ struct Description {
 // Whether `file_name` (name and extension) names a DOS device: NUL, CON, PRN, AUX, CLOCK$,
 // COM1 to COM4, LPT1 to LPT3, in any case and with any extension.
 bool IsDeviceName(std::string_view file_name);
+// The same with every port that later systems reserve too (COM1 to COM9, LPT1 to LPT9):
+// a file of a disk must be writable wherever its diskette is copied.
+bool IsReservedDeviceName(std::string_view file_name);
 
 // What a volume label may hold: at most 11 characters, none that DOS forbids in a label.
 [[nodiscard]] bool IsValidLabel(std::string_view label, std::string& reason);

@@ -8,6 +8,7 @@
 
 #include "bytes/ascii.h"
 #include "fat12/fat12.h"
+#include "tools/pack/description.h"
 #include "tools/pack/short_name_rules.h"
 
 namespace pack {
@@ -47,6 +48,11 @@ bool Walk(const fs::path& root, const fs::path& dir, std::uint64_t& clusters,
     }
     if (const std::string rule = ShortNameRuleBroken(name); !rule.empty()) {
       error = shown + ": not a valid 8.3 file name: " + rule;
+      return false;
+    }
+    if (IsReservedDeviceName(name)) {
+      error = shown + ": names a DOS device: the file could not be written under it on DOS; " +
+              "rename it";
       return false;
     }
     if (!names.insert(bytes::AsciiUpper(name)).second) {
@@ -125,7 +131,7 @@ bool MeasureSystemFiles(DisketteUse& use, std::string& source, std::string& erro
 
 bool CheckDisketteFit(int number, const std::string& directory, bool bootable, bool has_label,
                       std::string& error) {
-  const std::string disk = "Disk " + std::to_string(number) + ": ";
+  const std::string disk = "Disk " + std::to_string(number) + " Files: ";
   DisketteUse files;
   if (!MeasureDiskFiles(directory, files, error)) {
     error = disk + error;

@@ -11,6 +11,7 @@
 #include "payload/payload_listing.h"
 #include "payload/payload_trailer.h"
 #include "records/parse.h"
+#include "termcodec/shown_text.h"
 #include "tools/pack/description.h"
 #include "tools/pack/temp_path.h"
 
@@ -117,7 +118,7 @@ bool LoadForCommand(const std::string& file, bool sound, Distribution& out, std:
   }
   if (sound && out.Structural()) {
     err << "quenby-pack: " << file << ": not a sound distribution (see quenby-pack verify):\n";
-    for (const auto& p : out.problems) err << "  " << p << '\n';
+    for (const auto& p : out.problems) err << "  " << termcodec::ShownText(p) << '\n';
     return false;
   }
   return true;

@@ -7,6 +7,7 @@
 
 #include "records/records.h"
 #include "termcodec/cp437.h"
+#include "termcodec/shown_text.h"
 #include "tools/pack/distribution.h"
 
 namespace pack {
@@ -27,24 +28,40 @@ std::string Utf8(const char (&field)[N]) {
   return out;
 }
 
-// The text in double quotes; quotes, backslashes and control bytes escaped.
+// The text in double quotes, quotes and backslashes escaped; its controls are escaped
+// with every other line as it is printed (Lines).
 template <std::size_t N>
 std::string Quoted(const char (&field)[N]) {
   std::string out = "\"";
   for (char ch : Utf8(field)) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += ch;
-    } else if (c < 0x20 || c == 0x7F) {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02X", c);
-      out += hex;
-    } else {
-      out += ch;
-    }
+    if (ch == '"' || ch == '\\') out += '\\';
+    out += ch;
   }
   return out + "\"";
+}
+
+// The dumped JSON with DEL and the C1 controls, which JSON lets stand in a string, written
+// as \u escapes too: a document sent to a terminal cannot drive it. The dump is UTF-8
+// (its replace handler sees to that) and its own syntax is ASCII.
+std::string WithoutRawControls(const std::string& json) {
+  std::string out;
+  out.reserve(json.size());
+  for (std::size_t i = 0; i < json.size();) {
+    const std::size_t control = termcodec::Utf8ControlLength(std::string_view(json).substr(i));
+    // C0 bytes in the dump are its own line breaks: JSON escapes them inside strings.
+    if (control == 0 || static_cast<unsigned char>(json[i]) < 0x20) {
+      out += json[i++];
+      continue;
+    }
+    const auto lead = static_cast<unsigned char>(json[i]);
+    const unsigned code =
+        control == 1 ? lead : static_cast<unsigned char>(json[i + 1]);  // U+0080..U+009F
+    char escape[8];
+    std::snprintf(escape, sizeof escape, "\\u%04x", code);
+    out += escape;
+    i += control;
+  }
+  return out;
 }
 
 std::string Hex(std::uint64_t value, int digits = 2) {
@@ -64,9 +81,9 @@ class Lines {
   void Value(const char* name, const std::string& value) {
     std::string key(name);
     key.resize(std::max<std::size_t>(key.size() + 1, 17), ' ');
-    out_ << "  " << key << value << '\n';
+    out_ << "  " << key << termcodec::ShownText(value) << '\n';
   }
-  void Line(const std::string& line) { out_ << line << '\n'; }
+  void Line(const std::string& line) { out_ << termcodec::ShownText(line) << '\n'; }
 
  private:
   std::ostream& out_;
@@ -223,14 +240,17 @@ int InspectJson(const std::string& file, std::ostream& out, std::ostream& err) {
   j["problems"] = d.problems;
   j["ok"] = d.problems.empty();
   // Names in an archive may be any bytes: those that are not UTF-8 become U+FFFD.
-  out << j.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n';
+  out << WithoutRawControls(j.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace))
+      << '\n';
   return d.problems.empty() ? 0 : 1;
 }
 
 int Verify(const std::string& file, std::ostream& err) {
   Distribution d;
   if (!LoadForCommand(file, /*sound=*/false, d, err)) return 1;
-  for (const auto& p : d.problems) err << "quenby-pack: " << file << ": " << p << '\n';
+  for (const auto& p : d.problems) {
+    err << "quenby-pack: " << file << ": " << termcodec::ShownText(p) << '\n';
+  }
   return d.problems.empty() ? 0 : 1;
 }
 

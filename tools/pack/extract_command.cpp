@@ -2,6 +2,7 @@
 
 #include "platform/tool_process.h"
 #include "records/records.h"
+#include "termcodec/shown_text.h"
 #include "tools/pack/distribution.h"
 #include "tools/pack/output_path.h"
 #include "tools/pack/payload_run.h"
@@ -60,8 +61,8 @@ int Extract(const ExtractOptions& options, std::ostream& err) {
     const std::string shown =
         sub.empty() ? options.output : (fs::path(options.output) / sub).string();
     if (!options.quiet) {
-      err << "quenby-pack: disk " << disk.number << "/" << total << ": extracting into " << shown
-          << std::endl;
+      err << "quenby-pack: disk " << disk.number << "/" << total << ": extracting into "
+          << termcodec::ShownText(shown) << std::endl;
     }
     std::string message;
     const int status = runner.Run(disk, "C:\\" + sub, settings, message);

@@ -4,6 +4,7 @@
 #include "payload/payload_format.h"
 #include "platform/tool_process.h"
 #include "records/records.h"
+#include "termcodec/shown_text.h"
 #include "tools/pack/distribution.h"
 #include "tools/pack/output_path.h"
 #include "tools/pack/payload_run.h"
@@ -96,7 +97,8 @@ int MakeImages(const ImagesOptions& options, std::ostream& err) {
     const bool bootable = records::Bootable(disk.record);
     if (!options.quiet) {
       err << "quenby-pack: disk " << disk.number << "/" << total << ": " << image.string()
-          << " (label \"" << label << "\"" << (bootable ? ", bootable" : "") << ")" << std::endl;
+          << " (label \"" << termcodec::ShownText(label) << "\"" << (bootable ? ", bootable" : "")
+          << ")" << std::endl;
     }
 
     // A new, empty diskette in the slot, as the master diskettes start from.

@@ -7,6 +7,7 @@
 
 #include "platform/dos.h"
 #include "platform/tool_process.h"
+#include "termcodec/shown_text.h"
 #include "tools/pack/builder.h"
 #include "tools/pack/command_line.h"
 #include "tools/pack/examine.h"
@@ -28,7 +29,8 @@ int Build(const pack::CommandLine& line) {
   options.stub = line.stub.empty() ? Beside("quenby-sfx") : line.stub;
   std::string error;
   if (!pack::BuildProgram(options, error)) {
-    std::cerr << "quenby-pack: " << error << '\n';
+    // The message may quote a description's text or the name of a file it points at.
+    std::cerr << "quenby-pack: " << termcodec::ShownText(error) << '\n';
     return 1;
   }
   if (!line.quiet) std::cerr << "quenby-pack: wrote " << options.output << '\n';

@@ -333,8 +333,9 @@ int Extract(const std::string& tar_gz, const std::string& image, const std::stri
 
 // The same into a volume opened first, from the plain tar inside `tar_gz` held in memory:
 // libarchive's data blocks then point into that tar and stay valid, as in the stub.
+// `meanwhile` runs after the diskette's image was read and before the archive is.
 int ExtractFromBlocksThatStay(const std::string& tar_gz, const std::string& image,
-                              std::string& error) {
+                              std::string& error, void (*meanwhile)() = nullptr) {
   std::string tar(4 << 20, '\0');
   z_stream z{};
   if (inflateInit2(&z, 15 + 16) != Z_OK) return -1;
@@ -353,8 +354,10 @@ int ExtractFromBlocksThatStay(const std::string& tar_gz, const std::string& imag
     error = "cannot open the test archive";
     return -1;
   }
-  const int status = sfx::ExtractToFloppy(a, sfx::OpenFloppyVolume(image), image, "",
-                                          /*blocks_stay=*/true, error);
+  sfx::FloppyVolume opened = sfx::OpenFloppyVolume(image);
+  if (meanwhile != nullptr) meanwhile();
+  const int status =
+      sfx::ExtractToFloppy(a, std::move(opened), image, "", /*blocks_stay=*/true, error);
   archive_read_free(a);
   return status;
 }
@@ -405,6 +408,31 @@ TEST_F(FormatCommandTest, FilesWrittenFromTheArchivesOwnBlocksGiveTheSameImage) 
   ASSERT_EQ(ExtractFromBlocksThatStay(archive, copied, error), payload::kExitOk) << error;
   EXPECT_EQ(Contents(copied), Contents(image_));
   EXPECT_EQ(Mtype("BIN/TOOL.EXE"), Noise(40000));
+}
+
+// Another diskette put in while the payload runs: a changed diskette is reported, the new
+// one keeps its own FAT and root directory, and the one taken out is not written either.
+TEST_F(FormatCommandTest, ADisketteSwappedDuringTheExtractionIsLeftUntouched) {
+  dir_.WriteFile("A.IMG", "");
+  ASSERT_EQ(Format({"A:", "/U", "/V:\"FIRST\""}).status, 0);
+  ASSERT_EQ(link(image_.c_str(), (dir_ / "FIRST.IMG").c_str()), 0);
+  const std::string first = Contents(image_);
+  dir_.WriteFile("B.IMG", "");
+  {
+    EnvScope drive_a{"DERVANTO_DRIVE_A", dir_ / "B.IMG"};
+    ASSERT_EQ(Format({"A:", "/U", "/V:\"SECOND\""}).status, 0);
+  }
+  const std::string second = Contents(dir_ / "B.IMG");
+  static std::string slot, replacement;
+  slot = image_;
+  replacement = dir_ / "B.IMG";
+  std::string error;
+  EXPECT_EQ(ExtractFromBlocksThatStay(MakeTarGz({{"README.TXT", "hello"}}), image_, error,
+                                      [] { std::rename(replacement.c_str(), slot.c_str()); }),
+            payload::kExitWriteFailed);
+  EXPECT_NE(error.find("the diskette was changed"), std::string::npos) << error;
+  EXPECT_EQ(Contents(image_), second);
+  EXPECT_EQ(Contents(dir_ / "FIRST.IMG"), first);
 }
 
 TEST_F(FormatCommandTest, ExtractionRefusesEscapingAndNon83Names) {

@@ -594,7 +594,7 @@ TEST_F(PackCommandsTest, DescriptionEncodingAndFileMessages) {
       {"Latin-1 text", "ExeName = \"x\"\nProductTitle = \"Caf\xE9\"\n",
        ":2: encoding: the description is not UTF-8 text (byte 0xE9); save it as UTF-8"},
       {"a file name that is not 8.3", body + "[[Disk]]\nFileName = \"D4.EXE\"\nFiles = \"bad\"\n",
-       ":19: Disk 4: " + (dir_ / "src/bad/LONGNAME1.TXT") +
+       ":21: Disk 4 Files: " + (dir_ / "src/bad/LONGNAME1.TXT") +
            ": not a valid 8.3 file name: the name before the dot has 9 characters, at most 8 fit"},
   };
   dir_.WriteFile("src/bad/LONGNAME1.TXT", "x");
@@ -609,10 +609,10 @@ TEST_F(PackCommandsTest, DescriptionEncodingAndFileMessages) {
     ::chmod(dir_.WriteFile("src/d3/SECRET.TXT", "s").c_str(), 0);
     const ProgramRun run = RunPack({description_, "-o", dir_ / "OUT.EXE"});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(
-        run.err.rfind(
-            "quenby-pack: " + description_ + ":15: Disk 3: " + (dir_ / "src/d3/SECRET.TXT"), 0),
-        0u)
+    EXPECT_EQ(run.err.rfind("quenby-pack: " + description_ +
+                                ":18: Disk 3 Files: " + (dir_ / "src/d3/SECRET.TXT"),
+                            0),
+              0u)
         << run.err;
   }
 }

@@ -171,6 +171,8 @@ TEST_F(PackTest, BadDescriptionsNameTheFileLineAndKey) {
       {"Version too long", "Version = \"" + std::string(33, 'v') + "\"\nExeName = \"a\"\n",
        "1: Version: the text is 33 characters long, at most 32"},
       {"no ExeName", "Version = \"1\"\n", "1: ExeName: missing"},
+      {"empty ExeName", "Version = \"1\"\nExeName = \"\"\n", "2: ExeName: empty"},
+
       {"unknown header key", std::string(kHeader) + "Nbdisks = 1\n", "8: Nbdisks: unknown key"},
       {"HDDCopy not a boolean", std::string(kHeader) + "HDDCopy = \"yes\"\n",
        "8: HDDCopy: true or false is expected, found a string"},
@@ -302,6 +304,29 @@ TEST_F(PackTest, DiskContentsMustFitADiskette) {
          big(d + "/a.txt", 1);
        },
        false, false, false, "is the same on a diskette"},
+      // DOS opens the device for these names whatever the extension and the case: the file
+      // could never be written to a diskette or a hard disk.
+      {"a device name", [&](const std::string& d) { big(d + "/CON", 1); }, false, false, false,
+       "/CON: names a DOS device"},
+      {"a device name with an extension", [&](const std::string& d) { big(d + "/nul.txt", 1); },
+       false, false, false, "/nul.txt: names a DOS device"},
+      {"CLOCK$ in any case", [&](const std::string& d) { big(d + "/Clock$.Dat", 1); }, false, false,
+       false, "/Clock$.Dat: names a DOS device"},
+      {"COM9", [&](const std::string& d) { big(d + "/COM9.BIN", 1); }, false, false, false,
+       "/COM9.BIN: names a DOS device"},
+      {"LPT1 in a sub-directory",
+       [&](const std::string& d) {
+         fs::create_directories(d + "/SUB");
+         big(d + "/SUB/lpt1", 1);
+       },
+       false, false, false, "/SUB/lpt1: names a DOS device"},
+      {"a directory named PRN", [&](const std::string& d) { fs::create_directories(d + "/PRN"); },
+       false, false, false, "/PRN: names a DOS device"},
+      {"names that only look like devices",
+       [&](const std::string& d) {
+         for (const char* name : {"COM0", "COM10", "LPT", "CONSOLE", "AUXX.TXT", "NULL"})
+           big(d + "/" + name, 1);
+       }},
   };
   int n = 0;
   for (const Case& c : cases) {
@@ -318,9 +343,27 @@ TEST_F(PackTest, DiskContentsMustFitADiskette) {
       continue;
     }
     EXPECT_FALSE(fits);
-    EXPECT_EQ(error.rfind("Disk 3: ", 0), 0u) << error;
+    EXPECT_EQ(error.rfind("Disk 3 Files: ", 0), 0u) << error;
     EXPECT_NE(error.find(c.refused), std::string::npos) << error;
   }
+}
+
+// A refusal from the walk of a disk's files names the description, the line of its Files
+// key and the key, as the description's own errors do.
+TEST_F(PackTest, AFileRefusedInsideFilesNamesTheLineAndTheKey) {
+  dir_.WriteFile("files/SUB/NUL.TXT", "never written");
+  const std::string description =
+      dir_.WriteFile("dist.toml", std::string(kHeader) +
+                                      "[[Disk]]\nFileName = \"D.EXE\"\nTitle = \"T\"\n"
+                                      "Files = \"files\"\n");
+  std::string error;
+  EXPECT_FALSE(pack::BuildProgram(Options(description), error));
+  EXPECT_EQ(error.rfind(description + ":11: Disk 1 Files: " + (dir_ / "files/SUB/NUL.TXT") +
+                            ": names a DOS device",
+                        0),
+            0u)
+      << error;
+  EXPECT_FALSE(fs::exists(dir_ / "OUT.EXE"));
 }
 
 TEST_F(PackTest, ARefusedBuildLeavesTheOldOutputAndNoTemporaries) {

@@ -499,6 +499,47 @@ TEST(SfxRefusal, NamesWithControlCharactersAreRefusedAndNeverShownRaw) {
   }
 }
 
+// C1 controls are no reason to refuse a name, but the listing and the progress lines show
+// them escaped: U+009B and the lone byte 0x9B are each the terminal's CSI.
+TEST(SfxNames, C1ControlsInNamesAreShownEscaped) {
+  TempDir dir("sfx");
+  const std::string csi =
+      "CSI\xc2\x9b"
+      "2J.TXT";
+  const std::string lone = "RAW\x9b.TXT";
+  const std::string payload =
+      WritePayloadFile(dir, "C1.EXE",
+                       Wrap(MakeTarGz({File(csi, "utf-8"), File("SUB\xc2\x85/A.TXT", "next line"),
+                                       File(lone, "byte")})));
+  struct Case {
+    const char* locale;
+    std::vector<std::string> shown;
+  };
+  const Case cases[] = {
+      {"C.UTF-8", {"CSI\\xc2\\x9b2J.TXT", "SUB\\xc2\\x85/A.TXT", "RAW\\x9b.TXT"}},
+      {"C", {"CSI\xc2\\x9b2J.TXT", "SUB\xc2\\x85/A.TXT", "RAW\\x9b.TXT"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.locale);
+    EnvScope locale("LC_ALL", c.locale);
+    const ProgramRun listing = RunStub({payload, "-l"});
+    EXPECT_EQ(listing.status, 0) << listing.err;
+    const ProgramRun run = RunStub({payload, "-d", "-o", dir / "dest"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    for (const std::string& shown : c.shown) {
+      EXPECT_NE(listing.out.find(shown), std::string::npos) << listing.out;
+      EXPECT_NE(run.out.find("extracting: " + shown), std::string::npos) << run.out;
+    }
+    for (const std::string* printed : {&listing.out, &run.out, &run.err}) {
+      EXPECT_EQ(printed->find('\x9b'), std::string::npos) << *printed;
+      EXPECT_EQ(printed->find('\x85'), std::string::npos) << *printed;
+    }
+    EXPECT_EQ(ReadFile(dir / ("dest/" + csi)), "utf-8");
+    EXPECT_EQ(ReadFile(dir / ("dest/" + lone)), "byte");
+    fs::remove_all(dir / "dest");
+  }
+}
+
 TEST(SfxRefusal, AFileWithoutANameIsRefusedNotSkipped) {
   TempDir dir("sfx");
   for (const char* name : {".", "./.", "SUB/.."}) {
