@@ -18,11 +18,11 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace fat12 = platform::fat12;
+using tartest::TarEntry;
 using testsupport::EnvScope;
 using testsupport::ProgramRun;
 using testsupport::ReadFile;
 using testsupport::TempDir;
-using tartest::TarEntry;
 
 const std::string kStub = std::string(DERVANTO_BIN_DIR) + "/quenby-sfx";
 
@@ -173,8 +173,7 @@ TEST(SfxEntries, NamesDeeperOrLongerThanTheDestinationTakesAreRefusedWithoutACra
       {"a part of 300 bytes", Where::kFolder, "SUB/" + std::string(300, 'x'), "",
        "is longer than the destination allows (300 bytes, at most 255)"},
       {"30,000 directories deep", Where::kDiskette, deepest, "", "deeper than the destination"},
-      {"63 characters of directories", Where::kDiskette, Repeat("ABC/", 16) + "F.TXT", "",
-       nullptr},
+      {"63 characters of directories", Where::kDiskette, Repeat("ABC/", 16) + "F.TXT", "", nullptr},
       {"67 characters of directories", Where::kDiskette, Repeat("ABC/", 17) + "F.TXT", "",
        "directories take 67 characters there, at most 63"},
       {"64 with the destination's own", Where::kDiskette, Repeat("ABC/", 15) + "F.TXT", "SOFT",

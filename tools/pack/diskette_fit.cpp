@@ -9,6 +9,7 @@
 #include "platform/ascii.h"
 #include "platform/fat12.h"
 #include "tools/pack/short_name_rules.h"
+#include "tools/sfx/entry_checks.h"
 
 namespace pack {
 
@@ -55,6 +56,14 @@ bool Walk(const fs::path& root, const fs::path& dir, std::uint64_t& clusters,
     }
     ++entries;
     if (fs::is_directory(status)) {
+      // The stub refuses a directory deeper than DOS keeps; this bounds the walk too.
+      if (const std::size_t depth = path.lexically_relative(root).generic_string().size();
+          depth > sfx::kDisketteLongestDirectories) {
+        error = shown + ": deeper than a diskette allows: its directories take " +
+                std::to_string(depth) + " characters there, at most " +
+                std::to_string(sfx::kDisketteLongestDirectories);
+        return false;
+      }
       std::uint32_t inner = 2;  // "." and ".."
       if (!Walk(root, path, clusters, inner, use, error)) return false;
       clusters += std::max<std::uint64_t>(1, ClustersFor(std::uint64_t{inner} * kEntryBytes));
