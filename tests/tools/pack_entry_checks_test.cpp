@@ -4,11 +4,14 @@
 #include <archive_entry.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "platform/fat12.h"
 #include "tests/support/datafile_maker.h"
+#include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 #include "tests/tools/tar_gz_maker.h"
 #include "tools/pack/builder.h"
@@ -16,8 +19,8 @@
 
 namespace {
 
-using testsupport::TempDir;
 using tartest::TarEntry;
+using testsupport::TempDir;
 
 TarEntry File(std::string name, std::string data = "data") {
   TarEntry e;
@@ -125,6 +128,46 @@ TEST(PackEntryChecks, TheBuilderRefusesAPayloadWhoseExtractionWouldStop) {
       EXPECT_EQ(error.rfind(description + ":5: Disk 1 Payload: ", 0), 0u) << error;
       EXPECT_NE(error.find(c.finding), std::string::npos) << error;
     }
+  }
+}
+
+TEST(PackEntryChecks, ImagesWriteASparseFileWholeAndStopAtOneNoDisketteHolds) {
+  TempDir dir("pack-entries");
+  const std::string description = dir.WriteFile("dist.toml",
+                                                "ExeName = \"abcd1234\"\n"
+                                                "LangCode = \"US\"\n"
+                                                "[[Disk]]\n"
+                                                "FileName = \"DISK1.EXE\"\n"
+                                                "Payload = \"ready.exe\"\n");
+  struct ImageCase {
+    std::int64_t size;
+    int status;
+  };
+  for (const ImageCase c : {ImageCase{1000000, 0}, ImageCase{1600000, 50}}) {
+    SCOPED_TRACE(c.size);
+    const TarEntry sparse = Sparse("SPARSE.BIN", c.size);
+    dir.WriteFile("ready.exe", PayloadOf({File("FIRST.TXT"), sparse}), 0755);
+    const std::string program = dir / "OUT.EXE";
+    const std::string images = dir / ("images" + std::to_string(c.size));
+    const std::string pack = testsupport::BinDir() + "/quenby-pack";
+    testsupport::RunOptions capture{.output = testsupport::Sink::kCapture,
+                                    .errors = testsupport::Sink::kCapture};
+    const auto built = testsupport::RunProgram({pack, description, "-o", program}, capture);
+    ASSERT_EQ(built.status, 0) << built.err;
+    const auto run = testsupport::RunProgram({pack, "images", program, "-o", images}, capture);
+    EXPECT_EQ(run.status, c.status) << run.err;
+    if (c.status != 0) {
+      EXPECT_NE(run.err.find("does not fit a 1.44 Mb diskette"), std::string::npos) << run.err;
+      EXPECT_TRUE(std::filesystem::is_empty(images)) << "a partial image is left";
+      continue;
+    }
+    std::string error;
+    const auto volume = platform::fat12::Volume::Open(images + "/disk1.img", false, error);
+    ASSERT_TRUE(volume) << error;
+    std::vector<std::uint8_t> data;
+    ASSERT_TRUE(volume->ReadFile("SPARSE.BIN", data, error)) << error;
+    EXPECT_EQ(data.size(), 1000000u);
+    EXPECT_TRUE(std::string(data.begin(), data.end()) == tartest::Expanded(sparse));
   }
 }
 
