@@ -10,6 +10,7 @@
 
 #include "platform/fat12.h"
 #include "tests/support/run_program.h"
+#include "tests/support/small_volume.h"
 #include "tests/support/temp_dir.h"
 #include "tests/tools/tar_gz_maker.h"
 #include "tools/sfx/payload_format.h"
@@ -156,6 +157,28 @@ TEST(SfxEntries, AFileLargerThanTheDestinationIsRefusedBeforeAnythingOfItIsWritt
   const ProgramRun run = at_limit.Extract();
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(at_limit.Read("FULL.BIN").value_or("").size(), 1457664u);
+}
+
+TEST(SfxEntries, ASparseFileLargerThanTheRoomLeftInAFolderIsRefusedBeforeItIsMade) {
+  // Its holes would take no room, but the file is made to its declared size: a file of
+  // 1,000,000 bytes does not go onto a volume of 256 KiB.
+  TempDir dir("sfx-entries");
+  testsupport::SmallVolume volume(dir, "256k");
+  if (!volume.mounted()) GTEST_SKIP() << "mounting a tmpfs is not permitted here";
+  const auto stub = ReadFile(kStub);
+  ASSERT_TRUE(stub.has_value()) << kStub;
+  const std::string payload = dir.WriteFile(
+      "DISK1.EXE",
+      tartest::PayloadOf(*stub, tartest::MakeTarGz({File("FIRST.TXT", "first"),
+                                                    Sparse("SPARSE.BIN", 1000000, {{0, 10}})})),
+      0755);
+  const ProgramRun run = RunStub({payload, "-d", "-o", volume.path() + "/SOFT"});
+  EXPECT_EQ(run.status, sfx::kExitFull) << run.err;
+  EXPECT_NE(run.err.find("SPARSE.BIN: the destination is full: the file is 1000000 bytes"),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(ReadFile(volume.path() + "/SOFT/FIRST.TXT"), "first");
+  EXPECT_FALSE(fs::exists(volume.path() + "/SOFT/SPARSE.BIN"));
 }
 
 TEST(SfxEntries, NamesDeeperOrLongerThanTheDestinationTakesAreRefusedWithoutACrash) {
