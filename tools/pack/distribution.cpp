@@ -96,8 +96,8 @@ int ReadPayload(const std::string& path, const std::string& name, std::uint32_t&
 }
 
 // Checks the archive of a packed payload (its CRC-32, then every entry, read and given the
-// stub's own entry checks) from a copy in
-// `scratch`; messages name the payload as the distribution's disk, never the copy.
+// stub's own entry checks) from a copy in `scratch`; messages name the payload as the
+// distribution's disk, never the copy.
 void CheckArchive(Distribution& d, DiskView& disk, const std::string& scratch,
                   std::vector<std::string>& problems) {
   const std::string where = "disk " + std::to_string(disk.number) + " ";

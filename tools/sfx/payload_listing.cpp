@@ -26,12 +26,16 @@ bool Refused(struct archive_entry* entry, EntryRefusal& refusal) {
   static const DestinationRules kFolder = FolderRules("", /*restore_directories=*/true, 0, 0);
   static const DestinationRules kDiskette = DisketteRules("");
   std::vector<std::string_view> parts;
-  const char* name = archive_entry_pathname(entry);
+  // Each destination takes the name as the stub's does (directory_destination.cpp,
+  // floppy_destination.cpp).
+  const char* stored = archive_entry_pathname(entry);
+  const char* utf8 = archive_entry_pathname_utf8(entry);
   refusal.every_destination = true;
-  refusal.status = CheckEntry(entry, name, kFolder, parts, refusal.reason);
+  refusal.status =
+      CheckEntry(entry, utf8 != nullptr ? utf8 : stored, kFolder, parts, refusal.reason);
   if (refusal.status != kExitOk) return true;
   refusal.every_destination = false;
-  refusal.status = CheckEntry(entry, name, kDiskette, parts, refusal.reason);
+  refusal.status = CheckEntry(entry, stored, kDiskette, parts, refusal.reason);
   return refusal.status != kExitOk;
 }
 
