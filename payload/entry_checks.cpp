@@ -1,54 +1,134 @@
-// Entry checks shared by the directory and the floppy destinations.
+// Entry checks shared by the directory and the floppy destinations and by the builder's
+// checks of a payload.
 #include "payload/entry_checks.h"
 
 #include <archive_entry.h>
 
 #include <algorithm>
 
+#include "fat12/fat12.h"
+#include "payload/payload_format.h"
 #include "termcodec/shown_text.h"
 
 namespace payload {
 
 namespace {
 
+// What an empty 1.44 Mb diskette holds for files: its sectors without the boot sector,
+// the two FATs of 9 sectors and the root directory of 224 entries (fat12.h).
+constexpr std::uint64_t kDisketteDataBytes =
+    std::uint64_t{fat12::kSectors - 1 - 2 * 9 - 224 * 32 / fat12::kSectorBytes} *
+    fat12::kSectorBytes;
+
+// A name in a message: whole up to this many bytes, else its start and its end.
+constexpr std::size_t kLongestShown = 160;
+
 bool IsControl(char c) {
   const auto byte = static_cast<unsigned char>(c);
   return byte < 0x20 || byte == 0x7f;
+}
+
+bool IsContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// The name escaped and quoted; a very long one keeps its first and last bytes, cut
+// between characters, with "..." between them.
+std::string Quoted(std::string_view name) {
+  if (name.size() <= kLongestShown) return "\"" + EscapedName(name) + "\"";
+  std::size_t head = kLongestShown / 2;
+  while (head > 0 && IsContinuation(name[head])) --head;
+  std::size_t tail = name.size() - kLongestShown / 3;
+  while (tail < name.size() && IsContinuation(name[tail])) ++tail;
+  return "\"" + EscapedName(name.substr(0, head)) + "..." + EscapedName(name.substr(tail)) +
+         "\" (" + std::to_string(name.size()) + " bytes)";
+}
+
+// The bytes of `parts[0, count)` joined by one separator.
+std::size_t JoinedLength(const std::vector<std::string_view>& parts, std::size_t count) {
+  std::size_t length = count > 0 ? count - 1 : 0;
+  for (std::size_t i = 0; i < count; ++i) length += parts[i].size();
+  return length;
+}
+
+// The prefix (its separator included) and `length` more bytes; without them, the prefix
+// less its separator.
+std::size_t AfterPrefix(std::size_t prefix, std::size_t length) {
+  if (length == 0) return prefix > 0 ? prefix - 1 : 0;
+  return prefix + length;
+}
+
+const char* ShortNames(std::string_view part) {
+  return fat12::IsValidShortName(part) ? nullptr : "is not a valid 8.3 name";
+}
+
+// The length of `path` once its empty parts are dropped and its parts joined by one
+// separator.
+std::size_t PartsLength(std::string_view path, std::string_view separators) {
+  std::size_t length = 0;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    const std::size_t end = std::min(path.find_first_of(separators, start), path.size());
+    if (end > start) length += (length > 0 ? 1 : 0) + (end - start);
+    start = end + 1;
+  }
+  return length;
 }
 
 }  // namespace
 
 std::string EscapedName(std::string_view name) { return termcodec::ShownText(name); }
 
-bool CheckEntry(struct archive_entry* entry, const char* raw_name, std::string_view separators,
-                NamePartRule part_rule, std::vector<std::string_view>& parts, std::string& reason) {
+DestinationRules FolderRules(std::string_view directory, bool restore_directories,
+                             std::size_t longest_part, std::size_t longest_path) {
+  DestinationRules rules;
+  rules.flat = !restore_directories;
+  rules.prefix = directory.size() + 1;
+  rules.longest_part = longest_part;
+  rules.longest_name = longest_path;
+  rules.largest_file = kLargestDosFile;
+  return rules;
+}
+
+DestinationRules DisketteRules(std::string_view subdirectory) {
+  DestinationRules rules;
+  rules.separators = "/\\";
+  rules.part_rule = ShortNames;
+  const std::size_t below = PartsLength(subdirectory, rules.separators);
+  rules.prefix = below == 0 ? 0 : below + 1;
+  rules.longest_directories = kDisketteLongestDirectories;
+  rules.largest_file = kDisketteDataBytes;
+  return rules;
+}
+
+int CheckEntry(struct archive_entry* entry, const char* raw_name, const DestinationRules& rules,
+               std::vector<std::string_view>& parts, std::string& reason) {
   parts.clear();
   if (raw_name == nullptr || *raw_name == '\0') {
     reason = "an entry has no usable name";
-    return false;
+    return kExitRefused;
   }
   const std::string_view name(raw_name);
-  const std::string quoted = "\"" + EscapedName(name) + "\"";
+  const std::string quoted = Quoted(name);
   if (std::any_of(name.begin(), name.end(), IsControl)) {
     reason = quoted + " holds control characters";
-    return false;
+    return kExitRefused;
   }
   if (archive_entry_hardlink(entry) != nullptr) {
     reason = quoted + " is a hard link";
-    return false;
+    return kExitRefused;
   }
   const auto type = archive_entry_filetype(entry);
   if (type == AE_IFLNK) {
     reason = quoted + " is a symbolic link";
-    return false;
+    return kExitRefused;
   }
   if (type != AE_IFREG && type != AE_IFDIR) {
     reason = quoted + " is not a regular file or a directory";
-    return false;
+    return kExitRefused;
   }
+  const std::string_view separators = rules.separators;
   if (separators.find(name.front()) != std::string_view::npos) {
     reason = quoted + " has an absolute name";
-    return false;
+    return kExitRefused;
   }
   std::size_t start = 0;
   while (start <= name.size()) {
@@ -56,24 +136,61 @@ bool CheckEntry(struct archive_entry* entry, const char* raw_name, std::string_v
     const std::string_view part = name.substr(start, end - start);
     if (part == "..") {
       reason = quoted + " leaves the destination";
-      return false;
+      return kExitRefused;
     }
     if (!part.empty() && part != ".") {
-      if (part_rule != nullptr) {
-        if (const char* complaint = part_rule(part)) {
-          reason = quoted + ": \"" + EscapedName(part) + "\" " + complaint;
-          return false;
+      if (rules.part_rule != nullptr) {
+        if (const char* complaint = rules.part_rule(part)) {
+          reason = quoted + ": " + Quoted(part) + " " + complaint;
+          return kExitRefused;
         }
       }
       parts.push_back(part);
     }
     start = end + 1;
   }
-  if (parts.empty() && type != AE_IFDIR) {
+  const bool directory = type == AE_IFDIR;
+  if (parts.empty() && !directory) {
     reason = quoted + " is a file without a name";
-    return false;
+    return kExitRefused;
   }
-  return true;
+  // What the destination makes of the name: nothing of a directory's and only a file's
+  // last part when it is flat.
+  const std::size_t first = rules.flat && !parts.empty() ? parts.size() - 1 : 0;
+  const std::size_t made = rules.flat && directory ? 0 : parts.size();
+  for (std::size_t i = first; i < made; ++i) {
+    if (rules.longest_part != 0 && parts[i].size() > rules.longest_part) {
+      reason = quoted + ": " + Quoted(parts[i]) + " is longer than the destination allows (" +
+               std::to_string(parts[i].size()) + " bytes, at most " +
+               std::to_string(rules.longest_part) + ")";
+      return kExitRefused;
+    }
+  }
+  const std::vector<std::string_view> used(parts.begin() + static_cast<std::ptrdiff_t>(first),
+                                           parts.begin() + static_cast<std::ptrdiff_t>(made));
+  const std::size_t directories = directory ? used.size() : used.empty() ? 0 : used.size() - 1;
+  const std::size_t directories_length = AfterPrefix(rules.prefix, JoinedLength(used, directories));
+  if (rules.longest_directories != 0 && directories_length > rules.longest_directories) {
+    reason = quoted + " is deeper than the destination allows: its directories take " +
+             std::to_string(directories_length) + " characters there, at most " +
+             std::to_string(rules.longest_directories);
+    return kExitRefused;
+  }
+  const std::size_t name_length = AfterPrefix(rules.prefix, JoinedLength(used, used.size()));
+  if (rules.longest_name != 0 && name_length > rules.longest_name) {
+    reason = quoted + " is longer than the destination allows: its path there takes " +
+             std::to_string(name_length) + " bytes, at most " + std::to_string(rules.longest_name);
+    return kExitRefused;
+  }
+  if (!directory && rules.largest_file != 0 && archive_entry_size_is_set(entry) &&
+      (archive_entry_size(entry) < 0 ||
+       static_cast<std::uint64_t>(archive_entry_size(entry)) > rules.largest_file)) {
+    reason = quoted +
+             " is larger than the destination holds: " + std::to_string(archive_entry_size(entry)) +
+             " bytes, at most " + std::to_string(rules.largest_file);
+    return kExitFull;
+  }
+  return kExitOk;
 }
 
 }  // namespace payload

@@ -4,8 +4,10 @@
 #include <archive_entry.h>
 
 #include <cstdio>
+#include <string_view>
 
 #include "payload/entry_checks.h"
+#include "payload/payload_format.h"
 
 namespace payload {
 namespace {
@@ -18,10 +20,28 @@ int ReadFailure(const ArchiveSource& source, const std::string& name, const char
   return status;
 }
 
-}  // namespace
+// The refusal of `entry` by a folder's rules, else by a diskette's; false when neither
+// refuses it.
+bool Refused(struct archive_entry* entry, EntryRefusal& refusal) {
+  static const DestinationRules kFolder = FolderRules("", /*restore_directories=*/true, 0, 0);
+  static const DestinationRules kDiskette = DisketteRules("");
+  std::vector<std::string_view> parts;
+  // Each destination takes the name as the stub's does (directory_destination.cpp,
+  // floppy_destination.cpp).
+  const char* stored = archive_entry_pathname(entry);
+  const char* utf8 = archive_entry_pathname_utf8(entry);
+  refusal.every_destination = true;
+  refusal.status =
+      CheckEntry(entry, utf8 != nullptr ? utf8 : stored, kFolder, parts, refusal.reason);
+  if (refusal.status != kExitOk) return true;
+  refusal.every_destination = false;
+  refusal.status = CheckEntry(entry, stored, kDiskette, parts, refusal.reason);
+  return refusal.status != kExitOk;
+}
 
+// ReadEntries, with each entry checked when `refusals` is given.
 int ReadEntries(ArchiveSource& source, const std::string& name, std::vector<PackedEntry>& entries,
-                std::string& error) {
+                std::vector<EntryRefusal>* refusals, std::string& error) {
   struct archive* a = source.Get();
   for (;;) {
     struct archive_entry* entry = nullptr;
@@ -40,11 +60,27 @@ int ReadEntries(ArchiveSource& source, const std::string& name, std::vector<Pack
                       ? static_cast<std::uint64_t>(archive_entry_size(entry))
                       : 0;
     entries.push_back(std::move(packed));
+    if (EntryRefusal refusal; refusals != nullptr && Refused(entry, refusal)) {
+      refusals->push_back(std::move(refusal));
+    }
     // Skipping still inflates the data: a damaged member shows up here too.
     if (archive_read_data_skip(a) < ARCHIVE_WARN) {
       return ReadFailure(source, name, "unreadable data", error);
     }
   }
+}
+
+}  // namespace
+
+int ReadEntries(ArchiveSource& source, const std::string& name, std::vector<PackedEntry>& entries,
+                std::string& error) {
+  return ReadEntries(source, name, entries, nullptr, error);
+}
+
+int ReadAndCheckEntries(ArchiveSource& source, const std::string& name,
+                        std::vector<PackedEntry>& entries, std::vector<EntryRefusal>& refusals,
+                        std::string& error) {
+  return ReadEntries(source, name, entries, &refusals, error);
 }
 
 std::string FormatListing(const std::vector<PackedEntry>& entries) {

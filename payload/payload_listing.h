@@ -14,6 +14,23 @@ namespace payload {
 [[nodiscard]] int ReadEntries(ArchiveSource& source, const std::string& name,
                               std::vector<PackedEntry>& entries, std::string& error);
 
+// An entry that an extraction would refuse: the status the stub would end with
+// (kExitRefused, or kExitFull for a file larger than the destination holds), whether a
+// folder refuses it too or only a diskette, and the reason.
+struct EntryRefusal {
+  int status = 0;
+  bool every_destination = false;
+  std::string reason;
+};
+
+// ReadEntries, and each entry given the checks the stub's destinations give it before they
+// write anything (entry_checks.h): a folder's (with -d, its own path and limits left out),
+// then a diskette's at its root. `refusals` receives one for each entry that either would
+// refuse.
+[[nodiscard]] int ReadAndCheckEntries(ArchiveSource& source, const std::string& name,
+                                      std::vector<PackedEntry>& entries,
+                                      std::vector<EntryRefusal>& refusals, std::string& error);
+
 // The listing as the stub prints it: size and path a line, then the totals.
 std::string FormatListing(const std::vector<PackedEntry>& entries);
 

@@ -1,5 +1,5 @@
-// Hand-made tar.gz archives for the extraction tests: any names, links, special files and
-// directories, including what the payload writer never produces.
+// Hand-made tar.gz archives for the extraction tests: any names, links, special files,
+// directories and sparse files, including what the payload writer never produces.
 #pragma once
 
 #include <archive.h>
@@ -7,8 +7,14 @@
 #include <gtest/gtest.h>
 #include <sys/types.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
+
+#include "payload/payload_trailer.h"
 
 namespace tartest {
 
@@ -19,7 +25,29 @@ struct TarEntry {
   std::string link{};      // symbolic link target
   std::string hardlink{};  // hard link target
   mode_t perm = 0;         // permission bits; 0: 0755 for a directory, 0644 otherwise
+  // A sparse file: the regions that hold data, each {offset, length}, in order; `data`
+  // is their bytes one after the other, and the holes between them read as zeros.
+  std::vector<std::pair<std::int64_t, std::int64_t>> regions{};
+  std::optional<std::int64_t> size{};  // the declared size; default: the data's
 };
+
+// The first `length` bytes a sparse entry stands for: its regions' data at their offsets,
+// zeros between them.
+inline std::string Expanded(const TarEntry& e, std::size_t length) {
+  std::string out(length, '\0');
+  std::size_t taken = 0;
+  for (const auto& [offset, size] : e.regions) {
+    const auto at = static_cast<std::size_t>(offset);
+    if (at < length)
+      out.replace(at, std::min(length - at, static_cast<std::size_t>(size)),
+                  e.data.substr(taken, static_cast<std::size_t>(size)));
+    taken += static_cast<std::size_t>(size);
+  }
+  return out;
+}
+inline std::string Expanded(const TarEntry& e) {
+  return Expanded(e, static_cast<std::size_t>(e.size.value_or(0)));
+}
 
 // The entries as a pax tar.gz in memory, every one dated 14 November 2023, names as
 // their bytes.
@@ -48,14 +76,35 @@ inline std::string MakeTarGz(const std::vector<TarEntry>& entries) {
     if (!e.link.empty()) archive_entry_set_symlink(entry, e.link.c_str());
     if (!e.hardlink.empty()) archive_entry_set_hardlink(entry, e.hardlink.c_str());
     if (!directory && e.type == AE_IFREG && e.hardlink.empty())
-      archive_entry_set_size(entry, static_cast<la_int64_t>(e.data.size()));
+      archive_entry_set_size(entry, e.size.value_or(static_cast<la_int64_t>(e.data.size())));
+    for (const auto& [offset, length] : e.regions)
+      archive_entry_sparse_add_entry(entry, offset, length);
     EXPECT_EQ(archive_write_header(a, entry), ARCHIVE_OK) << archive_error_string(a);
-    if (!e.data.empty()) archive_write_data(a, e.data.data(), e.data.size());
+    if (!e.regions.empty()) {
+      // The writer takes a sparse file's bytes as they read, holes included, and keeps
+      // only its regions; the end of the last one is enough.
+      const auto& [offset, size] = e.regions.back();
+      const std::string read = Expanded(e, static_cast<std::size_t>(offset + size));
+      archive_write_data(a, read.data(), read.size());
+    } else if (!e.data.empty()) {
+      archive_write_data(a, e.data.data(), e.data.size());
+    }
     archive_entry_free(entry);
   }
   EXPECT_EQ(archive_write_close(a), ARCHIVE_OK);
   archive_write_free(a);
   return bytes;
+}
+
+// A payload: the stub's bytes `stub`, the archive and a trailer that tells the truth.
+inline std::string PayloadOf(const std::string& stub, const std::string& archive) {
+  payload::Trailer trailer;
+  trailer.archive_offset = stub.size();
+  trailer.archive_length = static_cast<std::uint32_t>(archive.size());
+  trailer.archive_crc32 = payload::Crc32(
+      0, std::span(reinterpret_cast<const std::uint8_t*>(archive.data()), archive.size()));
+  const auto raw = payload::EncodeTrailer(trailer);
+  return stub + archive + std::string(reinterpret_cast<const char*>(raw.data()), raw.size());
 }
 
 }  // namespace tartest

@@ -12,6 +12,7 @@
 #include "records/records.h"
 #include "tools/pack/description.h"
 #include "tools/pack/diskette_fit.h"
+#include "tools/pack/distribution.h"
 #include "tools/pack/install_file_check.h"
 #include "tools/pack/output_path.h"
 #include "tools/pack/parallel_packing.h"
@@ -106,7 +107,16 @@ bool BuildProgram(const BuildOptions& options, std::string& error) {
   bool any_files = false;
   for (std::size_t i = 0; i < description.disks.size(); ++i) {
     const DiskDescription& disk = description.disks[i];
-    if (disk.files.empty()) continue;
+    if (disk.files.empty()) {
+      // A ready-made payload is carried as it is: one that its extraction would stop in
+      // is refused now, as verify would refuse the program.
+      if (!CheckPackedPayload(disk.payload, error)) {
+        error = options.description + ":" + std::to_string(disk.LineOf("Payload")) + ": Disk " +
+                std::to_string(i + 1) + " Payload: " + error;
+        return false;
+      }
+      continue;
+    }
     any_files = true;
     if (!CheckDisketteFit(static_cast<int>(i) + 1, disk.files, records::Bootable(disk.record),
                           !records::FieldText(disk.record.Label).empty(), error)) {

@@ -8,6 +8,7 @@
 
 #include "bytes/ascii.h"
 #include "fat12/fat12.h"
+#include "payload/entry_checks.h"
 #include "tools/pack/description.h"
 #include "tools/pack/short_name_rules.h"
 
@@ -61,6 +62,14 @@ bool Walk(const fs::path& root, const fs::path& dir, std::uint64_t& clusters,
     }
     ++entries;
     if (fs::is_directory(status)) {
+      // The stub refuses a directory deeper than DOS keeps; this bounds the walk too.
+      if (const std::size_t depth = path.lexically_relative(root).generic_string().size();
+          depth > payload::kDisketteLongestDirectories) {
+        error = shown + ": deeper than a diskette allows: its directories take " +
+                std::to_string(depth) + " characters there, at most " +
+                std::to_string(payload::kDisketteLongestDirectories);
+        return false;
+      }
       std::uint32_t inner = 2;  // "." and ".."
       if (!Walk(root, path, clusters, inner, use, error)) return false;
       clusters += std::max<std::uint64_t>(1, ClustersFor(std::uint64_t{inner} * kEntryBytes));

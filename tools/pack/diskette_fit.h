@@ -24,8 +24,9 @@ struct DisketteUse {
 };
 
 // Walks `directory` and adds up what its contents take on a diskette. Refuses symbolic
-// links, anything but regular files and directories, names that are not valid 8.3 names
-// and two names that are the same on a diskette. False with `error` naming the file.
+// links, anything but regular files and directories, names that are not valid 8.3 names,
+// directories deeper than a diskette takes and two names that are the same on a diskette. False
+// with `error` naming the file.
 [[nodiscard]] bool MeasureDiskFiles(const std::string& directory, DisketteUse& use,
                                     std::string& error);
 

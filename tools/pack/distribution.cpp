@@ -75,8 +75,29 @@ bool IsPacked(std::span<const std::uint8_t> payload) {
                      payload::kTrailerMagic, sizeof payload::kTrailerMagic) == 0;
 }
 
-// Checks the archive of a packed payload (its CRC-32, then every entry) from a copy in
-// `scratch`; messages name the payload as the distribution's disk, never the copy.
+// A refusal only for want of room on a diskette.
+bool DisketteFullOnly(const payload::EntryRefusal& refusal) {
+  return refusal.status == payload::kExitFull && !refusal.every_destination;
+}
+
+// Reads the archive of the packed payload at `path` (called `name`): its CRC-32, then
+// every entry, listed in `entries` and given the stub's own checks (the reasons of the
+// refusals in `refusals`). A payload status, with `error` when not kExitOk.
+int ReadPayload(const std::string& path, const std::string& name, std::uint32_t& crc32,
+                std::vector<payload::PackedEntry>& entries,
+                std::vector<payload::EntryRefusal>& refusals, std::string& error) {
+  payload::Trailer trailer;
+  int status = payload::LocateArchive(path, name, trailer, error);
+  crc32 = trailer.archive_crc32;
+  if (status != payload::kExitOk) return status;
+  const auto source = payload::ArchiveSource::Open(path, name, trailer, status, error);
+  if (!source) return status;
+  return payload::ReadAndCheckEntries(*source, name, entries, refusals, error);
+}
+
+// Checks the archive of a packed payload (its CRC-32, then every entry, read and given the
+// stub's own entry checks) from a copy in `scratch`; messages name the payload as the
+// distribution's disk, never the copy.
 void CheckArchive(Distribution& d, DiskView& disk, const std::string& scratch,
                   std::vector<std::string>& problems) {
   const std::string where = "disk " + std::to_string(disk.number) + " ";
@@ -85,14 +106,9 @@ void CheckArchive(Distribution& d, DiskView& disk, const std::string& scratch,
     problems.push_back(where + "payload not checked: " + error);
     return;
   }
-  const std::string name = PayloadName(d, disk);
-  payload::Trailer trailer;
-  int status = payload::LocateArchive(path, name, trailer, error);
-  disk.archive_crc32 = trailer.archive_crc32;
-  std::unique_ptr<payload::ArchiveSource> source;
-  if (status == payload::kExitOk)
-    source = payload::ArchiveSource::Open(path, name, trailer, status, error);
-  if (source) status = payload::ReadEntries(*source, name, disk.entries, error);
+  std::vector<payload::EntryRefusal> refusals;
+  const int status =
+      ReadPayload(path, PayloadName(d, disk), disk.archive_crc32, disk.entries, refusals, error);
   fs::remove(path);
   if (status != payload::kExitOk) {
     problems.push_back(where + "damaged payload: " + error);
@@ -100,6 +116,17 @@ void CheckArchive(Distribution& d, DiskView& disk, const std::string& scratch,
     return;
   }
   disk.archive_sound = true;
+  // An extraction would stop at these. A file larger than a diskette but not than a DOS
+  // file is what a ready-made payload for the hard disk copy may carry: the builder takes
+  // it, so it counts with the damaged archives, not as a fault of the file's making.
+  for (const payload::EntryRefusal& refusal : refusals) {
+    if (DisketteFullOnly(refusal)) {
+      problems.push_back(where + "payload: no diskette holds an entry: " + refusal.reason);
+      ++d.archive_problems;
+    } else {
+      problems.push_back(where + "payload: an extraction refuses an entry: " + refusal.reason);
+    }
+  }
 }
 
 }  // namespace
@@ -108,6 +135,31 @@ std::span<const std::uint8_t> Distribution::Payload(const DiskView& disk) const 
   if (disk.kind == PayloadKind::kOutside) return {};
   return std::span<const std::uint8_t>(bytes).subspan(start + disk.payload_offset,
                                                       disk.payload_size);
+}
+
+bool CheckPackedPayload(const std::string& path, std::string& error) {
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  char tail[payload::kTrailerSize];
+  if (!in || in.tellg() < static_cast<std::streamoff>(sizeof tail)) return true;
+  in.seekg(-static_cast<std::streamoff>(sizeof tail), std::ios::end);
+  if (!in.read(tail, sizeof tail) ||
+      !IsPacked({reinterpret_cast<const std::uint8_t*>(tail), sizeof tail}))
+    return true;  // a ready-made extractor of another kind: never looked into
+  std::uint32_t crc32 = 0;
+  std::vector<payload::PackedEntry> entries;
+  std::vector<payload::EntryRefusal> refusals;
+  if (ReadPayload(path, path, crc32, entries, refusals, error) != payload::kExitOk) {
+    error = "damaged payload: " + error;
+    return false;
+  }
+  // Files larger than a diskette (not than a DOS file) are carried, for the hard disk
+  // copy; `images` and the diskette delivery stop at them with the full-diskette status.
+  std::erase_if(refusals, DisketteFullOnly);
+  if (refusals.empty()) return true;
+  error = path + ": an extraction refuses an entry: " + refusals.front().reason;
+  if (refusals.size() > 1)
+    error += " (and " + std::to_string(refusals.size() - 1) + " more entries)";
+  return false;
 }
 
 bool LoadForCommand(const std::string& file, bool sound, Distribution& out, std::ostream& err) {

@@ -40,7 +40,7 @@ struct Distribution {
   records::DescriptionHeader header{};  // as stored
   std::vector<DiskView> disks;          // the records that the file holds, at most NbDisks
   std::vector<std::string> problems;    // "disk 1 FileName: ..." and the like
-  int archive_problems = 0;             // of them, damaged payload archives
+  int archive_problems = 0;  // of them, damaged payload archives and files no diskette holds
 
   // Problems other than damaged archives: the file is not what the builder makes.
   bool Structural() const { return static_cast<int>(problems.size()) > archive_problems; }
@@ -51,7 +51,8 @@ struct Distribution {
 // Reads the program file and checks it. False with `error` when it cannot be read or
 // carries no data file that the program would open; otherwise true, with every finding in
 // `problems` (texts without terminator, disk numbers, 8.3 names, labels, DataLength
-// against the records, payloads past the end, damaged payload archives).
+// against the records, payloads past the end, damaged payload archives, entries that an
+// extraction would refuse).
 [[nodiscard]] bool LoadDistribution(const std::string& file, Distribution& out, std::string& error);
 
 // LoadDistribution for a command of the builder: a file that cannot be read is told on
@@ -60,6 +61,12 @@ struct Distribution {
 // (with status 1).
 [[nodiscard]] bool LoadForCommand(const std::string& file, bool sound, Distribution& out,
                                   std::ostream& err);
+
+// Gives the payload at `path` (a description's Payload) the checks LoadDistribution gives
+// a disk's, when it is a packed one: false with the damage, or with the first entry that
+// an extraction would refuse, in `error`; files larger than a diskette pass (the hard disk
+// copy takes them). Payloads of another kind are not looked into.
+[[nodiscard]] bool CheckPackedPayload(const std::string& path, std::string& error);
 
 // Writes disk's payload, executable by the owner only, into `directory` under its
 // FileName (DISKn.EXE when FileName is not a valid 8.3 name); `path` receives its host path.

@@ -9,10 +9,13 @@
 #include <archive_entry.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -29,7 +32,10 @@ namespace {
 // closed and opened again as needed.
 constexpr std::size_t kMaxOpenDirectories = 256;
 
-bool IsFullError(int error_number) { return error_number == ENOSPC || error_number == EDQUOT; }
+// EFBIG: the file is larger than the file system takes one.
+bool IsFullError(int error_number) {
+  return error_number == ENOSPC || error_number == EDQUOT || error_number == EFBIG;
+}
 
 // Makes `path` and its missing parents; 0 or the error number.
 int MakeDirectories(const std::string& path) {
@@ -46,27 +52,31 @@ struct Target {
   bool directory = false;
 };
 
-// Checks the entry's stored name and type; false with the reason for a refusal.
-bool PlanEntry(struct archive_entry* entry, bool restore_directories, Target& target,
-               std::string& reason) {
+// Checks the entry's stored name, type and size against `rules`; a payload status, with
+// the reason for a refusal.
+int PlanEntry(struct archive_entry* entry, const payload::DestinationRules& rules, Target& target,
+              std::string& reason) {
   // Stored names are UTF-8 (pax) or plain bytes (ustar): take them as stored.
   const char* raw = archive_entry_pathname_utf8(entry);
   if (raw == nullptr) raw = archive_entry_pathname(entry);
   std::vector<std::string_view> parts;
-  if (!payload::CheckEntry(entry, raw, "/", nullptr, parts, reason)) return false;
+  if (const int status = payload::CheckEntry(entry, raw, rules, parts, reason);
+      status != payload::kExitOk) {
+    return status;
+  }
   target = Target{};
   target.directory = archive_entry_filetype(entry) == AE_IFDIR;
-  if (parts.empty()) return true;  // "./": the destination itself
-  if (!restore_directories) {
+  if (parts.empty()) return payload::kExitOk;  // "./": the destination itself
+  if (rules.flat) {
     // Flat extraction: directories are not made, files keep their last component.
     if (!target.directory) target.name = std::string(parts.back());
-    return true;
+    return payload::kExitOk;
   }
   for (std::string_view part : parts) {
     if (!target.name.empty()) target.name += '/';
     target.name += part;
   }
-  return true;
+  return payload::kExitOk;
 }
 
 std::string_view Parent(std::string_view name) {
@@ -102,6 +112,14 @@ class DirectoryExtractor {
   // The descriptor of the directory `name` (relative, "" for the destination), made when
   // missing; -1 with the status in `status` and the reason in `error`.
   int OpenDirectory(std::string_view name, int& status, std::string& error);
+  // Opens (makes when missing) the directory `leaf` in `parent`, called `name`, and keeps
+  // its descriptor; -1 as OpenDirectory.
+  int OpenChild(int parent, std::string_view name, const std::string& leaf, int& status,
+                std::string& error);
+  // kExitOk when the destination has room for the entry's declared size (beside what a
+  // file `leaf` in `parent` it replaces takes); kExitFull with the reason otherwise.
+  int CheckRoom(int parent, const std::string& leaf, struct archive_entry* entry,
+                const std::string& name, std::string& error) const;
   int ExtractDirectory(struct archive_entry* entry, const std::string& name, std::string& error);
   int ExtractFile(struct archive_entry* entry, const std::string& name, std::string& error);
   // Writes the current entry's data into `fd`; a payload status.
@@ -149,14 +167,31 @@ int DirectoryExtractor::Interrupted(const std::string& name, int signal_number,
 }
 
 int DirectoryExtractor::OpenDirectory(std::string_view name, int& status, std::string& error) {
-  if (name.empty()) return root_;
-  if (const auto found = open_directories_.find(std::string(name));
-      found != open_directories_.end()) {
-    return found->second;
+  // The nearest directory on the way that is open already (the destination at worst),
+  // then each one after it in turn: a loop, whatever the depth.
+  int fd = root_;
+  std::size_t opened = 0;  // the length of the name of the directory in `fd`
+  for (std::string_view at = name; !at.empty(); at = Parent(at)) {
+    if (const auto found = open_directories_.find(std::string(at));
+        found != open_directories_.end()) {
+      fd = found->second;
+      opened = at.size();
+      break;
+    }
   }
-  const int parent = OpenDirectory(Parent(name), status, error);
-  if (parent < 0) return -1;
-  const std::string leaf = Leaf(name);
+  while (opened < name.size()) {
+    const std::size_t start = opened == 0 ? 0 : opened + 1;
+    const std::size_t end = std::min(name.find('/', start), name.size());
+    fd = OpenChild(fd, name.substr(0, end), std::string(name.substr(start, end - start)), status,
+                   error);
+    if (fd < 0) return -1;
+    opened = end;
+  }
+  return fd;
+}
+
+int DirectoryExtractor::OpenChild(int parent, std::string_view name, const std::string& leaf,
+                                  int& status, std::string& error) {
   constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
   int fd = openat(parent, leaf.c_str(), kFlags);
   if (fd < 0 && errno == ENOENT) {
@@ -213,6 +248,28 @@ int DirectoryExtractor::ExtractDirectory(struct archive_entry* entry, const std:
   return payload::kExitOk;
 }
 
+int DirectoryExtractor::CheckRoom(int parent, const std::string& leaf, struct archive_entry* entry,
+                                  const std::string& name, std::string& error) const {
+  if (!archive_entry_size_is_set(entry) || archive_entry_size(entry) <= 0) return payload::kExitOk;
+  const auto size = static_cast<std::uint64_t>(archive_entry_size(entry));
+  struct stat existing {};
+  const bool exists = fstatat(parent, leaf.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0;
+  if (exists && !settings_.overwrite) return payload::kExitOk;  // kept, not written
+  struct statvfs volume {};
+  // A file system that tells no sizes is left to say "full" itself.
+  if (fstatvfs(parent, &volume) != 0 || volume.f_blocks == 0) return payload::kExitOk;
+  // The blocks kept for the superuser are room for the superuser only.
+  const std::uint64_t blocks = geteuid() == 0 ? volume.f_bfree : volume.f_bavail;
+  std::uint64_t room = blocks * volume.f_frsize;
+  // A file it replaces gives its blocks back.
+  if (exists && S_ISREG(existing.st_mode)) room += std::uint64_t(existing.st_blocks) * 512;
+  if (size <= room) return payload::kExitOk;
+  error = Shown(name) + ": the destination is full: the file is " + std::to_string(size) +
+          " bytes, the destination has room for " + std::to_string(room) +
+          "; nothing of it was written";
+  return payload::kExitFull;
+}
+
 int DirectoryExtractor::CopyData(int fd, struct archive_entry* entry, const std::string& name,
                                  std::string& error) {
   struct archive* a = source_.Get();
@@ -264,6 +321,8 @@ int DirectoryExtractor::ExtractFile(struct archive_entry* entry, const std::stri
   const int parent = OpenDirectory(Parent(name), status, error);
   if (parent < 0) return status;
   const std::string leaf = Leaf(name);
+  status = CheckRoom(parent, leaf, entry, name, error);
+  if (status != payload::kExitOk) return status;
   // Permissions only: no set-user-ID, set-group-ID or sticky bits from an archive.
   const mode_t mode = static_cast<mode_t>(archive_entry_perm(entry) & 0777);
   constexpr int kFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
@@ -320,6 +379,14 @@ int DirectoryExtractor::Run(std::string& error) {
                                                  std::string(std::strerror(errno)));
     return payload::kExitWriteFailed;
   }
+  // Names are held to what the destination's file system takes (a path the system can
+  // open by name, parts it can store), checked before anything of the entry is made.
+  const long longest_part = fpathconf(root_, _PC_NAME_MAX);
+  const long longest_path = fpathconf(root_, _PC_PATH_MAX);
+  const payload::DestinationRules rules = payload::FolderRules(
+      directory_, settings_.restore_directories,
+      longest_part > 0 ? static_cast<std::size_t>(longest_part) : 0,
+      longest_path > 1 ? static_cast<std::size_t>(longest_path) - 1 : 0);  // less the terminator
   // Modes are the archive's own, not narrowed by the caller's umask.
   const mode_t previous_mask = umask(0);
   struct archive* a = source_.Get();
@@ -339,9 +406,11 @@ int DirectoryExtractor::Run(std::string& error) {
     }
     Target target;
     std::string reason;
-    if (!PlanEntry(entry, settings_.restore_directories, target, reason)) {
-      error = directory_ + ": refused entry " + reason;
-      status = payload::kExitRefused;
+    status = PlanEntry(entry, rules, target, reason);
+    if (status != payload::kExitOk) {
+      error = directory_ +
+              (status == payload::kExitFull ? ": the destination is full: " : ": refused entry ") +
+              reason;
       break;
     }
     if (target.name.empty()) continue;  // nothing to create; its data is skipped

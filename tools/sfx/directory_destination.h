@@ -17,11 +17,14 @@ struct ExtractSettings {
 // into it. Only regular files and directories with relative names that stay inside are
 // accepted: absolute names, "..", names with control characters, symbolic and hard
 // links, devices, fifos and sockets are refused (kExitRefused) and extraction stops
-// there; so is a file that would be written through a link already in the destination.
-// Modes keep their permission bits only (no set-user-ID, set-group-ID or sticky bit). A
-// file whose write fails, or that a noted signal interrupts (128 + the signal), is
-// removed. Returns a payload exit status; the reason goes to `error`, notes (skipped
-// files) to standard error, one line per file written to standard output.
+// there; so is a file that would be written through a link already in the destination,
+// and a name deeper or longer than the destination's file system takes. A file larger
+// than the room left (or than a DOS file) ends it with kExitFull before any of it is
+// written; a sparse file is written to its declared size, holes and all. Modes keep their
+// permission bits only (no set-user-ID, set-group-ID or sticky bit). A file whose write fails, or
+// that a noted signal interrupts (128 + the signal), is removed. Returns a payload exit status; the
+// reason goes to `error`, notes (skipped files) to standard error, one line per file written to
+// standard output.
 [[nodiscard]] int ExtractToDirectory(payload::ArchiveSource& source, const std::string& directory,
                                      const ExtractSettings& settings, std::string& error);
 

@@ -33,31 +33,29 @@ int ReadFailure(struct archive* a, std::string& error) {
   return truncated ? payload::kExitTruncated : payload::kExitDamaged;
 }
 
-// The entry's name inside the volume ("DIR/FILE.EXT", below `subdirectory`), or false
-// with the reason it is refused.
-bool PlanName(struct archive_entry* entry, const std::string& subdirectory, std::string& target,
-              std::string& reason) {
+// The entry's name inside the volume ("DIR/FILE.EXT", below `subdirectory`); a payload
+// status with the reason for a refusal.
+int PlanName(struct archive_entry* entry, const std::string& subdirectory, std::string& target,
+             std::string& reason) {
   std::vector<std::string_view> parts;
-  const auto short_names = [](std::string_view part) -> const char* {
-    return fat12::IsValidShortName(part) ? nullptr : "is not a valid 8.3 name";
-  };
-  if (!payload::CheckEntry(entry, archive_entry_pathname(entry), "/\\", short_names, parts,
-                           reason)) {
-    return false;
+  if (const int status = payload::CheckEntry(entry, archive_entry_pathname(entry),
+                                             payload::DisketteRules(subdirectory), parts, reason);
+      status != payload::kExitOk) {
+    return status;
   }
   target = subdirectory;
   for (const std::string_view part : parts) {
     if (!target.empty()) target += '/';
     target += part;
   }
-  return true;
+  return payload::kExitOk;
 }
 
-// The whole data of the current entry, at most `limit` bytes: a file larger than the
-// diskette cannot fit and is not read further. The data ends up in `copy`, or, when
-// `blocks_stay` and it came as one block, in `data` pointing at that block itself;
-// `data` names the bytes either way.
-int ReadData(struct archive* a, std::uint64_t limit, bool blocks_stay,
+// The whole data of the current entry `entry`, its declared size whatever its blocks
+// cover, at most `limit` bytes: a file larger than the diskette cannot fit and is not
+// read further. The data ends up in `copy`, or, when `blocks_stay` and it came as one
+// block, in `data` pointing at that block itself; `data` names the bytes either way.
+int ReadData(struct archive* a, struct archive_entry* entry, std::uint64_t limit, bool blocks_stay,
              std::vector<std::uint8_t>& copy, std::span<const std::uint8_t>& data, bool& too_large,
              std::string& error) {
   copy.clear();
@@ -70,6 +68,20 @@ int ReadData(struct archive* a, std::uint64_t limit, bool blocks_stay,
     la_int64_t offset = 0;
     const int r = archive_read_data_block(a, &block, &size, &offset);
     if (r == ARCHIVE_EOF) {
+      // A sparse entry's last hole comes as no block: the file still has its declared
+      // size, the hole's bytes zero.
+      const la_int64_t declared = archive_entry_size_is_set(entry) ? archive_entry_size(entry) : 0;
+      if (declared > 0 && static_cast<std::uint64_t>(declared) > data.size() + copy.size()) {
+        if (static_cast<std::uint64_t>(declared) > limit) {
+          too_large = true;
+          return payload::kExitOk;
+        }
+        if (held) {
+          copy.assign(data.begin(), data.end());
+          held = false;
+        }
+        copy.resize(static_cast<std::size_t>(declared), 0);
+      }
       if (!held) data = copy;
       return payload::kExitOk;
     }
@@ -145,9 +157,13 @@ int FloppyExtractor::WriteFailure(const std::string& name, const std::string& re
 int FloppyExtractor::Extract(struct archive_entry* entry, std::string& error) {
   std::string target;
   std::string reason;
-  if (!PlanName(entry, subdirectory_, target, reason)) {
-    error = slot_ + ": refused entry " + reason;
-    return payload::kExitRefused;
+  if (const int status = PlanName(entry, subdirectory_, target, reason);
+      status != payload::kExitOk) {
+    // A file larger than a diskette is refused before any of it is read.
+    error = slot_ +
+            (status == payload::kExitFull ? ": the diskette is full: " : ": refused entry ") +
+            reason;
+    return status;
   }
   const bool directory = archive_entry_filetype(entry) == AE_IFDIR;
   if (directory) {
@@ -158,7 +174,8 @@ int FloppyExtractor::Extract(struct archive_entry* entry, std::string& error) {
   std::vector<std::uint8_t> copy;
   std::span<const std::uint8_t> data;
   bool too_large = false;
-  const int read = ReadData(a_, fat12::kImageBytes, blocks_stay_, copy, data, too_large, reason);
+  const int read =
+      ReadData(a_, entry, fat12::kImageBytes, blocks_stay_, copy, data, too_large, reason);
   if (read != payload::kExitOk) {
     error = Shown(target) + ": " + reason + "; the file was not written";
     return read;

@@ -284,6 +284,18 @@ TEST_F(PackTest, DiskContentsMustFitADiskette) {
        [&](const std::string& d) { big(d + "/BIG.DAT", 2600 * 512); }, true, false, false,
        "reserve of 143360 bytes and 3 root entries for the system files (DERVANTO_SYSTEM_FILES is "
        "not set)"},
+      {"63 characters of directories, the most DOS keeps",
+       [&](const std::string& d) {
+         fs::create_directories(d +
+                                "/ABC/ABC/ABC/ABC/ABC/ABC/ABC/ABC/ABC/ABC/ABC/ABC/ABC/ABC/ABC/ABC");
+       }},
+      {"67 characters of directories",
+       [&](const std::string& d) {
+         fs::create_directories(
+             d + "/ABC/ABC/ABC/ABC/ABC/ABC/ABC/ABC/ABC/ABC/ABC/ABC/ABC/ABC/ABC/ABC/ABC");
+       },
+       false, false, false,
+       "/ABC: deeper than a diskette allows: its directories take 67 characters there, at most 63"},
       {"symbolic link",
        [&](const std::string& d) { fs::create_symlink("/etc/passwd", d + "/LINK.TXT"); }, false,
        false, false, "LINK.TXT: is a symbolic link"},

@@ -66,21 +66,33 @@ bool HasRawControl(const std::string& text) {
 
 class PackShownNames : public testing::Test {
  protected:
-  void SetUp() override {
-    dir_.WriteFile("src/d1/README.TXT", "read me\n");
-    dir_.WriteFile("src/c1.exe",
-                   WrapArchive(tartest::MakeTarGz({{"CSI\xc2\x9b"
-                                                    "2J.TXT",
-                                                    "utf-8 CSI"},
-                                                   {"DEL\x7f.TXT", "delete"}})),
-                   0755);
-    const std::string description =
-        dir_.WriteFile("src/dist.toml",
-                       "ExeName = \"names\"\nHDDCopy = true\n"
-                       "[[Disk]]\nFileName = \"DISK1.EXE\"\nDstSubDir = \"DISK1\"\nFiles = \"d1\"\n"
-                       "[[Disk]]\nFileName = \"DISK2.EXE\"\nPayload = \"c1.exe\"\n");
-    const ProgramRun built = RunPack({description, "-o", program_});
-    ASSERT_EQ(built.status, 0) << built.err;
+  // Made by hand rather than by the builder, which refuses such names: a damaged or
+  // foreign distribution can still carry them.
+  void SetUp() override { Make(/*bad_names=*/true); }
+
+  // Disk 1 sound; disk 2 with names no extraction takes, or without them.
+  void Make(bool bad_names) {
+    testsupport::DataFileRecipe recipe;
+    recipe.ExeName = "names";
+    testsupport::MakerDisk one;
+    one.DstSubDir = "DISK1";
+    const std::string readme = WrapArchive(tartest::MakeTarGz({{"README.TXT", "read me\n"}}));
+    one.payload.assign(readme.begin(), readme.end());
+    testsupport::MakerDisk two;
+    two.FileName = "DISK2.EXE";
+    const std::string names = WrapArchive(tartest::MakeTarGz({{"CSI\xc2\x9b"
+                                                               "2J.TXT",
+                                                               "utf-8 CSI"},
+                                                              {"DEL\x7f.TXT", "delete"}}));
+    two.payload.assign(names.begin(), names.end());
+    if (!bad_names) two.payload = one.payload;
+    recipe.disks = {one, two};
+    testsupport::Bytes runtime;
+    std::string error;
+    ASSERT_TRUE(testsupport::ReadBytes(testsupport::RuntimePath(), runtime, error)) << error;
+    ASSERT_TRUE(
+        testsupport::WriteBytes(program_, testsupport::BuildProgramFile(recipe, runtime), error))
+        << error;
   }
 
   // Puts `text` into disk `number`'s DstSubDir in the built program, as a hand-made or
@@ -103,15 +115,15 @@ class PackShownNames : public testing::Test {
 };
 
 TEST_F(PackShownNames, InspectShowsEntryNamesEscaped) {
+  // The names are refused (no diskette takes them), and shown escaped all the same.
   const ProgramRun text = RunPack({"inspect", program_});
-  ASSERT_EQ(text.status, 0) << text.err;
+  EXPECT_FALSE(HasRawControl(text.err)) << text.err;
   EXPECT_NE(text.out.find("  CSI\\xc2\\x9b2J.TXT\n"), std::string::npos) << text.out;
   EXPECT_NE(text.out.find("  DEL\\x7f.TXT\n"), std::string::npos) << text.out;
   EXPECT_FALSE(HasRawControl(text.out)) << text.out;
 
   // JSON escapes in its own form; the names read back are the names stored.
   const ProgramRun json = RunPack({"inspect", "--json", program_});
-  ASSERT_EQ(json.status, 0) << json.err;
   EXPECT_FALSE(HasRawControl(json.out)) << json.out;
   EXPECT_NE(json.out.find("CSI\\u009b2J.TXT"), std::string::npos) << json.out;
   EXPECT_NE(json.out.find("DEL\\u007f.TXT"), std::string::npos) << json.out;
@@ -126,6 +138,7 @@ TEST_F(PackShownNames, InspectShowsEntryNamesEscaped) {
 }
 
 TEST_F(PackShownNames, DataFileTextsAreShownEscaped) {
+  ASSERT_NO_FATAL_FAILURE(Make(/*bad_names=*/false));
   // An escape sequence and the code page byte 0x9B in a disk's sub-directory.
   ASSERT_NO_FATAL_FAILURE(SetSubDirectory(1, "D\x1b[2J\x9b"));
   const ProgramRun text = RunPack({"inspect", program_});
