@@ -1,15 +1,13 @@
-// Payloads laid out by hand for the benchmarks: the stub, a tar.gz made by the standard
-// tool, and the trailer that points at it, so that both extractors get the same archive.
+// Files for the benchmarks: what they read back, and payloads laid out by hand
+// (testsupport::PayloadBytes: the stub, a tar.gz made by the standard tool, and the
+// trailer that points at it), so that both extractors get the same archive.
 #pragma once
 
-#include <cstdint>
 #include <fstream>
 #include <iterator>
-#include <span>
 #include <string>
 
-#include "payload/payload_format.h"
-#include "payload/payload_trailer.h"
+#include "tests/support/payload_bytes.h"
 
 namespace bench {
 
@@ -19,19 +17,6 @@ inline bool ReadAll(const std::string& path, std::string& out) {
   if (!in) return false;
   out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   return !in.bad();
-}
-
-// The stub's bytes, then the archive's, then a trailer that names the archive.
-inline std::string PayloadBytes(const std::string& stub, const std::string& archive) {
-  const std::span<const std::uint8_t> archive_bytes(
-      reinterpret_cast<const std::uint8_t*>(archive.data()), archive.size());
-  payload::Trailer trailer;
-  trailer.archive_offset = stub.size();
-  trailer.archive_length = static_cast<std::uint32_t>(archive.size());
-  trailer.archive_crc32 = payload::Crc32(0, archive_bytes);
-  const auto encoded = payload::EncodeTrailer(trailer);
-  return stub + archive +
-         std::string(reinterpret_cast<const char*>(encoded.data()), encoded.size());
 }
 
 }  // namespace bench

@@ -63,7 +63,7 @@ bool MakePayload(const std::string& stub, const std::string& tree, const std::st
       archive.empty()) {
     return false;
   }
-  std::ofstream(payload, std::ios::binary) << bench::PayloadBytes(stub_bytes, archive);
+  std::ofstream(payload, std::ios::binary) << testsupport::PayloadBytes(stub_bytes, archive);
   return chmod(payload.c_str(), 0700) == 0;
 }
 

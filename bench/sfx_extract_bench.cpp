@@ -106,7 +106,7 @@ double Compare(const fs::path& work, const std::string& what, const fs::path& tr
     std::exit(1);
   }
   const std::string payload = (work / (what + ".EXE")).string();
-  std::ofstream(payload, std::ios::binary) << bench::PayloadBytes(stub, archive);
+  std::ofstream(payload, std::ios::binary) << testsupport::PayloadBytes(stub, archive);
   fs::permissions(payload, fs::perms(0755));
   fs::remove_all(tree);  // room for the extractions
 

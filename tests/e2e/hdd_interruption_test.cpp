@@ -14,6 +14,7 @@
 #include "payload/payload_trailer.h"
 #include "tests/e2e/harness/pty_session.h"
 #include "tests/e2e/program_steps.h"
+#include "tests/support/payload_bytes.h"
 #include "tests/support/tar_gz_maker.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/terminating_signals.h"
@@ -68,16 +69,9 @@ class HddInterruptionTest : public ::testing::Test {
     large.name = "B_LARGE.BIN";
     large.data.assign(kLargeBytes, '\0');
     const std::string archive = tartest::MakeTarGz({first, large});
-    std::string payload = testsupport::ReadFile(pty::BinPath("quenby-sfx")).value_or("");
-    ASSERT_FALSE(payload.empty());
-    payload::Trailer trailer;
-    trailer.archive_offset = payload.size();
-    trailer.archive_length = static_cast<std::uint32_t>(archive.size());
-    trailer.archive_crc32 = payload::Crc32(
-        0, std::span(reinterpret_cast<const std::uint8_t*>(archive.data()), archive.size()));
-    const auto raw = payload::EncodeTrailer(trailer);
-    payload += archive;
-    payload.append(reinterpret_cast<const char*>(raw.data()), raw.size());
+    const std::string stub = testsupport::ReadFile(pty::BinPath("quenby-sfx")).value_or("");
+    ASSERT_FALSE(stub.empty());
+    const std::string payload = testsupport::PayloadBytes(stub, archive);
     tmp.WriteFile("payload/DISK1.EXE", payload, 0755);
     ASSERT_NO_FATAL_FAILURE(e2e::Pack(tmp, kDescription, program));
   }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "payload/payload_trailer.h"
+#include "tests/support/payload_bytes.h"
 
 namespace tartest {
 
@@ -98,13 +99,7 @@ inline std::string MakeTarGz(const std::vector<TarEntry>& entries) {
 
 // A payload: the stub's bytes `stub`, the archive and a trailer that tells the truth.
 inline std::string PayloadOf(const std::string& stub, const std::string& archive) {
-  payload::Trailer trailer;
-  trailer.archive_offset = stub.size();
-  trailer.archive_length = static_cast<std::uint32_t>(archive.size());
-  trailer.archive_crc32 = payload::Crc32(
-      0, std::span(reinterpret_cast<const std::uint8_t*>(archive.data()), archive.size()));
-  const auto raw = payload::EncodeTrailer(trailer);
-  return stub + archive + std::string(reinterpret_cast<const char*>(raw.data()), raw.size());
+  return testsupport::PayloadBytes(stub, archive);
 }
 
 }  // namespace tartest

@@ -16,6 +16,7 @@
 #include "payload/payload_trailer.h"
 #include "records/records.h"
 #include "tests/support/datafile_maker.h"
+#include "tests/support/payload_bytes.h"
 #include "tests/support/run_program.h"
 #include "tests/support/tar_gz_maker.h"
 #include "tests/support/temp_dir.h"
@@ -37,17 +38,9 @@ ProgramRun RunPack(std::vector<std::string> args) {
 // The stub with the archive and its trailer behind it: a payload that a builder given it
 // as `Payload` carries as it is.
 std::string WrapArchive(const std::string& archive) {
-  std::string payload = testsupport::ReadFile(testsupport::StubPath()).value_or("");
-  EXPECT_FALSE(payload.empty());
-  payload::Trailer trailer;
-  trailer.archive_offset = payload.size();
-  trailer.archive_length = static_cast<std::uint32_t>(archive.size());
-  trailer.archive_crc32 = payload::Crc32(
-      0, std::span(reinterpret_cast<const std::uint8_t*>(archive.data()), archive.size()));
-  payload += archive;
-  const auto raw = payload::EncodeTrailer(trailer);
-  payload.append(reinterpret_cast<const char*>(raw.data()), raw.size());
-  return payload;
+  const std::string stub = testsupport::ReadFile(testsupport::StubPath()).value_or("");
+  EXPECT_FALSE(stub.empty());
+  return testsupport::PayloadBytes(stub, archive);
 }
 
 bool HasRawControl(const std::string& text) {

@@ -20,6 +20,7 @@
 #include "payload/payload_trailer.h"
 #include "platform/fat12_file.h"
 #include "tests/support/fat_oracles.h"
+#include "tests/support/payload_bytes.h"
 #include "tests/support/run_program.h"
 #include "tests/support/tar_gz_maker.h"
 #include "tests/support/temp_dir.h"
@@ -46,17 +47,9 @@ TarEntry File(std::string name, std::string data) {
 
 // The stub, the archive and its trailer, written as an executable payload.
 std::string WritePayload(const TempDir& dir, const std::string& name, const std::string& archive) {
-  std::string payload = ReadFile(kStub).value_or("");
-  EXPECT_FALSE(payload.empty()) << kStub;
-  payload::Trailer trailer;
-  trailer.archive_offset = payload.size();
-  trailer.archive_length = static_cast<std::uint32_t>(archive.size());
-  trailer.archive_crc32 = payload::Crc32(
-      0, std::span(reinterpret_cast<const std::uint8_t*>(archive.data()), archive.size()));
-  payload += archive;
-  const auto raw = payload::EncodeTrailer(trailer);
-  payload.append(reinterpret_cast<const char*>(raw.data()), raw.size());
-  return dir.WriteFile(name, payload, 0755);
+  const std::string stub = ReadFile(kStub).value_or("");
+  EXPECT_FALSE(stub.empty()) << kStub;
+  return dir.WriteFile(name, testsupport::PayloadBytes(stub, archive), 0755);
 }
 
 // A running payload: standard output to `output_fd`, standard error to `errors`.

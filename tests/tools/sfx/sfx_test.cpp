@@ -21,6 +21,7 @@
 #include "payload/payload_writer.h"
 #include "platform/fat12_file.h"
 #include "tests/support/fat_oracles.h"
+#include "tests/support/payload_bytes.h"
 #include "tests/support/run_program.h"
 #include "tests/support/small_volume.h"
 #include "tests/support/tar_gz_maker.h"
@@ -94,18 +95,7 @@ std::string ReadStub() {
 // the truth.
 std::string Wrap(const std::string& archive_bytes, std::optional<std::uint32_t> trailer_length = {},
                  std::optional<std::uint32_t> trailer_crc = {}) {
-  std::string payload = ReadStub();
-  payload::Trailer trailer;
-  trailer.archive_offset = payload.size();
-  trailer.archive_length =
-      trailer_length.value_or(static_cast<std::uint32_t>(archive_bytes.size()));
-  trailer.archive_crc32 = trailer_crc.value_or(
-      payload::Crc32(0, std::span(reinterpret_cast<const std::uint8_t*>(archive_bytes.data()),
-                                  archive_bytes.size())));
-  payload += archive_bytes;
-  const auto raw = payload::EncodeTrailer(trailer);
-  payload.append(reinterpret_cast<const char*>(raw.data()), raw.size());
-  return payload;
+  return testsupport::PayloadBytes(ReadStub(), archive_bytes, trailer_length, trailer_crc);
 }
 
 std::string WritePayloadFile(const TempDir& dir, const std::string& name,
