@@ -8,16 +8,7 @@ namespace pack {
 
 namespace {
 
-enum LongOnly {
-  kRuntime = 256,
-  kQuiet,
-  kStub,
-  kJson,
-  kDisk,
-  kSystemFiles,
-  kFormat,
-  kVersionOption
-};
+enum LongOnly { kRuntime = 256, kArch, kStub, kJson, kDisk, kSystemFiles, kFormat, kVersionOption };
 
 const char kBuildUsage[] =
     "Usage: quenby-pack DESCRIPTION.toml -o OUTPUT [--runtime PATH] [--stub PATH]\n"
@@ -33,6 +24,9 @@ const char kBuildUsage[] =
     "  -o, --output OUTPUT  the program to write (replaced only once it is complete)\n"
     "      --runtime PATH   the runtime to copy (default: quenby beside quenby-pack)\n"
     "      --stub PATH      the payload stub (default: quenby-sfx beside quenby-pack)\n"
+    "      --arch ARCH      the machine the distribution runs on, x86_64 or aarch64:\n"
+    "                       its runtime and stub from ARCH/ beside quenby-pack or from\n"
+    "                       ../lib/dervanto/ARCH/ (default: the machine quenby-pack runs on)\n"
     "  -q, --quiet          no notes or progress on standard error, only errors\n"
     "  -h, --help           show this text (quenby-pack COMMAND --help for a command)\n"
     "      --version        show the version\n"
@@ -98,6 +92,7 @@ const std::vector<CommandSyntax>& Syntaxes() {
        {{"output", required_argument, nullptr, 'o'},
         {"runtime", required_argument, nullptr, kRuntime},
         {"stub", required_argument, nullptr, kStub},
+        {"arch", required_argument, nullptr, kArch},
         {"help", no_argument, nullptr, 'h'},
         {"quiet", no_argument, nullptr, 'q'},
         {"version", no_argument, nullptr, kVersionOption},
@@ -230,6 +225,11 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
         break;
       case kStub:
         line.stub = value;
+        break;
+      case kArch:
+        if (value != "x86_64" && value != "aarch64")
+          return UsageError(topic, "--arch takes x86_64 or aarch64, not \"" + value + "\"");
+        line.arch = value;
         break;
       case kJson:
         line.json = true;

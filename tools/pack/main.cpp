@@ -21,13 +21,46 @@ std::string Beside(const char* program) {
   return (std::filesystem::path(platform::ProgramPath()).parent_path() / program).string();
 }
 
+// The machine this builder was built for, the default of --arch.
+#if defined(__aarch64__)
+constexpr const char* kOwnArch = "aarch64";
+#else
+constexpr const char* kOwnArch = "x86_64";
+#endif
+
+// The runtime or the stub for `arch`: beside quenby-pack for its own machine; for another
+// one in ARCH/ beside it (a build tree) or ../lib/dervanto/ARCH/ (an installed set). Empty
+// with the reason when neither has it.
+std::string ProgramFor(const std::string& arch, const char* program, std::string& error) {
+  if (arch.empty() || arch == kOwnArch) return Beside(program);
+  const std::filesystem::path bin = std::filesystem::path(platform::ProgramPath()).parent_path();
+  const std::filesystem::path places[] = {bin / arch / program,
+                                          bin / ".." / "lib" / "dervanto" / arch / program};
+  for (const auto& place : places) {
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(place, ec)) return place.lexically_normal().string();
+  }
+  error = "--arch " + arch + ": no " + arch + " " + program + " in " + places[0].string() + " or " +
+          places[1].lexically_normal().string() + " (scripts/cross-build.sh " + arch +
+          " builds one)";
+  return "";
+}
+
 int Build(const pack::CommandLine& line) {
   pack::BuildOptions options;
   options.description = line.input;
   options.output = line.output;
-  options.runtime = line.runtime.empty() ? Beside("quenby") : line.runtime;
-  options.stub = line.stub.empty() ? Beside("quenby-sfx") : line.stub;
   std::string error;
+  options.runtime = line.runtime.empty() ? ProgramFor(line.arch, "quenby", error) : line.runtime;
+  if (options.runtime.empty()) {
+    std::cerr << "quenby-pack: " << error << '\n';
+    return 1;
+  }
+  options.stub = line.stub.empty() ? ProgramFor(line.arch, "quenby-sfx", error) : line.stub;
+  if (options.stub.empty()) {
+    std::cerr << "quenby-pack: " << error << '\n';
+    return 1;
+  }
   if (!pack::BuildProgram(options, error)) {
     // The message may quote a description's text or the name of a file it points at.
     std::cerr << "quenby-pack: " << termcodec::ShownText(error) << '\n';

@@ -468,6 +468,7 @@ TEST(PackCommandLine, UsageErrorsAndHelp) {
       {"dist.toml -o -", 2, "-o -: the output is a program file, not standard output"},
       {"extract x.exe -o -", 2, "-o -: the output is a directory, not standard output"},
       {"-q -o - -- dist.toml", 2, "-o -: the output is a program file"},
+      {"dist.toml -o x --arch arm", 2, "--arch takes x86_64 or aarch64, not \"arm\""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args);
