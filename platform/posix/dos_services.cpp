@@ -104,7 +104,7 @@ bool FindFirst(std::string_view dos_wildcard_path) {
   return found;
 }
 
-bool MakeDirectory(std::string_view dos_path, IoStatus* failure) {
+bool MakeDirectory(std::string_view dos_path, Result* failure) {
   std::string host;
   bool made = false;
   if (dos_path.empty() || !ResolveOnDirectoryDrive(dos_path, host)) {
@@ -113,7 +113,7 @@ bool MakeDirectory(std::string_view dos_path, IoStatus* failure) {
     const mode_t mode = IsWorkDirectoryName(dos_path) ? 0700 : 0755;
     made = ::mkdir(host.c_str(), mode) == 0;
   }
-  if (!made && failure != nullptr) *failure = StatusOfError(errno);
+  if (!made && failure != nullptr) *failure = ResultOfError(errno);
   return made;
 }
 

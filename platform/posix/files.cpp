@@ -73,7 +73,7 @@ void File::NoteError(int error) {
   if (first_error_ == 0) first_error_ = error != 0 ? error : EIO;
 }
 
-IoStatus File::Status() const { return StatusOfError(first_error_); }
+Result File::Status() const { return ResultOfError(first_error_); }
 
 File File::OpenRead(const std::string& host_path) {
   int fd;

@@ -284,8 +284,8 @@ int Spawn(const std::vector<std::string>& args, const Redirection& redirection) 
 }
 
 // A failed start (-1) tells its caller why.
-int Reported(int result, IoStatus* failure) {
-  if (result == -1 && failure != nullptr) *failure = StatusOfError(errno);
+int Reported(int result, Result* failure) {
+  if (result == -1 && failure != nullptr) *failure = ResultOfError(errno);
   return result;
 }
 
@@ -334,16 +334,16 @@ int Replace(const std::vector<std::string>& args) {
 
 }  // namespace
 
-int RunChild(const std::vector<std::string>& args, IoStatus* failure) {
+int RunChild(const std::vector<std::string>& args, Result* failure) {
   return Reported(Spawn(args, Redirection{}), failure);
 }
 
 int RunRedirected(std::string_view input, std::string_view output,
-                  const std::vector<std::string>& args, IoStatus* failure) {
+                  const std::vector<std::string>& args, Result* failure) {
   return Reported(SpawnRedirected(input, output, args), failure);
 }
 
-int ReplaceProgram(const std::vector<std::string>& args, IoStatus* failure) {
+int ReplaceProgram(const std::vector<std::string>& args, Result* failure) {
   return Reported(Replace(args), failure);
 }
 

@@ -303,37 +303,37 @@ TEST_F(DosServicesTest, TemporaryNamesAreNewShortFilesInTmpElseTheRoot) {
 
 // The callers above the platform choose their messages from these kinds, never from errno.
 TEST_F(DosServicesTest, FailuresComeBackAsResultKindsWithTheSystemNumber) {
-  using platform::IoResult;
+  using platform::ResultKind;
   platform::HeadlessDevice device;  // the child starts suspend the console
   root_.WriteFile("PLAIN.EXE", "not a program");
   ::chmod((root_ / "PLAIN.EXE").c_str(), 0755);
 
-  EXPECT_EQ(File::OpenRead(root_ / "missing").Status().result, IoResult::kNotFound);
+  EXPECT_EQ(File::OpenRead(root_ / "missing").Status().kind, ResultKind::kNotFound);
   File outside = File::CreateAt("A:\\FILE", CreateMode::kData);  // a slot, not a directory
   EXPECT_FALSE(outside.IsOpen());
-  EXPECT_EQ(outside.Status().result, IoResult::kNotFound);
+  EXPECT_EQ(outside.Status().kind, ResultKind::kNotFound);
   EXPECT_EQ(outside.Status().code, ENOENT);
   File made = File::CreateAt("c:\\new.dat", CreateMode::kData);
   EXPECT_TRUE(made.IsOpen());
   EXPECT_TRUE(made.Status().Ok());
 
-  platform::IoStatus failure;
+  platform::Result failure;
   EXPECT_TRUE(platform::MakeDirectory("C:\\DIR", &failure));
   EXPECT_TRUE(failure.Ok());
   EXPECT_FALSE(platform::MakeDirectory("C:\\DIR", &failure));
-  EXPECT_EQ(failure.result, IoResult::kExists);
+  EXPECT_EQ(failure.kind, ResultKind::kExists);
 
   const struct {
     std::vector<std::string> args;
-    IoResult result;
+    ResultKind kind;
   } starts[] = {
-      {{"dervanto-no-such-program"}, IoResult::kNotFound},
-      {{"C:\\PLAIN.EXE"}, IoResult::kNotExecutable},
+      {{"dervanto-no-such-program"}, ResultKind::kNotFound},
+      {{"C:\\PLAIN.EXE"}, ResultKind::kNotExecutable},
   };
   for (const auto& start : starts) {
     failure = {};
     EXPECT_EQ(platform::RunChild(start.args, &failure), -1) << start.args[0];
-    EXPECT_EQ(failure.result, start.result) << start.args[0];
+    EXPECT_EQ(failure.kind, start.kind) << start.args[0];
     EXPECT_NE(failure.code, 0) << start.args[0];
   }
 
@@ -341,6 +341,6 @@ TEST_F(DosServicesTest, FailuresComeBackAsResultKindsWithTheSystemNumber) {
   File full = File::Create("/dev/full", CreateMode::kData);
   ASSERT_TRUE(full.IsOpen());
   EXPECT_LT(full.Write("payload", 7), 7u);
-  EXPECT_EQ(full.Status().result, IoResult::kFull);
+  EXPECT_EQ(full.Status().kind, ResultKind::kFull);
   EXPECT_EQ(full.Status().code, ENOSPC);
 }
