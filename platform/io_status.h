@@ -18,6 +18,7 @@ enum class ResultKind {
   kWriteProtected,  // the medium or the file system may not be written
   kNotReady,        // no medium in the drive, or the device does not answer
   kInterrupted,     // a terminating signal came first
+  kInvalid,         // a name or a value the operation does not take (an invalid 8.3 name)
   kNoMemory,
   kNotExecutable,  // the file is not a program the system can start
   kOther,

@@ -26,6 +26,8 @@ ResultKind KindOfError(int error_number) {
       return ResultKind::kNotReady;
     case EINTR:
       return ResultKind::kInterrupted;
+    case EINVAL:
+      return ResultKind::kInvalid;
     case ENOMEM:
       return ResultKind::kNoMemory;
     case ENOEXEC:
