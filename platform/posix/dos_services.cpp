@@ -12,6 +12,7 @@
 #include "platform/dos.h"
 #include "platform/posix/dos_paths.h"
 #include "platform/posix/error_status.h"
+#include "platform/posix/unique_fd.h"
 
 namespace platform {
 
@@ -154,21 +155,15 @@ std::string TemporaryName(std::string_view prefix) {
   if (limit > 100000000u) limit = 100000000u;
   const unsigned start = static_cast<unsigned>(::getpid()) % limit;
 
-  int last_error = ENOENT;
   for (const std::string& place : places) {
     for (unsigned i = 0; i < limit; ++i) {
       std::string path =
           place + (place.back() == '/' ? "" : "/") + stem + std::to_string((start + i) % limit);
-      int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-      if (fd >= 0) {
-        ::close(fd);
-        return path;
-      }
-      last_error = errno;
+      const UniqueFd made(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+      if (made.IsOpen()) return path;
       if (errno != EEXIST && errno != EINTR) break;  // this place is unusable: try the next
     }
   }
-  errno = last_error;
   return {};
 }
 

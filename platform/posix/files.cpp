@@ -11,6 +11,7 @@
 
 #include "platform/dos.h"
 #include "platform/posix/error_status.h"
+#include "platform/posix/unique_fd.h"
 
 namespace platform {
 
@@ -91,18 +92,16 @@ File File::Create(const std::string& host_path, CreateMode mode) {
     fd = ::open(host_path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, permissions);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return Failed(errno);
+  UniqueFd owned(fd);
   if (mode == CreateMode::kExecutable) {
     // An existing file keeps its mode through O_TRUNC; a payload must be 0700 whatever
     // was there. Only regular files: never change the mode of a device such as /dev/null.
     struct stat st;
     if (::fstat(fd, &st) != 0 || (S_ISREG(st.st_mode) && ::fchmod(fd, 0700) != 0)) {
-      int saved = errno;
-      ::close(fd);
-      errno = saved;
-      return Failed(saved);
+      return Failed(errno);
     }
   }
-  return File(fd, mode == CreateMode::kText);
+  return File(owned.Release(), mode == CreateMode::kText);
 }
 
 File File::CreateAt(std::string_view dos_path, CreateMode mode) {

@@ -84,12 +84,11 @@ TEST(FileTest, FullDriveLeavesEnospcThroughClose) {
   for (CreateMode mode : {CreateMode::kData, CreateMode::kText}) {
     File f = File::Create("/dev/full", mode);
     ASSERT_TRUE(f.IsOpen());
-    errno = 0;
     EXPECT_LT(f.Write("payload\n", 8), 8u);
-    EXPECT_EQ(errno, ENOSPC);
-    errno = 0;
+    EXPECT_EQ(f.Status().code, ENOSPC);
     EXPECT_FALSE(f.Close());
-    EXPECT_EQ(errno, ENOSPC);  // the caller tests it after closing its files
+    EXPECT_EQ(f.Status().code, ENOSPC);  // the caller tests it after closing its files
+    EXPECT_EQ(f.Status().kind, platform::ResultKind::kFull);
   }
 }
 
@@ -154,9 +153,8 @@ TEST(FileTest, CopyFromMovesBytesFromPositionToPosition) {
     File source = File::OpenRead(source_path);
     File full = File::Create("/dev/full", CreateMode::kData);
     EXPECT_EQ(full.CopyFrom(source, 16, buffer).result, platform::CopyResult::kDriveFull);
-    errno = 0;
     EXPECT_FALSE(full.Close());
-    EXPECT_EQ(errno, ENOSPC);
+    EXPECT_EQ(full.Status().code, ENOSPC);
   }
 }
 
@@ -250,9 +248,9 @@ TEST_F(DosServicesTest, MakeRemoveAndDelete) {
   ::umask(022);
   EXPECT_TRUE(platform::MakeDirectory("C:\\Dest"));
   EXPECT_EQ(ModeOf(root_ / "Dest"), 0755u);
-  errno = 0;
-  EXPECT_FALSE(platform::MakeDirectory("c:\\DEST"));
-  EXPECT_EQ(errno, EEXIST);
+  platform::Result failure;
+  EXPECT_FALSE(platform::MakeDirectory("c:\\DEST", &failure));
+  EXPECT_EQ(failure.code, EEXIST);
   EXPECT_FALSE(platform::MakeDirectory("C:\\NO\\PARENT"));
   EXPECT_FALSE(platform::MakeDirectory("A:\\DIR"));
 
