@@ -206,7 +206,7 @@ class VolumeImpl final : public Volume {
   // on the way that is missing or is a file.
   Result FindParent(std::string_view path, std::vector<std::string>& names, Directory& dir) const;
   // A free entry of the directory, extending a sub-directory by one cluster when it is
-  // full. Fails with ENOSPC before changing anything.
+  // full. Fails with "full" before changing anything.
   Result FreeSlot(const Directory& dir, std::uint32_t clusters_reserved, std::size_t& slot);
   bool Allocate(std::uint32_t count, std::vector<std::uint16_t>& chain);
   void Release(std::uint16_t first);
