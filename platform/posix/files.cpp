@@ -18,7 +18,7 @@ namespace platform {
 namespace {
 
 // Writes everything or stops at the first failure; returns the bytes written. errno is
-// that of the failing call (ENOSPC when the drive is full).
+// that of the failing call (ENOSPC when the drive is full), for the file's Status.
 std::size_t WriteAll(int fd, const char* data, std::size_t count) {
   std::size_t done = 0;
   while (done < count) {
@@ -106,7 +106,7 @@ File File::Create(const std::string& host_path, CreateMode mode) {
 
 File File::CreateAt(std::string_view dos_path, CreateMode mode) {
   std::string host_path;
-  if (!ResolvePath(dos_path, host_path)) return Failed(errno);
+  if (!ResolvePath(dos_path, host_path)) return Failed(ENOENT);
   return Create(host_path, mode);
 }
 
@@ -239,23 +239,19 @@ bool File::Preallocate(std::uint64_t bytes) {
 
 bool File::Close() {
   if (fd_ < 0) return write_error_ == 0;
-  // Closing must not disturb the error number a failed write left: the callers test it
-  // after closing their files (ENOSPC means "drive full").
-  int saved = errno;
-  int result = ::close(fd_);
-  int close_error = errno;
+  const int result = ::close(fd_);
+  const int close_error = errno;
   fd_ = -1;
+  // A failed write is the reason the callers report (a full drive), whatever the close
+  // says; Status() keeps it.
   if (write_error_ != 0) {
-    errno = write_error_;
     write_error_ = 0;
     return false;
   }
   if (result != 0 && close_error != EINTR) {
     NoteError(close_error);
-    errno = close_error;
     return false;
   }
-  errno = saved;
   return true;
 }
 
