@@ -342,3 +342,31 @@ TEST_F(DosServicesTest, FailuresComeBackAsResultKindsWithTheSystemNumber) {
   EXPECT_EQ(full.Status().kind, ResultKind::kFull);
   EXPECT_EQ(full.Status().code, ENOSPC);
 }
+
+// The tools open files through the standard library and take the reason from the
+// platform: the kind they tell apart, the system's number and its text.
+TEST(LibraryFailureTest, TheLastFileCallsFailureAsAResult) {
+  TempDir dir("library");
+  const std::string existing = dir.WriteFile("there", "x");
+  const struct {
+    std::string path;
+    const char* mode;
+    platform::ResultKind kind;
+    int code;
+  } cases[] = {
+      {dir / "missing/file", "rb", platform::ResultKind::kNotFound, ENOENT},
+      {existing, "wbx", platform::ResultKind::kExists, EEXIST},
+      {dir.path(), "wb", platform::ResultKind::kOther, EISDIR},
+  };
+  for (const auto& c : cases) {
+    errno = 0;
+    std::FILE* f = std::fopen(c.path.c_str(), c.mode);
+    const platform::Result failure = platform::LastLibraryFailure();
+    const bool opened = f != nullptr;
+    if (opened) std::fclose(f);
+    ASSERT_FALSE(opened) << c.path;
+    EXPECT_EQ(failure.kind, c.kind) << c.path;
+    EXPECT_EQ(failure.code, c.code) << c.path;
+    EXPECT_EQ(failure.message, std::strerror(c.code)) << c.path;
+  }
+}
