@@ -32,7 +32,7 @@ extern std::string WorkDir;
 // Writes every payload into WorkDir; `failure`, when given, gets why a copy failed (a
 // full drive has a message of its own).
 [[nodiscard]] int WritePayloads(const std::string& program_path,
-                                platform::IoStatus* failure = nullptr);
+                                platform::Result* failure = nullptr);
 // Deletes the payload files written and removes WorkDir; harmless when they are gone.
 void RemoveWorkFiles();
 // The current drive's letter in upper case.
@@ -44,6 +44,6 @@ char CurrentDriveLetter();
 // Replaces this program by the program in args[0]; returns -1 on failure, with the
 // reason in `failure` when given.
 [[nodiscard]] int ExecProgram(const std::vector<std::string>& args,
-                              platform::IoStatus* failure = nullptr);
+                              platform::Result* failure = nullptr);
 
 }  // namespace datafile

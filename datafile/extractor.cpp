@@ -29,7 +29,7 @@ int RunExtractor(int disk_index, const std::string& destination) {
   if (disk < 1 || disk > records::kMaxDisks || !DiskTable[disk]) {
     report::ReportError(1,
                         "Unable to start the DOS process.\nFree some memory and retry later (%d).",
-                        platform::NotFoundStatus().code);
+                        platform::NotFoundResult().code);
     return 0;
   }
   const std::string full_destination = FullDestination(destination);
@@ -46,7 +46,7 @@ int RunExtractor(int disk_index, const std::string& destination) {
   platform::FlushScreen();  // shown while the payload runs
 
   int status = kStartFailed;
-  platform::IoStatus start_failure = platform::NotFoundStatus();
+  platform::Result start_failure = platform::NotFoundResult();
   if (!WorkDir.empty()) {
     // The payload always runs from the work directory: without one, a bare file name would
     // be looked for in PATH and could start some other program.
@@ -77,9 +77,9 @@ int RunExtractor(int disk_index, const std::string& destination) {
   }
 }
 
-int ExecProgram(const std::vector<std::string>& args, platform::IoStatus* failure) {
+int ExecProgram(const std::vector<std::string>& args, platform::Result* failure) {
   if (args.empty()) {
-    if (failure != nullptr) *failure = platform::NotFoundStatus();
+    if (failure != nullptr) *failure = platform::NotFoundResult();
     return -1;
   }
   return platform::ReplaceProgram(args, failure);

@@ -128,12 +128,12 @@ std::uint32_t RunEnd(std::uint32_t total, std::uint32_t payload_size, std::size_
 
 // What stops the copy when nothing the system said explains it: a short write or close
 // that left no reason, or no memory for the transfer buffer.
-constexpr platform::IoStatus kUnexplained{platform::IoResult::kOther, 0};
+platform::Result Unexplained() { return platform::Failure(platform::ResultKind::kOther); }
 
 // Copies one disk's payload from the program file's current position into its file.
 // Not Ok when the file cannot be created, a write comes up short or the program file
 // cannot be read.
-platform::IoStatus CopyPayload(int disk, platform::File& program, std::int64_t program_size) {
+platform::Result CopyPayload(int disk, platform::File& program, std::int64_t program_size) {
   const std::string payload_path = PayloadPath(disk);
 
   TransferBuffer buffer = AllocateBuffer(program_size);
@@ -141,7 +141,7 @@ platform::IoStatus CopyPayload(int disk, platform::File& program, std::int64_t p
     report::ReportError(1, "%s, memmax=%lu, file size=%lu.", "Unable to get memory.",
                         static_cast<unsigned long>(buffer.size),
                         static_cast<unsigned long>(program_size));
-    return {platform::IoResult::kNoMemory, 0};
+    return platform::Failure(platform::ResultKind::kNoMemory);
   }
 
   platform::File output = platform::File::CreateAt(payload_path, platform::CreateMode::kExecutable);
@@ -178,10 +178,10 @@ platform::IoStatus CopyPayload(int disk, platform::File& program, std::int64_t p
       case platform::CopyResult::kSourceEnded:
         break;
       case platform::CopyResult::kReadFailed:
-        return program.Status().Ok() ? kUnexplained : program.Status();
+        return program.Status().Ok() ? Unexplained() : program.Status();
       case platform::CopyResult::kDriveFull:
       case platform::CopyResult::kWriteFailed:
-        return output.Status().Ok() ? kUnexplained : output.Status();
+        return output.Status().Ok() ? Unexplained() : output.Status();
     }
     // The end of the program file leaves this disk's file short, as the records say more
     // than the file holds; what did arrive is shown.
@@ -194,7 +194,7 @@ platform::IoStatus CopyPayload(int disk, platform::File& program, std::int64_t p
   }
   // Data the system held back can still fail to reach the drive: only a clean close
   // counts as written.
-  if (!output.Close()) return output.Status().Ok() ? kUnexplained : output.Status();
+  if (!output.Close()) return output.Status().Ok() ? Unexplained() : output.Status();
   return {};
 }
 
@@ -211,13 +211,13 @@ int UnpackPayloads(const std::string& program_path) {
   // would let two runs started at the same moment on one drive share a directory.
   char name[32];
   bool made = false;
-  platform::IoStatus failure;
+  platform::Result failure;
   for (int n = 0; n <= kLastWorkDirNumber && !made; ++n) {
     std::snprintf(name, sizeof name, "%c:\\~TMP%04d", CurrentDriveLetter(), n);
     WorkDir = name;
     failure = {};
     made = platform::MakeDirectory(WorkDir, &failure);
-    if (!made && failure.result != platform::IoResult::kExists) break;
+    if (!made && failure.kind != platform::ResultKind::kExists) break;
   }
 
   // Without a work directory of its own nothing is written anywhere: the payloads never
@@ -230,7 +230,7 @@ int UnpackPayloads(const std::string& program_path) {
   }
 
   if (result != 1) {
-    if (failure.result == platform::IoResult::kFull) {
+    if (failure.kind == platform::ResultKind::kFull) {
       report::ReportError(1, "The current drive is full. \nPlease free some room and try again.");
     } else {
       report::ReportError(1, "Unable to extract data files.");
@@ -251,9 +251,9 @@ bool IsPlainFileName(std::string_view name) {
 
 }  // namespace
 
-int WritePayloads(const std::string& program_path, platform::IoStatus* failure) {
-  platform::IoStatus ignored;
-  platform::IoStatus& status = failure != nullptr ? *failure : ignored;
+int WritePayloads(const std::string& program_path, platform::Result* failure) {
+  platform::Result ignored;
+  platform::Result& status = failure != nullptr ? *failure : ignored;
   status = {};
   platform::File program = platform::File::OpenRead(program_path);
   if (!program.IsOpen()) {

@@ -44,6 +44,6 @@ std::string CommandTail(const std::vector<std::string>& args);
 // `output`: its exit status, or -1 when it could not be started (why in `failure`).
 [[nodiscard]] int RunRedirected(const std::string& input, const std::string& output,
                                 const std::vector<std::string>& args,
-                                platform::IoStatus* failure = nullptr);
+                                platform::Result* failure = nullptr);
 
 }  // namespace diskettes

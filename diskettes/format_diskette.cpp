@@ -92,7 +92,7 @@ std::string CommandTail(const std::vector<std::string>& args) {
 }
 
 int RunRedirected(const std::string& input, const std::string& output,
-                  const std::vector<std::string>& args, platform::IoStatus* failure) {
+                  const std::vector<std::string>& args, platform::Result* failure) {
   return platform::RunRedirected(input, output, args, failure);
 }
 
@@ -162,15 +162,15 @@ int FormatDiskette(char drive_letter, const char* label, int bootable, int check
     // Without its answers the format command cannot run unattended.
     result = kFormatFailed;
   } else {
-    platform::IoStatus start_failure;
+    platform::Result start_failure;
     const int exit_status =
         RunRedirected(response, "NUL", FormatArguments(drive_letter, label, quick, bootable == 1),
                       &start_failure);
     if (exit_status == -1) {
-      if (start_failure.result == platform::IoResult::kNotExecutable ||
-          start_failure.result == platform::IoResult::kNotFound) {
+      if (start_failure.kind == platform::ResultKind::kNotExecutable ||
+          start_failure.kind == platform::ResultKind::kNotFound) {
         result = kFormatCommandMissing;
-      } else if (start_failure.result == platform::IoResult::kNoMemory) {
+      } else if (start_failure.kind == platform::ResultKind::kNoMemory) {
         result = kNoMemory;
       } else {
         report::ReportSpawnError(start_failure.code);

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/io_status.h"
 #include "platform/page_buffer.h"
 
 namespace fat12 {
@@ -70,14 +71,14 @@ class HostMedium {
 // leaves the file as it was.
 class Volume {
  public:
-  // The volume in an image already in memory; nothing is read or written. Null with a
-  // reason when the bytes are not a formatted FAT12 diskette of at most 1.44 Mb (only the
+  // The volume in an image already in memory; nothing is read or written. Null with
+  // `failure` when the bytes are not a formatted FAT12 diskette of at most 1.44 Mb (only the
   // first 1,474,560 bytes count). A volume that is not writable refuses every change.
   static std::unique_ptr<Volume> FromImage(std::vector<std::uint8_t> image, bool writable,
-                                           std::string& error);
+                                           platform::Result& failure);
   // The same, taking over image bytes read straight into a page buffer.
   static std::unique_ptr<Volume> FromPageBuffer(platform::PageBuffer image, bool writable,
-                                                std::string& error);
+                                                platform::Result& failure);
   // A freshly formatted, empty volume: boot sector, two FATs, the root directory with the
   // label. Its whole system area counts as changed. Null when there is no memory for it.
   static std::unique_ptr<Volume> Blank(const FormatOptions& options);
@@ -87,22 +88,24 @@ class Volume {
   virtual std::uint32_t FreeClusters() const = 0;
   virtual std::string Label() const = 0;
 
-  // Paths use "/" or "\" between components, relative to the root.
+  // Paths use "/" or "\" between components, relative to the root. A failure's message
+  // names the path and the reason.
   // Creates a directory; succeeds when it exists already.
-  [[nodiscard]] virtual bool MakeDirectory(std::string_view path, std::string& error) = 0;
+  virtual platform::Result MakeDirectory(std::string_view path) = 0;
   // Writes a whole file, replacing one of the same name. When the volume is full it
-  // fails with errno ENOSPC and the volume holds no part of the file.
-  [[nodiscard]] virtual bool WriteFile(std::string_view path, std::span<const std::uint8_t> data,
-                                       std::time_t modified, std::string& error) = 0;
+  // fails with "full" and the volume holds no part of the file; a volume opened for
+  // reading only gives "write-protected".
+  virtual platform::Result WriteFile(std::string_view path, std::span<const std::uint8_t> data,
+                                     std::time_t modified) = 0;
   // The same for a system file: the two start-up files (IO.SYS, MSDOS.SYS and their
   // other names) are hidden, system and read-only.
-  [[nodiscard]] virtual bool WriteSystemFile(std::string_view name,
-                                             std::span<const std::uint8_t> data,
-                                             std::time_t modified, std::string& error) = 0;
-  [[nodiscard]] virtual bool ReadFile(std::string_view path, std::vector<std::uint8_t>& data,
-                                      std::string& error) const = 0;
-  [[nodiscard]] virtual bool List(std::string_view directory, std::vector<DirectoryEntry>& entries,
-                                  std::string& error) const = 0;
+  virtual platform::Result WriteSystemFile(std::string_view name,
+                                           std::span<const std::uint8_t> data,
+                                           std::time_t modified) = 0;
+  virtual platform::Result ReadFile(std::string_view path,
+                                    std::vector<std::uint8_t>& data) const = 0;
+  virtual platform::Result List(std::string_view directory,
+                                std::vector<DirectoryEntry>& entries) const = 0;
 
   virtual bool Writable() const = 0;
   // The image as it stands, changes included once TakeChanges has run.

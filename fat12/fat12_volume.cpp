@@ -1,7 +1,6 @@
 // FAT12 volumes in memory: the image's bytes, its FAT decoded, and the sectors each change
 // touched. Nothing here reads or writes a file; fat12_file.cpp does that.
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <optional>
 
@@ -25,10 +24,11 @@ constexpr std::uint8_t kEntryEnd = 0x00;
 constexpr std::size_t kEntryBytes = 32;
 constexpr std::uint16_t kEndOfChain = 0xFFF;
 
-bool Fail(std::string& error, int error_number, std::string message) {
-  error = std::move(message);
-  errno = error_number;
-  return false;
+using platform::Result;
+using platform::ResultKind;
+
+Result Fail(ResultKind kind, std::string message) {
+  return platform::Failure(kind, std::move(message));
 }
 
 std::uint16_t Get16(const std::uint8_t* p) { return bytes::ReadLE16(p); }
@@ -160,7 +160,7 @@ class VolumeImpl final : public Volume {
   }
 
   static std::unique_ptr<VolumeImpl> Parse(platform::PageBuffer image, bool writable,
-                                           std::string& error);
+                                           Result& failure);
   static std::unique_ptr<VolumeImpl> MakeBlank(const FormatOptions& options);
 
   std::uint64_t FreeBytes() const override {
@@ -169,30 +169,28 @@ class VolumeImpl final : public Volume {
   std::uint32_t FreeClusters() const override { return free_clusters_; }
   std::string Label() const override;
 
-  bool MakeDirectory(std::string_view path, std::string& error) override;
-  bool WriteFile(std::string_view path, std::span<const std::uint8_t> data, std::time_t modified,
-                 std::string& error) override {
-    return WriteEntry(path, data, modified, kAttrArchive, error);
+  Result MakeDirectory(std::string_view path) override;
+  Result WriteFile(std::string_view path, std::span<const std::uint8_t> data,
+                   std::time_t modified) override {
+    return WriteEntry(path, data, modified, kAttrArchive);
   }
-  bool WriteSystemFile(std::string_view name, std::span<const std::uint8_t> data,
-                       std::time_t modified, std::string& error) override {
+  Result WriteSystemFile(std::string_view name, std::span<const std::uint8_t> data,
+                         std::time_t modified) override {
     const std::uint8_t attributes = IsStartupFile(PackShortName(name))
                                         ? kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrArchive
                                         : kAttrArchive;
-    return WriteEntry(name, data, modified, attributes, error);
+    return WriteEntry(name, data, modified, attributes);
   }
-  bool ReadFile(std::string_view path, std::vector<std::uint8_t>& data,
-                std::string& error) const override;
-  bool List(std::string_view directory, std::vector<DirectoryEntry>& entries,
-            std::string& error) const override;
+  Result ReadFile(std::string_view path, std::vector<std::uint8_t>& data) const override;
+  Result List(std::string_view directory, std::vector<DirectoryEntry>& entries) const override;
 
   bool Writable() const override { return writable_; }
   std::span<const std::uint8_t> Image() const override { return image_.Bytes(); }
   std::vector<SectorRun> TakeChanges(std::uint32_t join_gap) override;
 
  private:
-  bool WriteEntry(std::string_view path, std::span<const std::uint8_t> data, std::time_t modified,
-                  std::uint8_t attributes, std::string& error);
+  Result WriteEntry(std::string_view path, std::span<const std::uint8_t> data, std::time_t modified,
+                    std::uint8_t attributes);
   void DecodeFat();
   void EncodeFat();
   std::uint8_t* Entry(std::size_t offset) { return image_.data() + offset; }
@@ -202,18 +200,15 @@ class VolumeImpl final : public Volume {
   std::vector<std::size_t> EntrySlots(const Directory& dir) const;
   std::vector<std::uint16_t> Chain(std::uint16_t first) const;
   std::optional<std::size_t> Find(const Directory& dir, const std::string& packed) const;
-  bool Split(std::string_view path, std::vector<std::string>& names, std::string& error) const;
-  bool Walk(const std::vector<std::string>& names, std::size_t count, Directory& dir,
-            std::string& error) const;
+  Result Split(std::string_view path, std::vector<std::string>& names) const;
+  Result Walk(const std::vector<std::string>& names, std::size_t count, Directory& dir) const;
   // Splits a file's path and walks to the directory that holds the file: `names` ends
   // with the file's packed name. Fails for a path that names no file, and for a directory
   // on the way that is missing or is a file.
-  bool FindParent(std::string_view path, std::vector<std::string>& names, Directory& dir,
-                  std::string& error) const;
+  Result FindParent(std::string_view path, std::vector<std::string>& names, Directory& dir) const;
   // A free entry of the directory, extending a sub-directory by one cluster when it is
-  // full. Fails with ENOSPC before changing anything.
-  bool FreeSlot(const Directory& dir, std::uint32_t clusters_reserved, std::size_t& slot,
-                std::string& error);
+  // full. Fails with "full" before changing anything.
+  Result FreeSlot(const Directory& dir, std::uint32_t clusters_reserved, std::size_t& slot);
   bool Allocate(std::uint32_t count, std::vector<std::uint16_t>& chain);
   void Release(std::uint16_t first);
   void FillEntry(std::size_t slot, const std::string& packed, std::uint8_t attributes,
@@ -311,8 +306,7 @@ std::optional<std::size_t> VolumeImpl::Find(const Directory& dir, const std::str
   return std::nullopt;
 }
 
-bool VolumeImpl::Split(std::string_view path, std::vector<std::string>& names,
-                       std::string& error) const {
+Result VolumeImpl::Split(std::string_view path, std::vector<std::string>& names) const {
   names.clear();
   std::size_t start = 0;
   while (start <= path.size()) {
@@ -321,38 +315,38 @@ bool VolumeImpl::Split(std::string_view path, std::vector<std::string>& names,
     if (!part.empty()) {
       const std::string packed = PackShortName(part);
       if (packed.empty()) {
-        return Fail(error, EINVAL,
+        return Fail(ResultKind::kInvalid,
                     std::string(path) + ": \"" + std::string(part) + "\" is not a valid 8.3 name");
       }
       names.push_back(packed);
     }
     start = end + 1;
   }
-  return true;
+  return {};
 }
 
-bool VolumeImpl::Walk(const std::vector<std::string>& names, std::size_t count, Directory& dir,
-                      std::string& error) const {
+Result VolumeImpl::Walk(const std::vector<std::string>& names, std::size_t count,
+                        Directory& dir) const {
   dir = Directory{};
   for (std::size_t i = 0; i < count; ++i) {
     const auto slot = Find(dir, names[i]);
-    if (!slot) return Fail(error, ENOENT, "directory not found");
-    if (!(Entry(*slot)[11] & kAttrDirectory)) return Fail(error, ENOTDIR, "not a directory");
+    if (!slot) return Fail(ResultKind::kNotFound, "directory not found");
+    if (!(Entry(*slot)[11] & kAttrDirectory)) return Fail(ResultKind::kOther, "not a directory");
     dir = Directory{false, Get16(Entry(*slot) + 26)};
   }
-  return true;
+  return {};
 }
 
-bool VolumeImpl::FindParent(std::string_view path, std::vector<std::string>& names, Directory& dir,
-                            std::string& error) const {
-  if (!Split(path, names, error)) return false;
+Result VolumeImpl::FindParent(std::string_view path, std::vector<std::string>& names,
+                              Directory& dir) const {
+  if (Result r = Split(path, names); !r.Ok()) return r;
   const std::string where(path);
-  if (names.empty()) return Fail(error, EISDIR, where + ": not a file name");
-  if (!Walk(names, names.size() - 1, dir, error)) {
-    error = where + ": " + error;
-    return false;
+  if (names.empty()) return Fail(ResultKind::kOther, where + ": not a file name");
+  if (Result r = Walk(names, names.size() - 1, dir); !r.Ok()) {
+    r.message = where + ": " + r.message;
+    return r;
   }
-  return true;
+  return {};
 }
 
 bool VolumeImpl::Allocate(std::uint32_t count, std::vector<std::uint16_t>& chain) {
@@ -385,19 +379,20 @@ void VolumeImpl::Release(std::uint16_t first) {
   fat_changed_ = true;
 }
 
-bool VolumeImpl::FreeSlot(const Directory& dir, std::uint32_t clusters_reserved, std::size_t& slot,
-                          std::string& error) {
+Result VolumeImpl::FreeSlot(const Directory& dir, std::uint32_t clusters_reserved,
+                            std::size_t& slot) {
   for (const std::size_t candidate : EntrySlots(dir)) {
     const std::uint8_t first = Entry(candidate)[0];
     if (first == kEntryEnd || first == kEntryFree) {
       slot = candidate;
-      return true;
+      return {};
     }
   }
-  if (dir.root) return Fail(error, ENOSPC, "the root directory is full");
-  if (FreeClusters() < clusters_reserved + 1) return Fail(error, ENOSPC, "the diskette is full");
+  if (dir.root) return Fail(ResultKind::kFull, "the root directory is full");
+  if (FreeClusters() < clusters_reserved + 1)
+    return Fail(ResultKind::kFull, "the diskette is full");
   const std::vector<std::uint16_t> chain = Chain(dir.cluster);
-  if (chain.empty()) return Fail(error, EIO, "the directory's clusters are damaged");
+  if (chain.empty()) return Fail(ResultKind::kOther, "the directory's clusters are damaged");
   std::vector<std::uint16_t> added;
   Allocate(1, added);
   fat_[chain.back()] = added[0];
@@ -405,7 +400,7 @@ bool VolumeImpl::FreeSlot(const Directory& dir, std::uint32_t clusters_reserved,
   std::memset(image_.data() + start, 0, layout_.ClusterBytes());
   MarkDirty(start, layout_.ClusterBytes());
   slot = start;
-  return true;
+  return {};
 }
 
 void VolumeImpl::FillEntry(std::size_t slot, const std::string& packed, std::uint8_t attributes,
@@ -445,25 +440,25 @@ std::string VolumeImpl::Label() const {
   return label;
 }
 
-bool VolumeImpl::MakeDirectory(std::string_view path, std::string& error) {
+Result VolumeImpl::MakeDirectory(std::string_view path) {
   std::vector<std::string> names;
-  if (!Split(path, names, error)) return false;
+  if (Result r = Split(path, names); !r.Ok()) return r;
   Directory dir;
   for (const std::string& name : names) {
     if (const auto slot = Find(dir, name)) {
       if (!(Entry(*slot)[11] & kAttrDirectory)) {
-        return Fail(error, ENOTDIR, std::string(path) + ": a file of that name exists");
+        return Fail(ResultKind::kOther, std::string(path) + ": a file of that name exists");
       }
       dir = Directory{false, Get16(Entry(*slot) + 26)};
       continue;
     }
     // The new directory's own cluster is reserved before the parent may grow.
     if (FreeClusters() < 1)
-      return Fail(error, ENOSPC, std::string(path) + ": the diskette is full");
+      return Fail(ResultKind::kFull, std::string(path) + ": the diskette is full");
     std::size_t slot = 0;
-    if (!FreeSlot(dir, 1, slot, error)) {
-      error = std::string(path) + ": " + error;
-      return false;
+    if (Result r = FreeSlot(dir, 1, slot); !r.Ok()) {
+      r.message = std::string(path) + ": " + r.message;
+      return r;
     }
     std::vector<std::uint16_t> chain;
     Allocate(1, chain);
@@ -477,18 +472,19 @@ bool VolumeImpl::MakeDirectory(std::string_view path, std::string& error) {
     FillEntry(slot, name, kAttrDirectory, chain[0], 0, now);
     dir = Directory{false, chain[0]};
   }
-  return true;
+  return {};
 }
 
-bool VolumeImpl::WriteEntry(std::string_view path, std::span<const std::uint8_t> data,
-                            std::time_t modified, std::uint8_t attributes, std::string& error) {
+Result VolumeImpl::WriteEntry(std::string_view path, std::span<const std::uint8_t> data,
+                              std::time_t modified, std::uint8_t attributes) {
   const std::string where(path);
-  if (!writable_) return Fail(error, EROFS, where + ": the volume is open for reading only");
+  if (!writable_)
+    return Fail(ResultKind::kWriteProtected, where + ": the volume is open for reading only");
   std::vector<std::string> names;
   Directory dir;
-  if (!FindParent(path, names, dir, error)) return false;
+  if (Result r = FindParent(path, names, dir); !r.Ok()) return r;
   if (data.size() > layout_.Clusters() * static_cast<std::uint64_t>(layout_.ClusterBytes())) {
-    return Fail(error, ENOSPC, where + ": the diskette is full");
+    return Fail(ResultKind::kFull, where + ": the diskette is full");
   }
   const std::uint32_t needed = static_cast<std::uint32_t>(
       (data.size() + layout_.ClusterBytes() - 1) / layout_.ClusterBytes());
@@ -496,22 +492,22 @@ bool VolumeImpl::WriteEntry(std::string_view path, std::span<const std::uint8_t>
   std::uint32_t reusable = 0;
   if (existing) {
     if (Entry(*existing)[11] & kAttrDirectory) {
-      return Fail(error, EISDIR, where + ": a directory of that name exists");
+      return Fail(ResultKind::kOther, where + ": a directory of that name exists");
     }
     reusable = static_cast<std::uint32_t>(Chain(Get16(Entry(*existing) + 26)).size());
   }
   // Everything the file needs is counted before anything changes, so a full diskette
   // leaves no part of the file behind.
   if (FreeClusters() + reusable < needed) {
-    return Fail(error, ENOSPC, where + ": the diskette is full");
+    return Fail(ResultKind::kFull, where + ": the diskette is full");
   }
   std::size_t slot = 0;
   if (existing) {
     slot = *existing;
     Release(Get16(Entry(slot) + 26));
-  } else if (!FreeSlot(dir, needed, slot, error)) {
-    error = where + ": " + error;
-    return false;
+  } else if (Result r = FreeSlot(dir, needed, slot); !r.Ok()) {
+    r.message = where + ": " + r.message;
+    return r;
   }
   std::vector<std::uint16_t> chain;
   Allocate(needed, chain);
@@ -525,23 +521,22 @@ bool VolumeImpl::WriteEntry(std::string_view path, std::span<const std::uint8_t>
   }
   FillEntry(slot, names.back(), attributes, chain.empty() ? 0 : chain[0],
             static_cast<std::uint32_t>(data.size()), modified);
-  return true;
+  return {};
 }
 
-bool VolumeImpl::ReadFile(std::string_view path, std::vector<std::uint8_t>& data,
-                          std::string& error) const {
+Result VolumeImpl::ReadFile(std::string_view path, std::vector<std::uint8_t>& data) const {
   const std::string where(path);
   std::vector<std::string> names;
   Directory dir;
-  if (!FindParent(path, names, dir, error)) return false;
+  if (Result r = FindParent(path, names, dir); !r.Ok()) return r;
   const auto slot = Find(dir, names.back());
-  if (!slot) return Fail(error, ENOENT, where + ": file not found");
+  if (!slot) return Fail(ResultKind::kNotFound, where + ": file not found");
   const std::uint8_t* e = Entry(*slot);
-  if (e[11] & kAttrDirectory) return Fail(error, EISDIR, where + ": is a directory");
+  if (e[11] & kAttrDirectory) return Fail(ResultKind::kOther, where + ": is a directory");
   const std::uint32_t size = Get32(e + 28);
   const std::vector<std::uint16_t> chain = Chain(Get16(e + 26));
   if (static_cast<std::uint64_t>(chain.size()) * layout_.ClusterBytes() < size) {
-    return Fail(error, EIO, where + ": the file's clusters are damaged");
+    return Fail(ResultKind::kOther, where + ": the file's clusters are damaged");
   }
   data.clear();
   data.reserve(size);
@@ -551,18 +546,17 @@ bool VolumeImpl::ReadFile(std::string_view path, std::vector<std::uint8_t>& data
     data.insert(data.end(), image_.data() + start, image_.data() + start + bytes);
     if (data.size() == size) break;
   }
-  return true;
+  return {};
 }
 
-bool VolumeImpl::List(std::string_view directory, std::vector<DirectoryEntry>& entries,
-                      std::string& error) const {
+Result VolumeImpl::List(std::string_view directory, std::vector<DirectoryEntry>& entries) const {
   const std::string where(directory);
   std::vector<std::string> names;
-  if (!Split(directory, names, error)) return false;
+  if (Result r = Split(directory, names); !r.Ok()) return r;
   Directory dir;
-  if (!Walk(names, names.size(), dir, error)) {
-    error = where + ": " + error;
-    return false;
+  if (Result r = Walk(names, names.size(), dir); !r.Ok()) {
+    r.message = where + ": " + r.message;
+    return r;
   }
   entries.clear();
   for (const std::size_t slot : EntrySlots(dir)) {
@@ -578,13 +572,13 @@ bool VolumeImpl::List(std::string_view directory, std::vector<DirectoryEntry>& e
     if (!name.empty() && name[0] == 0x05) name[0] = static_cast<char>(0xE5);
     entries.push_back({name, (e[11] & kAttrDirectory) != 0, Get32(e + 28)});
   }
-  return true;
+  return {};
 }
 
 std::unique_ptr<VolumeImpl> VolumeImpl::Parse(platform::PageBuffer image, bool writable,
-                                              std::string& error) {
+                                              Result& failure) {
   if (image.size() < kImageBytes) {
-    Fail(error, EINVAL, "the diskette is not formatted");
+    failure = Fail(ResultKind::kInvalid, "the diskette is not formatted");
     return nullptr;
   }
   image.Shrink(kImageBytes);
@@ -604,7 +598,7 @@ std::unique_ptr<VolumeImpl> VolumeImpl::Parse(platform::PageBuffer image, bool w
                     layout.total_sectors <= kSectors && layout.DataStart() < layout.total_sectors;
   if (!sane || layout.Clusters() >= 4085 ||
       (layout.Clusters() + 2) * 3 / 2 + 1 > layout.sectors_per_fat * kSectorBytes) {
-    Fail(error, EINVAL, "not a FAT12 diskette (the diskette is not formatted)");
+    failure = Fail(ResultKind::kInvalid, "not a FAT12 diskette (the diskette is not formatted)");
     return nullptr;
   }
   return std::make_unique<VolumeImpl>(writable, std::move(image), layout);
@@ -655,22 +649,22 @@ std::vector<SectorRun> VolumeImpl::TakeChanges(std::uint32_t join_gap) {
 }  // namespace
 
 std::unique_ptr<Volume> Volume::FromImage(std::vector<std::uint8_t> image, bool writable,
-                                          std::string& error) {
+                                          Result& failure) {
   // Only the first 1.44 Mb count.
   const std::size_t size = std::min<std::size_t>(image.size(), kImageBytes);
   platform::PageBuffer bytes =
       platform::PageBuffer::Zeroed(size, platform::PageBuffer::Use::kFilledWhole);
   if (bytes.size() != size) {
-    Fail(error, ENOMEM, "out of memory for the diskette's image");
+    failure = Fail(ResultKind::kNoMemory, "out of memory for the diskette's image");
     return nullptr;
   }
   if (size > 0) std::memcpy(bytes.data(), image.data(), size);
-  return VolumeImpl::Parse(std::move(bytes), writable, error);
+  return VolumeImpl::Parse(std::move(bytes), writable, failure);
 }
 
 std::unique_ptr<Volume> Volume::FromPageBuffer(platform::PageBuffer image, bool writable,
-                                               std::string& error) {
-  return VolumeImpl::Parse(std::move(image), writable, error);
+                                               Result& failure) {
+  return VolumeImpl::Parse(std::move(image), writable, failure);
 }
 
 std::unique_ptr<Volume> Volume::Blank(const FormatOptions& options) {

@@ -53,7 +53,7 @@ void FinishHardDiskCopy(const std::string& destination) {
       // The installation program gets no arguments of its own.
       const std::vector<std::string> args = {install_path};
       RemoveTemporaryFiles();
-      platform::IoStatus failure;
+      platform::Result failure;
       (void)datafile::ExecProgram(args, &failure);  // returns only when the start failed
       report::ReportSpawnError(failure.code);
       ExitProgram(1);

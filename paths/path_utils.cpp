@@ -84,7 +84,7 @@ int DriveResponds(std::string path) {
   return 0;
 }
 
-int MakePath(std::string path, platform::IoStatus* failure) {
+int MakePath(std::string path, platform::Result* failure) {
   if (path.empty()) return 1;
   if (HasDrivePrefix(path) && DriveResponds(path) != 1) return 0;
   std::string parent = ParentDir(path);

@@ -17,6 +17,6 @@ std::string FindFile(std::string directory, std::string name);
 int DriveResponds(std::string path);  // 1, 0, or -1 when it does not start with a letter
 // 1 when the directory is there afterwards; `failure`, when given, gets why the last
 // directory could not be made.
-[[nodiscard]] int MakePath(std::string path, platform::IoStatus* failure = nullptr);
+[[nodiscard]] int MakePath(std::string path, platform::Result* failure = nullptr);
 
 }  // namespace paths

@@ -29,6 +29,7 @@
 #include "payload/payload_listing.h"
 #include "payload/payload_trailer.h"
 #include "platform/stamp_time.h"
+#include "platform/stdio_file.h"
 
 namespace payload {
 namespace {
@@ -42,10 +43,7 @@ constexpr std::uint64_t kWholeArchiveLimit = 4 << 20;
 constexpr int kStrongestLevel = 12;
 constexpr std::uint64_t kTarBlock = 512;
 
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+using platform::FilePtr;
 
 struct ArchiveWriterDeleter {
   void operator()(struct archive* a) const { archive_write_free(a); }

@@ -1,8 +1,8 @@
 // The system services the program uses, over Linux: DOS drive letters mapped to host
 // locations (the drive table), files, directories, free space, temporary names, child
-// programs. A failure the caller tells apart comes back as an IoStatus (its kind and the
+// programs. A failure the caller tells apart comes back as a Result (its kind and the
 // system's number); Linux uses the numbers the program shows (ENOENT 2, E2BIG 7, ENOEXEC
-// 8, ENOMEM 12, EINVAL 22, ENOSPC 28). Error numbers are also left in errno.
+// 8, ENOMEM 12, EINVAL 22, ENOSPC 28).
 //
 // The drive table: DERVANTO_DRIVE_<letter>=/host/dir maps a hard disk drive to a
 // directory, DERVANTO_DRIVE_A=/host/A.img a floppy slot to an image file or block device.
@@ -36,8 +36,8 @@ int CurrentDriveNumber();
 // on the current drive (relative paths start at its root). Components are matched
 // case-insensitively against what exists; a missing one is used as given. "." is dropped,
 // ".." stops at the root, "/" counts as "\". The device name NUL is /dev/null. Returns
-// false with errno ENOENT when the drive is not a directory drive or when the path,
-// symbolic links included, would leave the drive's root.
+// false ("not found") when the drive is not a directory drive or when the path, symbolic
+// links included, would leave the drive's root.
 [[nodiscard]] bool ResolvePath(std::string_view dos_path, std::string& host_path);
 
 // ----- files -----
@@ -62,8 +62,8 @@ struct CopyOutcome {
   std::uint64_t copied = 0;  // bytes that reached the target, whatever the result
 };
 
-// An open host file, closed when it goes. Reads and writes report what they moved; a short
-// write leaves errno set (ENOSPC or EDQUOT: the drive is full).
+// An open host file, closed when it goes. Reads and writes report what they moved; why one
+// came up short is in Status() ("full" when the drive is full).
 class File {
  public:
   File() = default;
@@ -98,9 +98,9 @@ class File {
   // and meet a full drive where they would have anyway. Room the writes do not use stays
   // with the file until it is truncated or deleted.
   bool Preallocate(std::uint64_t bytes);
-  [[nodiscard]] bool Close();  // false with errno when the last writes failed
+  [[nodiscard]] bool Close();  // false when the last writes or the close failed: see Status()
   // The first failure of this file: its opening, a read, a write or the close.
-  IoStatus Status() const;
+  Result Status() const;
 
  private:
   explicit File(int fd, bool text) : fd_(fd), text_(text) {}
@@ -108,8 +108,8 @@ class File {
   void NoteError(int error);
   int fd_ = -1;
   bool text_ = false;
-  int write_error_ = 0;  // errno of the first failed write, reported by Close
-  int first_error_ = 0;  // errno of the first failure of any kind, for Status
+  int write_error_ = 0;  // the system's number of the first failed write, for Close
+  int first_error_ = 0;  // the system's number of the first failure of any kind
 };
 
 // The running program's own file, from /proc/self/exe (a host path).
@@ -123,7 +123,7 @@ bool FileAttributes(std::string_view dos_path);
 // its last component, case-insensitive); hidden, system and directory entries count.
 bool FindFirst(std::string_view dos_wildcard_path);
 // Make fails (kExists) when the path exists; remove and delete ignore failures.
-[[nodiscard]] bool MakeDirectory(std::string_view dos_path, IoStatus* failure = nullptr);
+[[nodiscard]] bool MakeDirectory(std::string_view dos_path, Result* failure = nullptr);
 void RemoveDirectory(std::string_view dos_path);
 void DeleteFile(std::string_view dos_path);
 
@@ -138,7 +138,7 @@ struct FreeSpaceInfo {
 
 // Creates a new empty file with a unique name "<prefix><number>" of at most 8 characters,
 // with O_EXCL, in the TMP directory when it exists, else the root of the current drive,
-// else the current directory. Returns its host path, or empty with errno set.
+// else the current directory. Returns its host path, or empty when none could be made.
 std::string TemporaryName(std::string_view prefix);
 void DeleteHostFile(const std::string& host_path);  // failures ignored
 
@@ -147,15 +147,16 @@ void DeleteHostFile(const std::string& host_path);  // failures ignored
 // Runs the program with the argument vector (args[0] is its name) and waits for it. A name
 // with a directory part is resolved through the drive table; a bare name is searched in
 // PATH only. Returns the exit status (a child ended by a signal gives 128 + the signal),
-// or -1 with errno when it could not be started (ENOENT, ENOEXEC, ENOMEM, E2BIG).
-// The console is suspended around it. `failure`, when given, gets why a start failed.
-[[nodiscard]] int RunChild(const std::vector<std::string>& args, IoStatus* failure = nullptr);
+// or -1 when it could not be started; `failure`, when given, gets why (not found, not
+// executable, no memory, or another kind with the system's number: E2BIG, ...). The
+// console is suspended around it.
+[[nodiscard]] int RunChild(const std::vector<std::string>& args, Result* failure = nullptr);
 // Runs as RunChild with standard input read from `input` and standard output written to
-// `output` (host paths; "NUL" is the null device). errno is cleared before the start.
+// `output` (host paths; "NUL" is the null device).
 [[nodiscard]] int RunRedirected(std::string_view input, std::string_view output,
-                                const std::vector<std::string>& args, IoStatus* failure = nullptr);
+                                const std::vector<std::string>& args, Result* failure = nullptr);
 // Replaces the running program by args[0] (found as for RunChild), with the arguments and
-// the current environment. Returns only on failure: -1 with errno and `failure`.
-[[nodiscard]] int ReplaceProgram(const std::vector<std::string>& args, IoStatus* failure = nullptr);
+// the current environment. Returns only on failure: -1, with why in `failure`.
+[[nodiscard]] int ReplaceProgram(const std::vector<std::string>& args, Result* failure = nullptr);
 
 }  // namespace platform

@@ -8,13 +8,16 @@
 #include <utility>
 #include <vector>
 
+#include "platform/io_status.h"
+
 namespace platform {
 
 using EnvironmentSettings = std::vector<std::pair<std::string, std::string>>;
 
 struct ToolChildRun {
-  int status = -1;     // exit status, 128 + signal, or -1 when it did not start (errno kept)
+  int status = -1;     // exit status, 128 + signal, or -1 when it did not start
   std::string errors;  // what it wrote on standard error
+  Result start;        // with status -1: why, the system's text as the message
 };
 
 // Runs the host program `args[0]` (never through a shell, never looked up in PATH) with

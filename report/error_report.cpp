@@ -2,7 +2,6 @@
 // starts. Messages are composed once into the two shared buffers and shown literally.
 #include "report/error_report.h"
 
-#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 
@@ -40,19 +39,27 @@ void EndWhenFatal(int level) {
   if (level >= 2) EndProgram(ExitStatus);
 }
 
+// The error numbers the explanations are written for: those of the DOS C library, which
+// the system codes of the program's results keep (platform/io_status.h).
+constexpr int kNoSuchFile = 2;
+constexpr int kArgumentsTooLong = 7;
+constexpr int kNotExecutable = 8;
+constexpr int kNoMemory = 12;
+constexpr int kInvalidMode = 22;
+
 const char* SpawnErrorText(int error_number) {
   switch (error_number) {
-    case ENOENT:
+    case kNoSuchFile:
       return "The file or path is not found.";
-    case E2BIG:
+    case kArgumentsTooLong:
       return "In MS-DOS, the argument list exceeds 128 bytes, \n"
              "or the space required for the environment \ninformation exceeds 32K.";
-    case ENOEXEC:
+    case kNotExecutable:
       return "The specified file is not executable\n"
              "or has an invalid executable-file format.";
-    case ENOMEM:
+    case kNoMemory:
       return "Not enough memory is available\nto execute the child process.";
-    case EINVAL:
+    case kInvalidMode:
       return "The mode argument is invalid.";
     default:
       return nullptr;

@@ -12,6 +12,7 @@
 #include "platform/dos.h"
 #include "platform/posix/dos_paths.h"
 #include "platform/posix/error_status.h"
+#include "platform/posix/unique_fd.h"
 
 namespace platform {
 
@@ -104,7 +105,7 @@ bool FindFirst(std::string_view dos_wildcard_path) {
   return found;
 }
 
-bool MakeDirectory(std::string_view dos_path, IoStatus* failure) {
+bool MakeDirectory(std::string_view dos_path, Result* failure) {
   std::string host;
   bool made = false;
   if (dos_path.empty() || !ResolveOnDirectoryDrive(dos_path, host)) {
@@ -113,7 +114,7 @@ bool MakeDirectory(std::string_view dos_path, IoStatus* failure) {
     const mode_t mode = IsWorkDirectoryName(dos_path) ? 0700 : 0755;
     made = ::mkdir(host.c_str(), mode) == 0;
   }
-  if (!made && failure != nullptr) *failure = StatusOfError(errno);
+  if (!made && failure != nullptr) *failure = ResultOfError(errno);
   return made;
 }
 
@@ -154,21 +155,15 @@ std::string TemporaryName(std::string_view prefix) {
   if (limit > 100000000u) limit = 100000000u;
   const unsigned start = static_cast<unsigned>(::getpid()) % limit;
 
-  int last_error = ENOENT;
   for (const std::string& place : places) {
     for (unsigned i = 0; i < limit; ++i) {
       std::string path =
           place + (place.back() == '/' ? "" : "/") + stem + std::to_string((start + i) % limit);
-      int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-      if (fd >= 0) {
-        ::close(fd);
-        return path;
-      }
-      last_error = errno;
+      const UniqueFd made(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+      if (made.IsOpen()) return path;
       if (errno != EEXIST && errno != EINTR) break;  // this place is unusable: try the next
     }
   }
-  errno = last_error;
   return {};
 }
 

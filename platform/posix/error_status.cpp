@@ -2,39 +2,56 @@
 #include "platform/posix/error_status.h"
 
 #include <cerrno>
+#include <cstring>
 
 namespace platform {
 
-IoStatus StatusOfError(int error_number) {
-  IoStatus status;
-  status.code = error_number;
+namespace {
+
+ResultKind KindOfError(int error_number) {
   switch (error_number) {
     case 0:
-      status.result = IoResult::kOk;
-      break;
+      return ResultKind::kOk;
     case ENOSPC:
     case EDQUOT:
-      status.result = IoResult::kFull;
-      break;
+      return ResultKind::kFull;
     case ENOENT:
-      status.result = IoResult::kNotFound;
-      break;
+      return ResultKind::kNotFound;
     case EEXIST:
-      status.result = IoResult::kExists;
-      break;
+      return ResultKind::kExists;
+    case EROFS:
+      return ResultKind::kWriteProtected;
+    case ENOMEDIUM:
+    case ENXIO:
+      return ResultKind::kNotReady;
+    case EINTR:
+      return ResultKind::kInterrupted;
+    case EINVAL:
+      return ResultKind::kInvalid;
     case ENOMEM:
-      status.result = IoResult::kNoMemory;
-      break;
+      return ResultKind::kNoMemory;
     case ENOEXEC:
-      status.result = IoResult::kNotExecutable;
-      break;
+      return ResultKind::kNotExecutable;
     default:
-      status.result = IoResult::kOther;
-      break;
+      return ResultKind::kOther;
   }
-  return status;
 }
 
-IoStatus NotFoundStatus() { return StatusOfError(ENOENT); }
+}  // namespace
+
+Result ResultOfError(int error_number, std::string message) {
+  return Result{KindOfError(error_number), error_number, std::move(message)};
+}
+
+Result NotFoundResult() { return ResultOfError(ENOENT); }
+
+Result LastLibraryFailure() {
+  const int error_number = errno;
+  Result result = ResultOfError(error_number, std::strerror(error_number));
+  if (error_number == 0) result.kind = ResultKind::kOther;
+  return result;
+}
+
+std::string SystemErrorText(int code) { return std::strerror(code); }
 
 }  // namespace platform

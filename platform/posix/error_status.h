@@ -1,10 +1,13 @@
-// errno -> IoStatus, for the POSIX backend's own files.
+// errno -> Result, for the POSIX backend's own files.
 #pragma once
+
+#include <string>
 
 #include "platform/io_status.h"
 
 namespace platform {
 
-IoStatus StatusOfError(int error_number);
+// The kind of failure an error number means, with the number and `message`.
+Result ResultOfError(int error_number, std::string message = {});
 
 }  // namespace platform

@@ -12,6 +12,7 @@
 
 #include "platform/fat12_file.h"
 #include "platform/floppy_slot.h"
+#include "platform/posix/error_status.h"
 #include "platform/posix/unique_fd.h"
 
 namespace platform {
@@ -30,15 +31,16 @@ std::string Reason(const std::string& path, int error) {
   return path + ": " + std::strerror(error);
 }
 
-bool Fail(std::string& error, int error_number, std::string message) {
-  error = std::move(message);
-  errno = error_number;
-  return false;
+// A failure the system reported, its text after the path.
+Result SystemFailure(const std::string& path, int error_number) {
+  return ResultOfError(error_number, Reason(path, error_number));
 }
 
+Result Fail(ResultKind kind, std::string message) { return Failure(kind, std::move(message)); }
+
 // Writes each run of the image at its place in the file, then syncs the file once.
-bool WriteRuns(int fd, const std::string& path, std::span<const std::uint8_t> image,
-               const std::vector<fat12::SectorRun>& runs, std::string& error) {
+Result WriteRuns(int fd, const std::string& path, std::span<const std::uint8_t> image,
+                 const std::vector<fat12::SectorRun>& runs) {
   for (const SectorRun& run : runs) {
     const std::size_t offset = static_cast<std::size_t>(run.first) * fat12::kSectorBytes;
     const std::size_t bytes = static_cast<std::size_t>(run.count) * fat12::kSectorBytes;
@@ -48,14 +50,13 @@ bool WriteRuns(int fd, const std::string& path, std::span<const std::uint8_t> im
           pwrite(fd, image.data() + offset + done, bytes - done, static_cast<off_t>(offset + done));
       if (put < 0 && errno == EINTR) continue;
       if (put <= 0) {
-        const int why = put < 0 ? errno : EIO;
-        return Fail(error, why, Reason(path, why));
+        return SystemFailure(path, put < 0 ? errno : EIO);
       }
       done += static_cast<std::size_t>(put);
     }
   }
-  if (fdatasync(fd) != 0) return Fail(error, errno, Reason(path, errno));
-  return true;
+  if (fdatasync(fd) != 0) return SystemFailure(path, errno);
+  return {};
 }
 
 // Reads the start of the file into `image` (zero already), up to its size: `have` is
@@ -115,10 +116,9 @@ bool ReserveImageFile(int fd, off_t size) {
 // The system files of DERVANTO_SYSTEM_FILES: the two start-up files first (they must be
 // the first entries of the root directory, hidden, system and read-only), then the rest
 // in name order.
-bool SystemFiles(const std::string& directory, std::vector<std::string>& names,
-                 std::string& error) {
+Result SystemFiles(const std::string& directory, std::vector<std::string>& names) {
   DIR* dir = opendir(directory.c_str());
-  if (dir == nullptr) return Fail(error, errno, Reason(directory, errno));
+  if (dir == nullptr) return SystemFailure(directory, errno);
   names.clear();
   errno = 0;
   while (const dirent* entry = readdir(dir)) {
@@ -130,7 +130,7 @@ bool SystemFiles(const std::string& directory, std::vector<std::string>& names,
   }
   const int read_error = errno;
   closedir(dir);
-  if (read_error != 0) return Fail(error, read_error, Reason(directory, read_error));
+  if (read_error != 0) return SystemFailure(directory, read_error);
   auto rank = [](const std::string& name) {
     const std::string packed = fat12::PackShortName(name);
     if (packed == "IO      SYS" || packed == "IBMBIO  COM") return 0;
@@ -141,54 +141,48 @@ bool SystemFiles(const std::string& directory, std::vector<std::string>& names,
     return rank(a) != rank(b) ? rank(a) < rank(b)
                               : fat12::PackShortName(a) < fat12::PackShortName(b);
   });
-  if (names.empty()) return Fail(error, ENOENT, directory + ": no system files found");
+  if (names.empty()) return Fail(ResultKind::kNotFound, directory + ": no system files found");
   for (const std::string& name : names) {
     if (!fat12::IsValidShortName(name)) {
-      return Fail(error, EINVAL, directory + "/" + name + ": not a valid 8.3 name");
+      return Fail(ResultKind::kInvalid, directory + "/" + name + ": not a valid 8.3 name");
     }
   }
-  return true;
+  return {};
 }
 
-bool ReadHostFile(const std::string& path, std::vector<std::uint8_t>& data, std::string& error) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return Fail(error, errno, Reason(path, errno));
+Result ReadHostFile(const std::string& path, std::vector<std::uint8_t>& data) {
+  const UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd.IsOpen()) return SystemFailure(path, errno);
   data.clear();
   std::uint8_t chunk[65536];
   for (;;) {
-    const ssize_t got = read(fd, chunk, sizeof chunk);
+    const ssize_t got = read(fd.get(), chunk, sizeof chunk);
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      const int saved = errno;
-      close(fd);
-      return Fail(error, saved, Reason(path, saved));
-    }
+    if (got < 0) return SystemFailure(path, errno);
     if (got == 0) break;
     data.insert(data.end(), chunk, chunk + got);
     if (data.size() > fat12::kImageBytes) {
-      close(fd);
-      return Fail(error, ENOSPC, path + ": larger than a diskette");
+      return Fail(ResultKind::kFull, path + ": larger than a diskette");
     }
   }
-  close(fd);
-  return true;
+  return {};
 }
 
-bool AddSystemFiles(fat12::Volume& volume, const std::string& directory, std::string& error) {
+Result AddSystemFiles(fat12::Volume& volume, const std::string& directory) {
   std::vector<std::string> names;
-  if (!SystemFiles(directory, names, error)) return false;
+  if (Result listed = SystemFiles(directory, names); !listed.Ok()) return listed;
   for (const std::string& name : names) {
     const std::string source = directory + "/" + name;
     std::vector<std::uint8_t> data;
-    if (!ReadHostFile(source, data, error)) return false;
+    if (Result read = ReadHostFile(source, data); !read.Ok()) return read;
     struct stat st {};
     const std::time_t modified = stat(source.c_str(), &st) == 0 ? st.st_mtime : std::time(nullptr);
-    if (!volume.WriteSystemFile(name, data, modified, error)) {
-      error = "system file " + error;
-      return false;
+    if (Result written = volume.WriteSystemFile(name, data, modified); !written.Ok()) {
+      written.message = "system file " + written.message;
+      return written;
     }
   }
-  return true;
+  return {};
 }
 
 // Writes a formatted volume to the open file or device: every sector for a full format,
@@ -197,15 +191,12 @@ bool AddSystemFiles(fat12::Volume& volume, const std::string& directory, std::st
 // it never held is zero from the reservation already (the file system keeps it as
 // reserved, unwritten space), so writing those zeros out again would only add to this
 // program's sync a megabyte that the extraction writing over it syncs anyway.
-bool WriteFormatted(int fd, const std::string& path, Volume& volume, bool full,
-                    std::string& error) {
+Result WriteFormatted(int fd, const std::string& path, Volume& volume, bool full) {
   struct stat st {};
-  if (fstat(fd, &st) != 0) return Fail(error, errno, Reason(path, errno));
+  if (fstat(fd, &st) != 0) return SystemFailure(path, errno);
   std::vector<SectorRun> runs = volume.TakeChanges(0);
   const bool regular = S_ISREG(st.st_mode);
-  if (regular && !ReserveImageFile(fd, st.st_size)) {
-    return Fail(error, errno, Reason(path, errno));
-  }
+  if (regular && !ReserveImageFile(fd, st.st_size)) return SystemFailure(path, errno);
   if (full && regular) {
     std::uint32_t end = 0;
     for (const SectorRun& run : runs) end = std::max(end, run.first + run.count);
@@ -217,7 +208,7 @@ bool WriteFormatted(int fd, const std::string& path, Volume& volume, bool full,
   } else if (full) {
     runs = {SectorRun{0, kSectors}};
   }
-  return WriteRuns(fd, path, volume.Image(), runs, error);
+  return WriteRuns(fd, path, volume.Image(), runs);
 }
 
 // The medium an image was read from: its descriptor and the identity it had then.
@@ -241,43 +232,43 @@ class OpenMedium final : public fat12::HostMedium {
 }  // namespace
 
 std::unique_ptr<fat12::Volume> OpenFat12Volume(const std::string& host_path, bool writable,
-                                               std::string& error) {
+                                               Result& failure) {
   const floppy::SlotInfo slot = floppy::InspectPath(host_path);
   if (slot.state == floppy::SlotState::kEmpty) {
-    Fail(error, ENOENT, host_path + ": no diskette (the image does not exist)");
+    failure = ResultOfError(ENOENT, host_path + ": no diskette (the image does not exist)");
     return nullptr;
   }
   if (slot.state != floppy::SlotState::kImage && slot.state != floppy::SlotState::kDevice) {
-    Fail(error, EINVAL, host_path + ": not a diskette image or floppy drive");
+    failure = Fail(ResultKind::kInvalid, host_path + ": not a diskette image or floppy drive");
     return nullptr;
   }
   if (writable && slot.write_protected) {
-    Fail(error, EACCES, host_path + ": the diskette is write-protected");
+    failure = Result{ResultKind::kWriteProtected, EACCES,
+                     host_path + ": the diskette is write-protected"};
     return nullptr;
   }
-  // The descriptor that reads the image is the one Commit writes through, so the changes
-  // can only reach the medium they were made for.
+  // The descriptor that reads the image is the one the commit writes through, so the
+  // changes can only reach the medium they were made for.
   UniqueFd fd(open(host_path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC));
   floppy::MediumId medium;
   if (!fd.IsOpen() || !floppy::MediumOfDescriptor(fd.get(), medium)) {
-    Fail(error, errno, Reason(host_path, errno));
+    failure = SystemFailure(host_path, errno);
     return nullptr;
   }
   PageBuffer image = PageBuffer::Zeroed(kImageBytes, PageBuffer::Use::kFilledWhole);
   if (image.size() != kImageBytes) {
-    Fail(error, ENOMEM, host_path + ": out of memory for the diskette's image");
+    failure = Fail(ResultKind::kNoMemory, host_path + ": out of memory for the diskette's image");
     return nullptr;
   }
   std::size_t have = 0;
   if (!ReadImage(fd.get(), image.Bytes(), have)) {
-    Fail(error, errno, Reason(host_path, errno));
+    failure = SystemFailure(host_path, errno);
     return nullptr;
   }
   image.Shrink(have);
-  std::string reason;
-  auto volume = fat12::Volume::FromPageBuffer(std::move(image), writable, reason);
+  auto volume = fat12::Volume::FromPageBuffer(std::move(image), writable, failure);
   if (!volume) {
-    error = host_path + ": " + reason;
+    failure.message = host_path + ": " + failure.message;
     return nullptr;
   }
   // A volume only read needs the file no longer.
@@ -286,70 +277,69 @@ std::unique_ptr<fat12::Volume> OpenFat12Volume(const std::string& host_path, boo
   return volume;
 }
 
-bool CommitFat12Volume(fat12::Volume& volume, std::string& error) {
+Result CommitFat12Volume(fat12::Volume& volume) {
   const std::string& host_path_ = volume.HostPath();
   if (!volume.Writable()) {
-    return Fail(error, EROFS, host_path_ + ": the volume is open for reading only");
+    return Fail(ResultKind::kWriteProtected, host_path_ + ": the volume is open for reading only");
   }
-  if (volume.Host() == nullptr) return Fail(error, EINVAL, "the volume has no image file to write");
+  if (volume.Host() == nullptr)
+    return Fail(ResultKind::kInvalid, "the volume has no image file to write");
   auto& medium = static_cast<OpenMedium&>(*volume.Host());
   if (!medium.StillInSlot(host_path_)) {
-    return Fail(error, ESTALE,
-                host_path_ +
-                    ": the diskette was changed while it was being written; nothing was "
-                    "written to the diskette now in the drive");
+    return Result{ResultKind::kOther, ESTALE,
+                  host_path_ +
+                      ": the diskette was changed while it was being written; nothing was "
+                      "written to the diskette now in the drive"};
   }
   const std::vector<SectorRun> runs = volume.TakeChanges(kCommitJoinGap);
-  if (runs.empty()) return true;
-  // Every write goes in place through the descriptor that read the image.
-  // (the sync in WriteRuns is what makes them safe on the medium; the descriptor stays
-  // open for a later commit and is closed with the volume).
-  return WriteRuns(medium.fd(), host_path_, volume.Image(), runs, error);
+  if (runs.empty()) return {};
+  // Every write goes in place through the descriptor that read the image (the sync in
+  // WriteRuns makes them safe on the medium; the descriptor stays open for a later commit
+  // and is closed with the volume).
+  return WriteRuns(medium.fd(), host_path_, volume.Image(), runs);
 }
 
-bool FormatFat12(const std::string& host_path, const fat12::FormatOptions& options,
-                 std::string& error) {
+Result FormatFat12(const std::string& host_path, const fat12::FormatOptions& options) {
   fat12::FormatReport report;
-  return FormatFat12(host_path, options, report, error);
+  return FormatFat12(host_path, options, report);
 }
 
-bool FormatFat12(const std::string& host_path, const fat12::FormatOptions& options,
-                 fat12::FormatReport& report, std::string& error) {
+Result FormatFat12(const std::string& host_path, const fat12::FormatOptions& options,
+                   fat12::FormatReport& report) {
   if (!fat12::IsValidLabel(options.label)) {
-    return Fail(error, EINVAL, "\"" + options.label + "\": not a valid volume label");
+    return Fail(ResultKind::kInvalid, "\"" + options.label + "\": not a valid volume label");
   }
   const floppy::SlotInfo slot = floppy::InspectPath(host_path);
   if (slot.state == floppy::SlotState::kUnusable) {
-    return Fail(error, EINVAL, host_path + ": not a diskette image or floppy drive");
+    return Fail(ResultKind::kInvalid, host_path + ": not a diskette image or floppy drive");
   }
   if (slot.state == floppy::SlotState::kImage && slot.write_protected) {
-    return Fail(error, EACCES, host_path + ": the diskette is write-protected");
+    return Result{ResultKind::kWriteProtected, EACCES,
+                  host_path + ": the diskette is write-protected"};
   }
   const auto volume = fat12::Volume::Blank(options);
-  if (!volume) return Fail(error, ENOMEM, host_path + ": out of memory for the diskette's image");
-  if (!options.system_files_dir.empty() &&
-      !AddSystemFiles(*volume, options.system_files_dir, error)) {
-    return false;
+  if (!volume) {
+    return Fail(ResultKind::kNoMemory, host_path + ": out of memory for the diskette's image");
+  }
+  if (!options.system_files_dir.empty()) {
+    if (Result added = AddSystemFiles(*volume, options.system_files_dir); !added.Ok()) {
+      return added;
+    }
   }
   // A slot with no image yet: the file is created once and then written in place like
   // any other.
   const bool created = slot.state == floppy::SlotState::kEmpty;
-  const int fd = open(host_path.c_str(), O_WRONLY | O_CLOEXEC | (created ? O_CREAT : 0), 0666);
-  if (fd < 0) return Fail(error, errno, Reason(host_path, errno));
-  bool written = WriteFormatted(fd, host_path, *volume, !options.quick, error);
-  int saved = errno;
-  if (close(fd) != 0 && written) {
-    saved = errno;
-    written = Fail(error, saved, Reason(host_path, saved));
-  }
-  if (!written) {
+  UniqueFd fd(open(host_path.c_str(), O_WRONLY | O_CLOEXEC | (created ? O_CREAT : 0), 0666));
+  if (!fd.IsOpen()) return SystemFailure(host_path, errno);
+  Result written = WriteFormatted(fd.get(), host_path, *volume, !options.quick);
+  if (!fd.Close() && written.Ok()) written = SystemFailure(host_path, errno);
+  if (!written.Ok()) {
     // The image made here is not a diskette: take it away again.
     if (created) unlink(host_path.c_str());
-    errno = saved;
-    return false;
+    return written;
   }
   report.free_bytes = volume->FreeBytes();
-  return true;
+  return {};
 }
 
 }  // namespace platform

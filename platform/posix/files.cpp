@@ -11,13 +11,14 @@
 
 #include "platform/dos.h"
 #include "platform/posix/error_status.h"
+#include "platform/posix/unique_fd.h"
 
 namespace platform {
 
 namespace {
 
 // Writes everything or stops at the first failure; returns the bytes written. errno is
-// that of the failing call (ENOSPC when the drive is full).
+// that of the failing call (ENOSPC when the drive is full), for the file's Status.
 std::size_t WriteAll(int fd, const char* data, std::size_t count) {
   std::size_t done = 0;
   while (done < count) {
@@ -73,7 +74,7 @@ void File::NoteError(int error) {
   if (first_error_ == 0) first_error_ = error != 0 ? error : EIO;
 }
 
-IoStatus File::Status() const { return StatusOfError(first_error_); }
+Result File::Status() const { return ResultOfError(first_error_); }
 
 File File::OpenRead(const std::string& host_path) {
   int fd;
@@ -91,23 +92,21 @@ File File::Create(const std::string& host_path, CreateMode mode) {
     fd = ::open(host_path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, permissions);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return Failed(errno);
+  UniqueFd owned(fd);
   if (mode == CreateMode::kExecutable) {
     // An existing file keeps its mode through O_TRUNC; a payload must be 0700 whatever
     // was there. Only regular files: never change the mode of a device such as /dev/null.
     struct stat st;
     if (::fstat(fd, &st) != 0 || (S_ISREG(st.st_mode) && ::fchmod(fd, 0700) != 0)) {
-      int saved = errno;
-      ::close(fd);
-      errno = saved;
-      return Failed(saved);
+      return Failed(errno);
     }
   }
-  return File(fd, mode == CreateMode::kText);
+  return File(owned.Release(), mode == CreateMode::kText);
 }
 
 File File::CreateAt(std::string_view dos_path, CreateMode mode) {
   std::string host_path;
-  if (!ResolvePath(dos_path, host_path)) return Failed(errno);
+  if (!ResolvePath(dos_path, host_path)) return Failed(ENOENT);
   return Create(host_path, mode);
 }
 
@@ -240,23 +239,19 @@ bool File::Preallocate(std::uint64_t bytes) {
 
 bool File::Close() {
   if (fd_ < 0) return write_error_ == 0;
-  // Closing must not disturb the error number a failed write left: the callers test it
-  // after closing their files (ENOSPC means "drive full").
-  int saved = errno;
-  int result = ::close(fd_);
-  int close_error = errno;
+  const int result = ::close(fd_);
+  const int close_error = errno;
   fd_ = -1;
+  // A failed write is the reason the callers report (a full drive), whatever the close
+  // says; Status() keeps it.
   if (write_error_ != 0) {
-    errno = write_error_;
     write_error_ = 0;
     return false;
   }
   if (result != 0 && close_error != EINTR) {
     NoteError(close_error);
-    errno = close_error;
     return false;
   }
-  errno = saved;
   return true;
 }
 

@@ -16,6 +16,7 @@
 
 #include "fat12/fat12.h"
 #include "platform/dos.h"
+#include "platform/posix/unique_fd.h"
 
 namespace platform::floppy {
 namespace {
@@ -39,8 +40,9 @@ std::array<UnitMedium, 2> g_units;
 // The image's contents now; empty when it cannot be read whole. A slot file larger than
 // a diskette is hashed over the diskette's bytes, its size telling the rest apart.
 std::optional<Contents> ReadContents(const SlotInfo& slot) {
-  const int fd = open(slot.path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
+  const UniqueFd file(open(slot.path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!file.IsOpen()) return std::nullopt;
+  const int fd = file.get();
   Contents contents;
   struct stat st {};
   std::vector<char> bytes;
@@ -60,7 +62,6 @@ std::optional<Contents> ReadContents(const SlotInfo& slot) {
       have += static_cast<std::size_t>(got);
     }
   }
-  close(fd);
   if (!whole) return std::nullopt;
   contents.hash = std::hash<std::string_view>{}(std::string_view(bytes.data(), bytes.size()));
   return contents;

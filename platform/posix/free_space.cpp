@@ -21,8 +21,8 @@ bool FreeSpace(int drive_number, FreeSpaceInfo& info) {
   const char letter = static_cast<char>('A' + drive_number - 1);
   switch (KindOfDrive(letter)) {
     case DriveKind::kFloppySlot: {
-      std::string error;
-      const auto volume = OpenFat12Volume(DriveHostPath(letter), false, error);
+      Result failure;
+      const auto volume = OpenFat12Volume(DriveHostPath(letter), false, failure);
       if (!volume) return false;
       info.available_clusters = volume->FreeClusters();
       info.sectors_per_cluster = static_cast<std::uint32_t>(

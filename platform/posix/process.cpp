@@ -17,6 +17,7 @@
 #include "platform/posix/dos_paths.h"
 #include "platform/posix/error_status.h"
 #include "platform/posix/terminating_signals.h"
+#include "platform/posix/unique_fd.h"
 #include "platform/screen.h"
 #include "platform/terminal.h"
 
@@ -126,17 +127,19 @@ bool PrepareCommand(const std::vector<std::string>& args, std::string& path,
 }
 
 // An open descriptor numbered 3 or more, so that placing it on 0 or 1 in the child never
-// overwrites the other one.
-int OpenAboveStandard(const char* path, int flags) {
+// overwrites the other one. Not open, with `error`, when the file cannot be opened.
+UniqueFd OpenAboveStandard(const char* path, int flags, int& error) {
   int fd;
   do {
     fd = ::open(path, flags | O_CLOEXEC, 0644);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0 || fd > 2) return fd;
-  int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
-  int saved = errno;
-  ::close(fd);
-  errno = saved;
+  UniqueFd opened(fd);
+  if (!opened.IsOpen() || fd > 2) {
+    error = errno;
+    return opened;
+  }
+  UniqueFd moved(::fcntl(fd, F_DUPFD_CLOEXEC, 3));
+  error = errno;
   return moved;
 }
 
@@ -213,17 +216,22 @@ void EndChild(pid_t child, int signal_number, int& status) {
   ::_exit(127);
 }
 
-// Starts the program and waits for it. -1 with errno when it could not be started.
-int Spawn(const std::vector<std::string>& args, const Redirection& redirection) {
+// Starts the program and waits for it. -1 with `error` when it could not be started.
+int Spawn(const std::vector<std::string>& args, const Redirection& redirection, int& error) {
   std::string path;
   std::vector<char*> argv;
-  if (!PrepareCommand(args, path, argv)) return -1;
-
-  int report[2];
-  if (::pipe2(report, O_CLOEXEC) != 0) {
-    errno = StartError(errno);
+  if (!PrepareCommand(args, path, argv)) {
+    error = errno;
     return -1;
   }
+
+  int report_ends[2];
+  if (::pipe2(report_ends, O_CLOEXEC) != 0) {
+    error = StartError(errno);
+    return -1;
+  }
+  UniqueFd report_read(report_ends[0]);
+  UniqueFd report_write(report_ends[1]);
 
   Device().Suspend(Screen());
   std::fflush(stdout);
@@ -232,25 +240,22 @@ int Spawn(const std::vector<std::string>& args, const Redirection& redirection) 
 
   pid_t child = ::fork();
   if (child < 0) {
-    int saved = errno;
-    ::close(report[0]);
-    ::close(report[1]);
+    error = StartError(errno);
     Device().Resume();
-    errno = StartError(saved);
     return -1;
   }
   if (child == 0) {
-    ::close(report[0]);
-    ExecChild(path, argv.data(), redirection, report[1]);
+    report_read = UniqueFd();
+    ExecChild(path, argv.data(), redirection, report_write.get());
   }
-  ::close(report[1]);
+  report_write = UniqueFd();
 
   int start_error = 0;
   ssize_t got;
   do {
-    got = ::read(report[0], &start_error, sizeof start_error);
+    got = ::read(report_read.get(), &start_error, sizeof start_error);
   } while (got < 0 && errno == EINTR);
-  ::close(report[0]);
+  report_read = UniqueFd();
   if (got != static_cast<ssize_t>(sizeof start_error)) start_error = 0;
 
   // A termination that came while the child started is seen before the wait, not only
@@ -271,54 +276,49 @@ int Spawn(const std::vector<std::string>& args, const Redirection& redirection) 
 
   Device().Resume();
   if (start_error != 0) {
-    errno = StartError(start_error);
+    error = StartError(start_error);
     return -1;
   }
   if (waited < 0) {
-    errno = wait_error;
+    error = wait_error;
     return -1;
   }
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  error = wait_error;
   return -1;
 }
 
 // A failed start (-1) tells its caller why.
-int Reported(int result, IoStatus* failure) {
-  if (result == -1 && failure != nullptr) *failure = StatusOfError(errno);
+int Reported(int result, int error, Result* failure) {
+  if (result == -1 && failure != nullptr) *failure = ResultOfError(error);
   return result;
 }
 
 int SpawnRedirected(std::string_view input, std::string_view output,
-                    const std::vector<std::string>& args) {
+                    const std::vector<std::string>& args, int& error) {
   auto host_of = [](std::string_view name) {
     return dos_paths::EqualsIgnoreCase(name, "NUL") ? std::string("/dev/null") : std::string(name);
   };
+  const UniqueFd in = OpenAboveStandard(host_of(input).c_str(), O_RDONLY, error);
+  if (!in.IsOpen()) return -1;
+  const UniqueFd out =
+      OpenAboveStandard(host_of(output).c_str(), O_WRONLY | O_CREAT | O_TRUNC, error);
+  if (!out.IsOpen()) return -1;
+  // Our own handles 0 and 1 are never touched, so nothing needs restoring.
   Redirection redirection;
-  redirection.input = OpenAboveStandard(host_of(input).c_str(), O_RDONLY);
-  if (redirection.input < 0) return -1;
-  redirection.output = OpenAboveStandard(host_of(output).c_str(), O_WRONLY | O_CREAT | O_TRUNC);
-  if (redirection.output < 0) {
-    int saved = errno;
-    ::close(redirection.input);
-    errno = saved;
-    return -1;
-  }
-  // The error number is cleared just before the start: a value found afterwards is this
-  // start's. Our own handles 0 and 1 are never touched, so nothing needs restoring.
-  errno = 0;
-  int result = Spawn(args, redirection);
-  int saved = errno;
-  ::close(redirection.input);
-  ::close(redirection.output);
-  errno = result < 0 ? saved : 0;
-  return result;
+  redirection.input = in.get();
+  redirection.output = out.get();
+  return Spawn(args, redirection, error);
 }
 
-int Replace(const std::vector<std::string>& args) {
+int Replace(const std::vector<std::string>& args, int& error) {
   std::string path;
   std::vector<char*> argv;
-  if (!PrepareCommand(args, path, argv)) return -1;
+  if (!PrepareCommand(args, path, argv)) {
+    error = errno;
+    return -1;
+  }
   // The new program and the shell after it get the terminal as it was before we started,
   // off the alternate screen.
   Device().Suspend(Screen());
@@ -326,25 +326,30 @@ int Replace(const std::vector<std::string>& args) {
   std::fflush(stdout);
   std::fflush(stderr);
   ::execve(path.c_str(), argv.data(), environ);
-  int saved = errno;
+  error = StartError(errno);
   Device().Resume();
-  errno = StartError(saved);
   return -1;
 }
 
 }  // namespace
 
-int RunChild(const std::vector<std::string>& args, IoStatus* failure) {
-  return Reported(Spawn(args, Redirection{}), failure);
+int RunChild(const std::vector<std::string>& args, Result* failure) {
+  int error = 0;
+  const int result = Spawn(args, Redirection{}, error);
+  return Reported(result, error, failure);
 }
 
 int RunRedirected(std::string_view input, std::string_view output,
-                  const std::vector<std::string>& args, IoStatus* failure) {
-  return Reported(SpawnRedirected(input, output, args), failure);
+                  const std::vector<std::string>& args, Result* failure) {
+  int error = 0;
+  const int result = SpawnRedirected(input, output, args, error);
+  return Reported(result, error, failure);
 }
 
-int ReplaceProgram(const std::vector<std::string>& args, IoStatus* failure) {
-  return Reported(Replace(args), failure);
+int ReplaceProgram(const std::vector<std::string>& args, Result* failure) {
+  int error = 0;
+  const int result = Replace(args, error);
+  return Reported(result, error, failure);
 }
 
 }  // namespace platform

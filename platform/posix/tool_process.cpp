@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstring>
 
+#include "platform/posix/error_status.h"
 #include "platform/posix/terminating_signals.h"
 #include "platform/posix/unique_fd.h"
 
@@ -60,6 +61,9 @@ std::vector<std::string> MergedEnvironment(const EnvironmentSettings& settings) 
   return merged;
 }
 
+// Why the child did not start or could not be waited for, with the system's text.
+Result Failed(int error_number) { return ResultOfError(error_number, std::strerror(error_number)); }
+
 std::vector<char*> Pointers(std::vector<std::string>& texts) {
   std::vector<char*> pointers;
   for (std::string& text : texts) pointers.push_back(text.data());
@@ -73,12 +77,15 @@ ToolChildRun RunToolChild(const std::vector<std::string>& args, const Environmen
                           const std::string& input) {
   ToolChildRun run;
   if (args.empty() || args[0].empty() || args[0][0] != '/') {
-    errno = ENOENT;
+    run.start = Failed(ENOENT);
     return run;
   }
   const UniqueFd capture_file(::memfd_create("tool-child-errors", MFD_CLOEXEC));
   const int capture = capture_file.get();
-  if (capture < 0) return run;
+  if (capture < 0) {
+    run.start = Failed(errno);
+    return run;
+  }
   std::vector<std::string> argument_texts(args);
   std::vector<std::string> environment_texts = MergedEnvironment(settings);
   std::vector<char*> argv = Pointers(argument_texts);
@@ -115,7 +122,7 @@ ToolChildRun RunToolChild(const std::vector<std::string>& args, const Environmen
   posix_spawnattr_destroy(&attributes);
   if (result != 0) {
     ::sigprocmask(SIG_SETMASK, &previous, nullptr);
-    errno = result;
+    run.start = Failed(result);
     return run;
   }
 
@@ -127,9 +134,8 @@ ToolChildRun RunToolChild(const std::vector<std::string>& args, const Environmen
     const pid_t done = ::waitpid(child, &status, WNOHANG);
     if (done == child) break;
     if (done < 0 && errno != EINTR) {
-      const int saved = errno;
+      run.start = Failed(errno);
       ::sigprocmask(SIG_SETMASK, &previous, nullptr);
-      errno = saved;
       return run;
     }
     // Woken by the child's end, a termination, or now and then to look again.

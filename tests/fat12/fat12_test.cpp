@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <fstream>
 
@@ -13,6 +12,7 @@
 #include "platform/dos.h"
 #include "platform/fat12_file.h"
 #include "tests/support/fat_oracles.h"
+#include "tests/support/result_message.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -35,11 +35,11 @@ class Fat12Test : public ::testing::Test {
  protected:
   void FormatImage(const fat12::FormatOptions& options) {
     std::string error;
-    ASSERT_TRUE(platform::FormatFat12(image_, options, error)) << error;
+    ASSERT_TRUE(testsupport::Succeeded(platform::FormatFat12(image_, options), error)) << error;
   }
   std::unique_ptr<fat12::Volume> OpenVolume(bool writable = true) {
     std::string error;
-    auto volume = platform::OpenFat12Volume(image_, writable, error);
+    auto volume = testsupport::OpenVolume(image_, writable, error);
     EXPECT_TRUE(volume) << error;
     return volume;
   }
@@ -108,7 +108,7 @@ TEST_F(Fat12Test, QuickAndFullFormatsGiveACleanLabelledVolume) {
     EXPECT_EQ(volume->FreeBytes(), kDataClusters * 512ull);
     std::vector<fat12::DirectoryEntry> entries;
     std::string error;
-    ASSERT_TRUE(volume->List("", entries, error)) << error;
+    ASSERT_TRUE(testsupport::Succeeded(volume->List("", entries), error)) << error;
     EXPECT_TRUE(entries.empty());
 
     const std::string listing = Mdir();
@@ -182,32 +182,33 @@ TEST_F(Fat12Test, FormatExtendsAnEmptyFileInPlaceAndCreatesAMissingOne) {
   ExpectFsckClean();
 
   std::string error;
-  EXPECT_FALSE(platform::FormatFat12(dir_ / "missing/dir/C.IMG", {}, error));
+  EXPECT_FALSE(
+      testsupport::Succeeded(platform::FormatFat12(dir_ / "missing/dir/C.IMG", {}), error));
   EXPECT_NE(error.find("C.IMG"), std::string::npos) << error;
-  EXPECT_FALSE(platform::FormatFat12(image_, {"BAD.LABEL", 0, true, ""}, error));
+  EXPECT_FALSE(
+      testsupport::Succeeded(platform::FormatFat12(image_, {"BAD.LABEL", 0, true, ""}), error));
 }
 
 TEST_F(Fat12Test, WriteProtectedImageIsNotFormattedOrOpenedForWriting) {
   FormatImage({"RO", 1, true, ""});
   ASSERT_EQ(chmod(image_.c_str(), 0444), 0);
   std::string error;
-  errno = 0;
-  EXPECT_FALSE(platform::FormatFat12(image_, {"RO", 1, false, ""}, error));
-  EXPECT_EQ(errno, EACCES);
+  EXPECT_EQ(testsupport::KindOf(platform::FormatFat12(image_, {"RO", 1, false, ""}), error),
+            platform::ResultKind::kWriteProtected);
   EXPECT_NE(error.find("write-protected"), std::string::npos) << error;
-  EXPECT_FALSE(platform::OpenFat12Volume(image_, true, error));
-  EXPECT_TRUE(platform::OpenFat12Volume(image_, false, error)) << error;
+  EXPECT_FALSE(testsupport::OpenVolume(image_, true, error));
+  EXPECT_TRUE(testsupport::OpenVolume(image_, false, error)) << error;
 }
 
 TEST_F(Fat12Test, UnformattedImagesAreRefusedWithAReason) {
   std::string error;
-  EXPECT_FALSE(platform::OpenFat12Volume(image_, false, error));
+  EXPECT_FALSE(testsupport::OpenVolume(image_, false, error));
   EXPECT_NE(error.find("A.IMG"), std::string::npos);
   dir_.WriteFile("A.IMG", "short");
-  EXPECT_FALSE(platform::OpenFat12Volume(image_, false, error));
+  EXPECT_FALSE(testsupport::OpenVolume(image_, false, error));
   EXPECT_NE(error.find("not formatted"), std::string::npos) << error;
   dir_.WriteFile("A.IMG", std::string(fat12::kImageBytes, '\0'));
-  EXPECT_FALSE(platform::OpenFat12Volume(image_, false, error));
+  EXPECT_FALSE(testsupport::OpenVolume(image_, false, error));
 }
 
 // Files in the root and in nested directories, an empty file, a file that spans many
@@ -218,34 +219,42 @@ TEST_F(Fat12Test, FilesInSubdirectoriesReadBackThroughMtools) {
   {
     auto volume = OpenVolume();
     std::string error;
-    ASSERT_TRUE(volume->WriteFile("readme.txt", Bytes("first"), 0, error)) << error;
-    ASSERT_TRUE(volume->MakeDirectory("SUB\\DEEP", error)) << error;
-    ASSERT_TRUE(volume->MakeDirectory("sub", error)) << error;  // exists: fine
-    ASSERT_TRUE(volume->WriteFile("SUB/DEEP/BIG.BIN", big, 1700000000, error)) << error;
-    ASSERT_TRUE(volume->WriteFile("SUB/EMPTY", {}, 1700000000, error)) << error;
-    ASSERT_TRUE(volume->WriteFile("README.TXT", Bytes("second text"), 1700000000, error));
+    ASSERT_TRUE(testsupport::Succeeded(volume->WriteFile("readme.txt", Bytes("first"), 0), error))
+        << error;
+    ASSERT_TRUE(testsupport::Succeeded(volume->MakeDirectory("SUB\\DEEP"), error)) << error;
+    ASSERT_TRUE(testsupport::Succeeded(volume->MakeDirectory("sub"), error))
+        << error;  // exists: fine
+    ASSERT_TRUE(
+        testsupport::Succeeded(volume->WriteFile("SUB/DEEP/BIG.BIN", big, 1700000000), error))
+        << error;
+    ASSERT_TRUE(testsupport::Succeeded(volume->WriteFile("SUB/EMPTY", {}, 1700000000), error))
+        << error;
+    ASSERT_TRUE(testsupport::Succeeded(
+        volume->WriteFile("README.TXT", Bytes("second text"), 1700000000), error));
     // Enough files to make SUB grow to three clusters (16 entries a sector).
     for (int i = 0; i < 40; ++i) {
-      ASSERT_TRUE(volume->WriteFile("SUB/F" + std::to_string(i) + ".DAT",
-                                    Bytes("n" + std::to_string(i)), 1700000000, error))
+      ASSERT_TRUE(
+          testsupport::Succeeded(volume->WriteFile("SUB/F" + std::to_string(i) + ".DAT",
+                                                   Bytes("n" + std::to_string(i)), 1700000000),
+                                 error))
           << error;
     }
-    EXPECT_FALSE(volume->WriteFile("NOWHERE/X.TXT", Bytes("x"), 0, error));
-    EXPECT_EQ(errno, ENOENT);
-    EXPECT_FALSE(volume->WriteFile("SUB", Bytes("x"), 0, error));
-    EXPECT_EQ(errno, EISDIR);
-    EXPECT_FALSE(volume->MakeDirectory("README.TXT/X", error));
-    EXPECT_FALSE(volume->WriteFile("long name.txt", Bytes("x"), 0, error));
-    EXPECT_FALSE(volume->WriteFile("../ESCAPE", Bytes("x"), 0, error));
+    EXPECT_EQ(testsupport::KindOf(volume->WriteFile("NOWHERE/X.TXT", Bytes("x"), 0), error),
+              platform::ResultKind::kNotFound);
+    EXPECT_EQ(testsupport::KindOf(volume->WriteFile("SUB", Bytes("x"), 0), error),
+              platform::ResultKind::kOther);
+    EXPECT_FALSE(testsupport::Succeeded(volume->MakeDirectory("README.TXT/X"), error));
+    EXPECT_FALSE(testsupport::Succeeded(volume->WriteFile("long name.txt", Bytes("x"), 0), error));
+    EXPECT_FALSE(testsupport::Succeeded(volume->WriteFile("../ESCAPE", Bytes("x"), 0), error));
 
     std::vector<fat12::DirectoryEntry> entries;
-    ASSERT_TRUE(volume->List("SUB", entries, error)) << error;
+    ASSERT_TRUE(testsupport::Succeeded(volume->List("SUB", entries), error)) << error;
     EXPECT_EQ(entries.size(), 42u);
     EXPECT_EQ(entries[0].name, "DEEP");
     EXPECT_TRUE(entries[0].directory);
     EXPECT_EQ(entries[1].name, "EMPTY");
     EXPECT_EQ(entries[1].size, 0u);
-    ASSERT_TRUE(platform::CommitFat12Volume(*volume, error)) << error;
+    ASSERT_TRUE(testsupport::Succeeded(platform::CommitFat12Volume(*volume), error)) << error;
   }
   ExpectFsckClean();
   EXPECT_EQ(Mtype("README.TXT").out, "second text");
@@ -259,7 +268,7 @@ TEST_F(Fat12Test, FilesInSubdirectoriesReadBackThroughMtools) {
   const auto volume = OpenVolume(false);
   std::vector<std::uint8_t> back;
   std::string error;
-  ASSERT_TRUE(volume->ReadFile("sub\\deep\\big.bin", back, error)) << error;
+  ASSERT_TRUE(testsupport::Succeeded(volume->ReadFile("sub\\deep\\big.bin", back), error)) << error;
   EXPECT_EQ(back, big);
   EXPECT_EQ(volume->FreeClusters(), kDataClusters - 2 /*dirs*/ - 2 /*SUB grew twice*/ -
                                         (big.size() + 511) / 512 - 1 /*README*/ - 40);
@@ -272,24 +281,28 @@ TEST_F(Fat12Test, AFullDiskRefusesAFileAtomically) {
   {
     auto volume = OpenVolume();
     std::string error;
-    ASSERT_TRUE(volume->WriteFile("FILLER.BIN", Pattern((kDataClusters - 10) * 512, 1), 0, error));
-    ASSERT_TRUE(volume->WriteFile("SMALL.BIN", Pattern(5 * 512, 2), 0, error));
+    ASSERT_TRUE(testsupport::Succeeded(
+        volume->WriteFile("FILLER.BIN", Pattern((kDataClusters - 10) * 512, 1), 0), error));
+    ASSERT_TRUE(
+        testsupport::Succeeded(volume->WriteFile("SMALL.BIN", Pattern(5 * 512, 2), 0), error));
     const std::uint32_t free_before = volume->FreeClusters();
     EXPECT_EQ(free_before, 5u);
-    errno = 0;
-    EXPECT_FALSE(volume->WriteFile("TOOBIG.BIN", Pattern(6 * 512, 3), 0, error));
-    EXPECT_EQ(errno, ENOSPC);
+    EXPECT_EQ(testsupport::KindOf(volume->WriteFile("TOOBIG.BIN", Pattern(6 * 512, 3), 0), error),
+              platform::ResultKind::kFull);
     EXPECT_NE(error.find("TOOBIG.BIN"), std::string::npos) << error;
     EXPECT_EQ(volume->FreeClusters(), free_before);
     // Replacing SMALL.BIN may use its own 5 clusters and the 5 free ones, not more.
-    EXPECT_FALSE(volume->WriteFile("SMALL.BIN", Pattern(11 * 512, 4), 0, error));
-    EXPECT_EQ(errno, ENOSPC);
-    ASSERT_TRUE(volume->WriteFile("SMALL.BIN", Pattern(10 * 512, 4), 0, error)) << error;
+    EXPECT_EQ(testsupport::KindOf(volume->WriteFile("SMALL.BIN", Pattern(11 * 512, 4), 0), error),
+              platform::ResultKind::kFull);
+    ASSERT_TRUE(
+        testsupport::Succeeded(volume->WriteFile("SMALL.BIN", Pattern(10 * 512, 4), 0), error))
+        << error;
     EXPECT_EQ(volume->FreeClusters(), 0u);
-    EXPECT_FALSE(volume->MakeDirectory("NEWDIR", error));
-    EXPECT_EQ(errno, ENOSPC);
-    ASSERT_TRUE(volume->WriteFile("ZERO.TXT", {}, 0, error)) << error;  // needs no cluster
-    ASSERT_TRUE(platform::CommitFat12Volume(*volume, error)) << error;
+    EXPECT_EQ(testsupport::KindOf(volume->MakeDirectory("NEWDIR"), error),
+              platform::ResultKind::kFull);
+    ASSERT_TRUE(testsupport::Succeeded(volume->WriteFile("ZERO.TXT", {}, 0), error))
+        << error;  // needs no cluster
+    ASSERT_TRUE(testsupport::Succeeded(platform::CommitFat12Volume(*volume), error)) << error;
   }
   ExpectFsckClean();
   const std::string listing = Mdir();
@@ -304,11 +317,13 @@ TEST_F(Fat12Test, ARootDirectoryOf224EntriesIsFull) {
   auto volume = OpenVolume();
   std::string error;
   for (int i = 0; i < 224; ++i) {
-    ASSERT_TRUE(volume->WriteFile("F" + std::to_string(i), Bytes("x"), 0, error)) << i << error;
+    ASSERT_TRUE(
+        testsupport::Succeeded(volume->WriteFile("F" + std::to_string(i), Bytes("x"), 0), error))
+        << i << error;
   }
-  EXPECT_FALSE(volume->WriteFile("ONEMORE", Bytes("x"), 0, error));
-  EXPECT_EQ(errno, ENOSPC);
-  ASSERT_TRUE(platform::CommitFat12Volume(*volume, error)) << error;
+  EXPECT_EQ(testsupport::KindOf(volume->WriteFile("ONEMORE", Bytes("x"), 0), error),
+            platform::ResultKind::kFull);
+  ASSERT_TRUE(testsupport::Succeeded(platform::CommitFat12Volume(*volume), error)) << error;
   ExpectFsckClean();
 }
 
@@ -341,18 +356,22 @@ TEST_F(Fat12Test, ACommitAfterTheDisketteChangedWritesNothing) {
     std::remove(image_.c_str());
     FormatImage({"OLD", 1, true, ""});
     std::string error;
-    ASSERT_TRUE(platform::FormatFat12(new_image, {"NEW", 2, true, ""}, error)) << error;
+    ASSERT_TRUE(
+        testsupport::Succeeded(platform::FormatFat12(new_image, {"NEW", 2, true, ""}), error))
+        << error;
     ASSERT_EQ(link(image_.c_str(), old_image.c_str()), 0);  // keeps the diskette read
     const auto before_old = testsupport::ReadFile(old_image);
     const auto before_new = testsupport::ReadFile(new_image);
     auto volume = OpenVolume();
     ASSERT_TRUE(volume);
-    ASSERT_TRUE(volume->WriteFile("FILE.TXT", Bytes("for the old diskette"), 0, error)) << error;
+    ASSERT_TRUE(testsupport::Succeeded(
+        volume->WriteFile("FILE.TXT", Bytes("for the old diskette"), 0), error))
+        << error;
     c.swap(image_, new_image);
-    errno = 0;
-    EXPECT_FALSE(platform::CommitFat12Volume(*volume, error));
-    EXPECT_EQ(errno, ESTALE);
-    EXPECT_NE(error.find("the diskette was changed"), std::string::npos) << error;
+    const platform::Result commit = platform::CommitFat12Volume(*volume);
+    EXPECT_FALSE(commit.Ok());
+    EXPECT_EQ(commit.code, ESTALE);
+    EXPECT_NE(commit.message.find("the diskette was changed"), std::string::npos) << commit.message;
     EXPECT_EQ(testsupport::ReadFile(old_image), before_old);
     if (c.new_in_slot) {
       EXPECT_EQ(testsupport::ReadFile(image_), before_new);
@@ -371,9 +390,10 @@ TEST_F(Fat12Test, DamagedImagesFailCleanly) {
   {
     auto volume = OpenVolume();
     std::string error;
-    ASSERT_TRUE(volume->MakeDirectory("SUB", error));
-    ASSERT_TRUE(volume->WriteFile("LOOP.BIN", Pattern(3 * 512, 1), 0, error));
-    ASSERT_TRUE(platform::CommitFat12Volume(*volume, error));
+    ASSERT_TRUE(testsupport::Succeeded(volume->MakeDirectory("SUB"), error));
+    ASSERT_TRUE(
+        testsupport::Succeeded(volume->WriteFile("LOOP.BIN", Pattern(3 * 512, 1), 0), error));
+    ASSERT_TRUE(testsupport::Succeeded(platform::CommitFat12Volume(*volume), error));
   }
   // Root entries: SUB first, LOOP.BIN second (start cluster at byte 26 of each entry).
   std::fstream image(image_, std::ios::in | std::ios::out | std::ios::binary);
@@ -394,12 +414,13 @@ TEST_F(Fat12Test, DamagedImagesFailCleanly) {
   auto volume = OpenVolume();
   std::string error;
   std::vector<fat12::DirectoryEntry> entries;
-  EXPECT_TRUE(volume->List("SUB", entries, error)) << error;
+  EXPECT_TRUE(testsupport::Succeeded(volume->List("SUB", entries), error)) << error;
   EXPECT_TRUE(entries.empty());
-  EXPECT_FALSE(volume->WriteFile("SUB/X.TXT", Bytes("x"), 0, error));
+  EXPECT_FALSE(testsupport::Succeeded(volume->WriteFile("SUB/X.TXT", Bytes("x"), 0), error));
   EXPECT_NE(error.find("damaged"), std::string::npos) << error;
   std::vector<std::uint8_t> data;
-  (void)volume->ReadFile("LOOP.BIN", data, error);  // whatever it reads, it stays inside the image
+  (void)testsupport::Succeeded(volume->ReadFile("LOOP.BIN", data),
+                               error);  // whatever it reads, it stays inside the image
   EXPECT_LE(data.size(), 3u * 512);
 }
 
@@ -417,33 +438,39 @@ TEST(Fat12Volume, InMemoryVolumesAndTheSectorsTheyChange) {
   for (const std::uint32_t gap : {0u, 64u}) {
     SCOPED_TRACE(gap);
     std::string error;
-    auto volume = fat12::Volume::FromImage(image, true, error);
-    ASSERT_TRUE(volume) << error;
+    platform::Result failure;
+    auto volume = fat12::Volume::FromImage(image, true, failure);
+    ASSERT_TRUE(volume) << failure.message;
     EXPECT_EQ(volume->Label(), "MEM");
-    ASSERT_TRUE(volume->WriteFile("A.BIN", Pattern(1500, 2), 0, error)) << error;
+    ASSERT_TRUE(testsupport::Succeeded(volume->WriteFile("A.BIN", Pattern(1500, 2), 0), error))
+        << error;
     // FAT copies in sectors 1-18, the root's first sector 19, clusters 2-4 in 33-35.
     const auto runs = volume->TakeChanges(gap);
     const std::vector<fat12::SectorRun> apart = {{1, 19}, {33, 3}};
     const std::vector<fat12::SectorRun> joined = {{1, 35}};
     EXPECT_EQ(runs, gap == 0 ? apart : joined);
     std::vector<std::uint8_t> back;
-    ASSERT_TRUE(volume->ReadFile("a.bin", back, error)) << error;
+    ASSERT_TRUE(testsupport::Succeeded(volume->ReadFile("a.bin", back), error)) << error;
     EXPECT_EQ(back, Pattern(1500, 2));
     EXPECT_EQ(volume->FreeBytes(), (kDataClusters - 3) * 512ull);
-    EXPECT_FALSE(platform::CommitFat12Volume(*volume, error));  // made in memory: no file to write
+    EXPECT_FALSE(testsupport::Succeeded(platform::CommitFat12Volume(*volume),
+                                        error));  // made in memory: no file to write
   }
 
   std::string error;
-  EXPECT_FALSE(fat12::Volume::FromImage({}, false, error));
+  platform::Result failure;
+  EXPECT_FALSE(fat12::Volume::FromImage({}, false, failure));
+  error = failure.message;
   EXPECT_NE(error.find("not formatted"), std::string::npos) << error;
   std::vector<std::uint8_t> damaged = image;
   damaged[13] = 3;  // sectors per cluster: not a power of two
-  EXPECT_FALSE(fat12::Volume::FromImage(damaged, false, error));
+  EXPECT_FALSE(fat12::Volume::FromImage(damaged, false, failure));
+  error = failure.message;
   EXPECT_NE(error.find("not a FAT12 diskette"), std::string::npos) << error;
-  auto reader = fat12::Volume::FromImage(image, false, error);
-  ASSERT_TRUE(reader) << error;
-  EXPECT_FALSE(reader->WriteFile("X.TXT", Bytes("x"), 0, error));
-  EXPECT_EQ(errno, EROFS);
+  auto reader = fat12::Volume::FromImage(image, false, failure);
+  ASSERT_TRUE(reader) << failure.message;
+  EXPECT_EQ(testsupport::KindOf(reader->WriteFile("X.TXT", Bytes("x"), 0), error),
+            platform::ResultKind::kWriteProtected);
 }
 
 TEST_F(Fat12Test, ChangesWithoutCommitLeaveTheImageAsItWas) {
@@ -452,13 +479,14 @@ TEST_F(Fat12Test, ChangesWithoutCommitLeaveTheImageAsItWas) {
   {
     auto volume = OpenVolume();
     std::string error;
-    ASSERT_TRUE(volume->WriteFile("GONE.TXT", Bytes("never written"), 0, error));
+    ASSERT_TRUE(
+        testsupport::Succeeded(volume->WriteFile("GONE.TXT", Bytes("never written"), 0), error));
   }
   EXPECT_EQ(testsupport::ReadFile(image_), before);
   auto reader = OpenVolume(false);
   std::string error;
-  EXPECT_FALSE(reader->WriteFile("X.TXT", Bytes("x"), 0, error));
-  EXPECT_FALSE(platform::CommitFat12Volume(*reader, error));
+  EXPECT_FALSE(testsupport::Succeeded(reader->WriteFile("X.TXT", Bytes("x"), 0), error));
+  EXPECT_FALSE(testsupport::Succeeded(platform::CommitFat12Volume(*reader), error));
 }
 
 // /S: the system files of the directory, the start-up files first and hidden.
@@ -474,7 +502,7 @@ TEST_F(Fat12Test, SystemDiskCarriesTheSystemFiles) {
   const auto volume = OpenVolume(false);
   std::vector<fat12::DirectoryEntry> entries;
   std::string error;
-  ASSERT_TRUE(volume->List("", entries, error));
+  ASSERT_TRUE(testsupport::Succeeded(volume->List("", entries), error));
   ASSERT_EQ(entries.size(), 3u);
   EXPECT_EQ(entries[0].name, "IO.SYS");
   EXPECT_EQ(entries[1].name, "MSDOS.SYS");
@@ -483,10 +511,12 @@ TEST_F(Fat12Test, SystemDiskCarriesTheSystemFiles) {
   EXPECT_NE(attributes.find("SHR"), std::string::npos) << attributes;
 
   TempDir empty("nosys");
-  EXPECT_FALSE(platform::FormatFat12(image_, {"BOOT", 5, false, empty.path()}, error));
+  EXPECT_FALSE(testsupport::Succeeded(
+      platform::FormatFat12(image_, {"BOOT", 5, false, empty.path()}), error));
   EXPECT_NE(error.find("no system files"), std::string::npos) << error;
   system.WriteFile("TOO LONG NAME.SYS", "x");
-  EXPECT_FALSE(platform::FormatFat12(image_, {"BOOT", 5, false, system.path()}, error));
+  EXPECT_FALSE(testsupport::Succeeded(
+      platform::FormatFat12(image_, {"BOOT", 5, false, system.path()}), error));
   EXPECT_NE(error.find("TOO LONG NAME.SYS"), std::string::npos) << error;
 }
 
@@ -496,8 +526,8 @@ TEST_F(Fat12Test, FreeSpaceOfASlotAndADirectoryDrive) {
   {
     auto volume = OpenVolume();
     std::string error;
-    ASSERT_TRUE(volume->WriteFile("X.BIN", Pattern(1000, 1), 0, error));
-    ASSERT_TRUE(platform::CommitFat12Volume(*volume, error));
+    ASSERT_TRUE(testsupport::Succeeded(volume->WriteFile("X.BIN", Pattern(1000, 1), 0), error));
+    ASSERT_TRUE(testsupport::Succeeded(platform::CommitFat12Volume(*volume), error));
   }
   EnvScope drive_a("DERVANTO_DRIVE_A", image_);
   EnvScope drive_b("DERVANTO_DRIVE_B", dir_ / "none.img");

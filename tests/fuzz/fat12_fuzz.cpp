@@ -21,9 +21,8 @@ constexpr int kMaxListings = 64;
 void Walk(const fat12::Volume& volume, const std::string& directory, int depth, int& listings) {
   if (depth > kMaxDepth || ++listings > kMaxListings) return;
   std::vector<fat12::DirectoryEntry> entries;
-  std::string error;
-  if (!volume.List(directory, entries, error)) {
-    if (error.empty()) std::abort();
+  if (const platform::Result listed = volume.List(directory, entries); !listed.Ok()) {
+    if (listed.message.empty()) std::abort();
     return;
   }
   for (const fat12::DirectoryEntry& entry : entries) {
@@ -33,9 +32,9 @@ void Walk(const fat12::Volume& volume, const std::string& directory, int depth, 
       continue;
     }
     std::vector<std::uint8_t> data;
-    if (volume.ReadFile(path, data, error)) {
+    if (const platform::Result read = volume.ReadFile(path, data); read.Ok()) {
       if (data.size() != entry.size) std::abort();
-    } else if (error.empty()) {
+    } else if (read.message.empty()) {
       std::abort();
     }
   }
@@ -47,10 +46,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size > fat12::kImageBytes) return 0;
   std::vector<std::uint8_t> image(fat12::kImageBytes, 0);
   std::copy(data, data + size, image.begin());
-  std::string error;
-  const auto volume = fat12::Volume::FromImage(std::move(image), false, error);
+  platform::Result failure;
+  const auto volume = fat12::Volume::FromImage(std::move(image), false, failure);
   if (!volume) {
-    if (error.empty()) std::abort();
+    if (failure.message.empty()) std::abort();
     return 0;
   }
   if (volume->FreeClusters() > fat12::kSectors || volume->FreeBytes() > fat12::kImageBytes) {

@@ -15,6 +15,7 @@
 #include "platform/disk_service.h"
 #include "platform/fat12_file.h"
 #include "platform/floppy_slot.h"
+#include "tests/support/result_message.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -52,7 +53,8 @@ class DiskServiceTest : public ::testing::Test {
   std::string Formatted(const std::string& name, std::uint32_t serial = 1) {
     const std::string path = dir_ / name;
     std::string error;
-    EXPECT_TRUE(platform::FormatFat12(path, {"", serial, true, ""}, error)) << error;
+    EXPECT_TRUE(testsupport::Succeeded(platform::FormatFat12(path, {"", serial, true, ""}), error))
+        << error;
     return path;
   }
   // Verifies until the answer settles, the way the format code probes.
@@ -187,7 +189,9 @@ TEST_F(DiskServiceTest, InPlaceWritesByAnotherProcessAreNoChange) {
   const std::vector<std::function<int()>> writers = {
       [this] {
         std::string error;
-        return platform::FormatFat12(slot_, {"CHILD", 9, false, ""}, error) ? 0 : 1;
+        return testsupport::Succeeded(platform::FormatFat12(slot_, {"CHILD", 9, false, ""}), error)
+                   ? 0
+                   : 1;
       },
       [] { return Request(Op::kWrite, 0, 5, 0, 1) == status::kOk ? 0 : 1; },
       [this] {
@@ -242,7 +246,10 @@ TEST_F(DiskServiceTest, ResetReArmsTheChangeLineOnlyForAnUntouchedDiskette) {
          ASSERT_GE(child, 0);
          if (child == 0) {
            std::string error;
-           _exit(platform::FormatFat12(t.slot_, {"MADE", 7, true, ""}, error) ? 0 : 1);
+           _exit(
+               testsupport::Succeeded(platform::FormatFat12(t.slot_, {"MADE", 7, true, ""}), error)
+                   ? 0
+                   : 1);
          }
          int wait_status = 0;
          ASSERT_EQ(waitpid(child, &wait_status, 0), child);

@@ -84,12 +84,11 @@ TEST(FileTest, FullDriveLeavesEnospcThroughClose) {
   for (CreateMode mode : {CreateMode::kData, CreateMode::kText}) {
     File f = File::Create("/dev/full", mode);
     ASSERT_TRUE(f.IsOpen());
-    errno = 0;
     EXPECT_LT(f.Write("payload\n", 8), 8u);
-    EXPECT_EQ(errno, ENOSPC);
-    errno = 0;
+    EXPECT_EQ(f.Status().code, ENOSPC);
     EXPECT_FALSE(f.Close());
-    EXPECT_EQ(errno, ENOSPC);  // the caller tests it after closing its files
+    EXPECT_EQ(f.Status().code, ENOSPC);  // the caller tests it after closing its files
+    EXPECT_EQ(f.Status().kind, platform::ResultKind::kFull);
   }
 }
 
@@ -154,9 +153,8 @@ TEST(FileTest, CopyFromMovesBytesFromPositionToPosition) {
     File source = File::OpenRead(source_path);
     File full = File::Create("/dev/full", CreateMode::kData);
     EXPECT_EQ(full.CopyFrom(source, 16, buffer).result, platform::CopyResult::kDriveFull);
-    errno = 0;
     EXPECT_FALSE(full.Close());
-    EXPECT_EQ(errno, ENOSPC);
+    EXPECT_EQ(full.Status().code, ENOSPC);
   }
 }
 
@@ -250,9 +248,9 @@ TEST_F(DosServicesTest, MakeRemoveAndDelete) {
   ::umask(022);
   EXPECT_TRUE(platform::MakeDirectory("C:\\Dest"));
   EXPECT_EQ(ModeOf(root_ / "Dest"), 0755u);
-  errno = 0;
-  EXPECT_FALSE(platform::MakeDirectory("c:\\DEST"));
-  EXPECT_EQ(errno, EEXIST);
+  platform::Result failure;
+  EXPECT_FALSE(platform::MakeDirectory("c:\\DEST", &failure));
+  EXPECT_EQ(failure.code, EEXIST);
   EXPECT_FALSE(platform::MakeDirectory("C:\\NO\\PARENT"));
   EXPECT_FALSE(platform::MakeDirectory("A:\\DIR"));
 
@@ -303,37 +301,37 @@ TEST_F(DosServicesTest, TemporaryNamesAreNewShortFilesInTmpElseTheRoot) {
 
 // The callers above the platform choose their messages from these kinds, never from errno.
 TEST_F(DosServicesTest, FailuresComeBackAsResultKindsWithTheSystemNumber) {
-  using platform::IoResult;
+  using platform::ResultKind;
   platform::HeadlessDevice device;  // the child starts suspend the console
   root_.WriteFile("PLAIN.EXE", "not a program");
   ::chmod((root_ / "PLAIN.EXE").c_str(), 0755);
 
-  EXPECT_EQ(File::OpenRead(root_ / "missing").Status().result, IoResult::kNotFound);
+  EXPECT_EQ(File::OpenRead(root_ / "missing").Status().kind, ResultKind::kNotFound);
   File outside = File::CreateAt("A:\\FILE", CreateMode::kData);  // a slot, not a directory
   EXPECT_FALSE(outside.IsOpen());
-  EXPECT_EQ(outside.Status().result, IoResult::kNotFound);
+  EXPECT_EQ(outside.Status().kind, ResultKind::kNotFound);
   EXPECT_EQ(outside.Status().code, ENOENT);
   File made = File::CreateAt("c:\\new.dat", CreateMode::kData);
   EXPECT_TRUE(made.IsOpen());
   EXPECT_TRUE(made.Status().Ok());
 
-  platform::IoStatus failure;
+  platform::Result failure;
   EXPECT_TRUE(platform::MakeDirectory("C:\\DIR", &failure));
   EXPECT_TRUE(failure.Ok());
   EXPECT_FALSE(platform::MakeDirectory("C:\\DIR", &failure));
-  EXPECT_EQ(failure.result, IoResult::kExists);
+  EXPECT_EQ(failure.kind, ResultKind::kExists);
 
   const struct {
     std::vector<std::string> args;
-    IoResult result;
+    ResultKind kind;
   } starts[] = {
-      {{"dervanto-no-such-program"}, IoResult::kNotFound},
-      {{"C:\\PLAIN.EXE"}, IoResult::kNotExecutable},
+      {{"dervanto-no-such-program"}, ResultKind::kNotFound},
+      {{"C:\\PLAIN.EXE"}, ResultKind::kNotExecutable},
   };
   for (const auto& start : starts) {
     failure = {};
     EXPECT_EQ(platform::RunChild(start.args, &failure), -1) << start.args[0];
-    EXPECT_EQ(failure.result, start.result) << start.args[0];
+    EXPECT_EQ(failure.kind, start.kind) << start.args[0];
     EXPECT_NE(failure.code, 0) << start.args[0];
   }
 
@@ -341,6 +339,34 @@ TEST_F(DosServicesTest, FailuresComeBackAsResultKindsWithTheSystemNumber) {
   File full = File::Create("/dev/full", CreateMode::kData);
   ASSERT_TRUE(full.IsOpen());
   EXPECT_LT(full.Write("payload", 7), 7u);
-  EXPECT_EQ(full.Status().result, IoResult::kFull);
+  EXPECT_EQ(full.Status().kind, ResultKind::kFull);
   EXPECT_EQ(full.Status().code, ENOSPC);
+}
+
+// The tools open files through the standard library and take the reason from the
+// platform: the kind they tell apart, the system's number and its text.
+TEST(LibraryFailureTest, TheLastFileCallsFailureAsAResult) {
+  TempDir dir("library");
+  const std::string existing = dir.WriteFile("there", "x");
+  const struct {
+    std::string path;
+    const char* mode;
+    platform::ResultKind kind;
+    int code;
+  } cases[] = {
+      {dir / "missing/file", "rb", platform::ResultKind::kNotFound, ENOENT},
+      {existing, "wbx", platform::ResultKind::kExists, EEXIST},
+      {dir.path(), "wb", platform::ResultKind::kOther, EISDIR},
+  };
+  for (const auto& c : cases) {
+    errno = 0;
+    std::FILE* f = std::fopen(c.path.c_str(), c.mode);
+    const platform::Result failure = platform::LastLibraryFailure();
+    const bool opened = f != nullptr;
+    if (opened) std::fclose(f);
+    ASSERT_FALSE(opened) << c.path;
+    EXPECT_EQ(failure.kind, c.kind) << c.path;
+    EXPECT_EQ(failure.code, c.code) << c.path;
+    EXPECT_EQ(failure.message, std::strerror(c.code)) << c.path;
+  }
 }

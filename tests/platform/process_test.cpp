@@ -31,9 +31,11 @@ class ProcessTest : public ::testing::Test {
   }
 
   int Run(std::vector<std::string> args) {
-    errno = 0;
-    return platform::RunChild(args);
+    failure_ = {};
+    return platform::RunChild(args, &failure_);
   }
+
+  platform::Result failure_;  // why the last Run could not start its program
 
   TempDir root_{"process"};
   EnvScope drive_c_{"DERVANTO_DRIVE_C", root_.path()};
@@ -72,11 +74,11 @@ TEST_F(ProcessTest, StartFailuresGiveMinusOneWithTheReason) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Run(c.args), -1) << (c.args.empty() ? "(none)" : c.args[0]);
-    EXPECT_EQ(errno, c.error) << (c.args.empty() ? "(none)" : c.args[0]);
+    EXPECT_EQ(failure_.code, c.error) << (c.args.empty() ? "(none)" : c.args[0]);
   }
   // An argument the kernel will not take.
   EXPECT_EQ(Run({"true", std::string(300000, 'x')}), -1);
-  EXPECT_EQ(errno, E2BIG);
+  EXPECT_EQ(failure_.code, E2BIG);
 }
 
 TEST_F(ProcessTest, BareNamesAreSearchedInPathOnlyNeverInTheCurrentDirectory) {
@@ -87,14 +89,14 @@ TEST_F(ProcessTest, BareNamesAreSearchedInPathOnlyNeverInTheCurrentDirectory) {
   {
     EnvScope path{"PATH", ":.:here:/usr/bin:/bin:"};  // empty and relative entries ignored
     EXPECT_EQ(Run({"planted"}), -1);
-    EXPECT_EQ(errno, ENOENT);
+    EXPECT_EQ(failure_.code, ENOENT);
   }
   {
     EnvScope path{"PATH", root_ / "noexec:" + root_ / "bin:/bin"};
     EXPECT_EQ(Run({"FORMAT.COM"}), 4);
     EXPECT_EQ(Run({"format.com"}), 4);  // DOS names in any case
     EXPECT_EQ(Run({"tool"}), -1);       // found, but cannot run
-    EXPECT_EQ(errno, ENOEXEC);
+    EXPECT_EQ(failure_.code, ENOEXEC);
   }
 }
 
@@ -107,9 +109,9 @@ TEST_F(ProcessTest, RedirectedStandardInputAndOutput) {
   ::fstat(0, &before_in);
   ::fstat(1, &before_out);
 
-  errno = EINVAL;
-  EXPECT_EQ(platform::RunRedirected(input, output, {"cat"}), 0);
-  EXPECT_EQ(errno, 0);
+  platform::Result failure;
+  EXPECT_EQ(platform::RunRedirected(input, output, {"cat"}, &failure), 0);
+  EXPECT_TRUE(failure.Ok());
   EXPECT_EQ(ReadFile(output), "\r\nn\r\n");
 
   // The null device as output, in any case; the child's stderr is ours.
@@ -117,10 +119,11 @@ TEST_F(ProcessTest, RedirectedStandardInputAndOutput) {
   EXPECT_EQ(platform::RunRedirected("nul", output, {"cat"}), 0);
   EXPECT_EQ(ReadFile(output), "");
 
-  EXPECT_EQ(platform::RunRedirected(input, "NUL", {"dervanto-no-such-program"}), -1);
-  EXPECT_EQ(errno, ENOENT);
-  EXPECT_EQ(platform::RunRedirected(root_ / "missing-input", "NUL", {"cat"}), -1);
-  EXPECT_NE(errno, 0);
+  EXPECT_EQ(platform::RunRedirected(input, "NUL", {"dervanto-no-such-program"}, &failure), -1);
+  EXPECT_EQ(failure.code, ENOENT);
+  failure = {};
+  EXPECT_EQ(platform::RunRedirected(root_ / "missing-input", "NUL", {"cat"}, &failure), -1);
+  EXPECT_NE(failure.code, 0);
 
   // This program's own standard handles are as they were.
   ::fstat(0, &after_in);
@@ -143,11 +146,11 @@ TEST_F(ProcessTest, ReplaceProgramRunsTheProgramInPlaceOrFails) {
   EXPECT_EQ(WEXITSTATUS(status), 7);
 
   platform::HeadlessDevice device;
-  errno = 0;
-  EXPECT_EQ(platform::ReplaceProgram({"C:\\INSTALL.EXE"}), -1);
-  EXPECT_EQ(errno, ENOENT);
-  EXPECT_EQ(platform::ReplaceProgram({"C:\\PLAIN.TXT"}), -1);
-  EXPECT_EQ(errno, ENOEXEC);
+  platform::Result failure;
+  EXPECT_EQ(platform::ReplaceProgram({"C:\\INSTALL.EXE"}, &failure), -1);
+  EXPECT_EQ(failure.code, ENOENT);
+  EXPECT_EQ(platform::ReplaceProgram({"C:\\PLAIN.TXT"}, &failure), -1);
+  EXPECT_EQ(failure.code, ENOEXEC);
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 #include "tools/format/format_command.h"
 
 #include <cctype>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -197,18 +196,17 @@ int RunFormat(const FormatCommand& command, std::istream& answers, std::ostream&
     }
     messages << (command.quick ? "QuickFormatting 1.44M" : "Formatting 1.44M") << std::endl;
     options.serial = MakeSerial();
-    std::string error;
     fat12::FormatReport report;
-    bool formatted = false;
+    platform::Result formatted;
     {
       // A signal waits for the end of the format, which is one write of the image: the
       // diskette is then either as it was or a whole formatted volume, never half of one.
       const platform::TerminationHold hold;
-      formatted = platform::FormatFat12(slot, options, report, error);
+      formatted = platform::FormatFat12(slot, options, report);
     }
-    if (!formatted) {
+    if (!formatted.Ok()) {
       messages.flush();
-      errors << "Format terminated: " << termcodec::ShownText(error) << "\n";
+      errors << "Format terminated: " << termcodec::ShownText(formatted.message) << "\n";
       return kExitFatal;
     }
     messages << "Format complete.\n";

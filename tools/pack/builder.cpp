@@ -1,12 +1,12 @@
 #include "tools/pack/builder.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <vector>
 
 #include "payload/payload_writer.h"
+#include "platform/io_status.h"
 #include "platform/tool_process.h"
 #include "records/parse.h"
 #include "records/records.h"
@@ -27,7 +27,7 @@ namespace {
 bool WriteAll(std::FILE* out, const void* data, std::size_t size, const fs::path& output,
               std::string& error) {
   if (size && std::fwrite(data, 1, size, out) != size) {
-    error = output.string() + ": write failed: " + std::strerror(errno);
+    error = output.string() + ": write failed: " + platform::LastLibraryFailure().message;
     return false;
   }
   return true;
@@ -46,7 +46,7 @@ bool CopyFileInto(std::FILE* out, const std::string& path, std::uint64_t& copied
                   const fs::path& output, std::string& error) {
   FilePtr in(std::fopen(path.c_str(), "rb"));
   if (!in) {
-    error = path + ": cannot be read: " + std::strerror(errno);
+    error = path + ": cannot be read: " + platform::LastLibraryFailure().message;
     return false;
   }
   std::vector<char> buffer(1 << 16);
@@ -58,7 +58,7 @@ bool CopyFileInto(std::FILE* out, const std::string& path, std::uint64_t& copied
     copied += n;
   }
   if (std::ferror(in.get())) {
-    error = path + ": read failed: " + std::strerror(errno);
+    error = path + ": read failed: " + platform::LastLibraryFailure().message;
     return false;
   }
   return true;
@@ -84,7 +84,7 @@ bool CheckRuntime(const std::string& runtime, std::string& error) {
   }
   FilePtr in(std::fopen(runtime.c_str(), "rb"));
   if (!in) {
-    error = runtime + ": cannot be read: " + std::strerror(errno);
+    error = runtime + ": cannot be read: " + platform::LastLibraryFailure().message;
     return false;
   }
   std::uint8_t tail[records::kTrailerSize];
@@ -220,11 +220,11 @@ bool BuildProgram(const BuildOptions& options, std::string& error) {
                          static_cast<std::uint32_t>(data_length));
   if (!WriteAll(out.get(), trailer, sizeof trailer, output, error)) return false;
   if (std::fflush(out.get()) != 0 || std::ferror(out.get())) {
-    error = output.string() + ": write failed: " + std::strerror(errno);
+    error = output.string() + ": write failed: " + platform::LastLibraryFailure().message;
     return false;
   }
   if (std::fclose(out.release()) != 0) {
-    error = output.string() + ": write failed: " + std::strerror(errno);
+    error = output.string() + ": write failed: " + platform::LastLibraryFailure().message;
     return false;
   }
   fs::permissions(temp.path(), fs::perms(0755), ec);

@@ -1,6 +1,5 @@
 #include "tools/pack/description.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -19,6 +18,7 @@
 #pragma pop_macro("NDEBUG")
 
 #include "fat12/fat12.h"
+#include "platform/io_status.h"
 #include "termcodec/cp437.h"
 #include "tools/pack/screen_fit.h"
 #include "tools/pack/short_name_rules.h"
@@ -482,7 +482,7 @@ bool ParseDescription(std::string_view document, const std::string& path, Descri
 bool ReadDescription(const std::string& path, Description& out, std::string& error) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
-    error = path + ": cannot be opened: " + std::strerror(errno);
+    error = path + ": cannot be opened: " + platform::LastLibraryFailure().message;
     return false;
   }
   std::ostringstream text;

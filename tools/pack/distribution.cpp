@@ -1,6 +1,5 @@
 #include "tools/pack/distribution.h"
 
-#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +9,7 @@
 #include "payload/payload_format.h"
 #include "payload/payload_listing.h"
 #include "payload/payload_trailer.h"
+#include "platform/io_status.h"
 #include "records/parse.h"
 #include "termcodec/shown_text.h"
 #include "tools/pack/description.h"
@@ -197,7 +197,7 @@ bool WritePayloadFile(const Distribution& distribution, const DiskView& disk,
   if (!out || ec) {
     error = PayloadName(distribution, disk) +
             ": its payload cannot be written to a temporary file: " +
-            (ec ? ec.message() : std::string(std::strerror(errno)));
+            (ec ? ec.message() : platform::LastLibraryFailure().message);
     fs::remove(path, ec);
     return false;
   }
@@ -214,8 +214,10 @@ bool LoadDistribution(const std::string& file, Distribution& out, std::string& e
   }
   std::ifstream in(file, std::ios::binary);
   if (!in) {
-    error = file + (errno == ENOENT ? ": does not exist"
-                                    : std::string(": cannot be opened: ") + std::strerror(errno));
+    const platform::Result failure = platform::LastLibraryFailure();
+    error = file + (failure.kind == platform::ResultKind::kNotFound
+                        ? ": does not exist"
+                        : std::string(": cannot be opened: ") + failure.message);
     return false;
   }
   out.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

@@ -1,7 +1,5 @@
 #include "tools/pack/payload_run.h"
 
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -42,12 +40,11 @@ int PayloadRunner::Run(const DiskView& disk, const std::string& destination,
   if (!WritePayloadFile(distribution_, disk, work_.path().string(), path, message)) return -1;
   const platform::ToolChildRun run =
       platform::RunToolChild({path, "-d", "-o", destination}, settings);
-  const int start_error = errno;
   std::error_code ec;
   fs::remove(path, ec);
   if (run.status < 0) {
-    message = PayloadName(distribution_, disk) +
-              ": its payload cannot be started: " + std::strerror(start_error);
+    message =
+        PayloadName(distribution_, disk) + ": its payload cannot be started: " + run.start.message;
     return -1;
   }
   if (run.status != 0) {
@@ -69,11 +66,10 @@ int PayloadRunner::RunHelper(const std::vector<std::string>& args, const std::st
     }
   }
   const platform::ToolChildRun run = platform::RunToolChild(args, settings, input.string());
-  const int start_error = errno;
   std::error_code ec;
   fs::remove(input, ec);
   if (run.status < 0) {
-    message = args[0] + ": cannot be started: " + std::strerror(start_error);
+    message = args[0] + ": cannot be started: " + run.start.message;
     return -1;
   }
   message = Trimmed(Unmention(run.errors));

@@ -1,7 +1,6 @@
 #include "tools/pack/temp_path.h"
+#include "platform/io_status.h"
 
-#include <cerrno>
-#include <cstring>
 #include <random>
 
 namespace pack {
@@ -59,10 +58,11 @@ FilePtr TempPath::CreateFile(const fs::path& parent, const std::string& name, st
       path_ = candidate;
       return FilePtr(f);
     }
-    if (errno != EEXIST) {
-      error = errno == ENOENT
+    const platform::Result failure = platform::LastLibraryFailure();
+    if (failure.kind != platform::ResultKind::kExists) {
+      error = failure.kind == platform::ResultKind::kNotFound
                   ? parent.string() + ": does not exist"
-                  : (parent / name).string() + ": cannot be written: " + std::strerror(errno);
+                  : (parent / name).string() + ": cannot be written: " + failure.message;
       return nullptr;
     }
   }

@@ -1,17 +1,14 @@
 // Temporary files and directories made beside a target, removed unless kept.
 #pragma once
 
-#include <cstdio>
 #include <filesystem>
-#include <memory>
 #include <string>
+
+#include "platform/stdio_file.h"
 
 namespace pack {
 
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+using platform::FilePtr;
 
 class TempPath {
  public:

@@ -130,7 +130,8 @@ class FloppyExtractor {
     return slot_ + "::" + payload::EscapedName(name);
   }
   int Extract(struct archive_entry* entry, std::string& error);
-  int WriteFailure(const std::string& name, const std::string& reason, std::string& error) const;
+  int WriteFailure(const std::string& name, const platform::Result& failure,
+                   std::string& error) const;
 
   struct archive* a_;
   bool blocks_stay_;
@@ -139,18 +140,17 @@ class FloppyExtractor {
   std::unique_ptr<fat12::Volume> volume_;
 };
 
-int FloppyExtractor::WriteFailure(const std::string& name, const std::string& reason,
+int FloppyExtractor::WriteFailure(const std::string& name, const platform::Result& failure,
                                   std::string& error) const {
-  const int error_number = errno;
-  if (error_number == ENOSPC) {
+  if (failure.kind == platform::ResultKind::kFull) {
     error = Shown(name) + ": the diskette is full; nothing of the file was written";
     return payload::kExitFull;
   }
-  if (error_number == EINVAL) {
-    error = Shown(name) + ": refused: " + reason;
+  if (failure.kind == platform::ResultKind::kInvalid) {
+    error = Shown(name) + ": refused: " + failure.message;
     return payload::kExitRefused;
   }
-  error = Shown(name) + ": cannot write: " + reason;
+  error = Shown(name) + ": cannot write: " + failure.message;
   return payload::kExitWriteFailed;
 }
 
@@ -168,7 +168,9 @@ int FloppyExtractor::Extract(struct archive_entry* entry, std::string& error) {
   const bool directory = archive_entry_filetype(entry) == AE_IFDIR;
   if (directory) {
     if (target.empty()) return payload::kExitOk;  // the destination itself
-    if (!volume_->MakeDirectory(target, reason)) return WriteFailure(target, reason, error);
+    if (platform::Result made = volume_->MakeDirectory(target); !made.Ok()) {
+      return WriteFailure(target, made, error);
+    }
     return payload::kExitOk;
   }
   std::vector<std::uint8_t> copy;
@@ -191,11 +193,14 @@ int FloppyExtractor::Extract(struct archive_entry* entry, std::string& error) {
   }
   // Parent directories that the archive does not list come first.
   const std::size_t slash = target.rfind('/');
-  if (slash != std::string::npos && !volume_->MakeDirectory(target.substr(0, slash), reason)) {
-    return WriteFailure(target, reason, error);
+  if (slash != std::string::npos) {
+    if (platform::Result made = volume_->MakeDirectory(target.substr(0, slash)); !made.Ok()) {
+      return WriteFailure(target, made, error);
+    }
   }
-  if (!volume_->WriteFile(target, data, archive_entry_mtime(entry), reason)) {
-    return WriteFailure(target, reason, error);
+  if (platform::Result written = volume_->WriteFile(target, data, archive_entry_mtime(entry));
+      !written.Ok()) {
+    return WriteFailure(target, written, error);
   }
   std::printf("  extracting: %s\n", payload::EscapedName(target).c_str());
   return payload::kExitOk;
@@ -207,8 +212,8 @@ int FloppyExtractor::Run(std::string& error) {
     if (c == '\\') c = '/';
   }
   if (!subdirectory_.empty()) {
-    if (!volume_->MakeDirectory(subdirectory_, reason)) {
-      return WriteFailure(subdirectory_, reason, error);
+    if (platform::Result made = volume_->MakeDirectory(subdirectory_); !made.Ok()) {
+      return WriteFailure(subdirectory_, made, error);
     }
   }
   int status = payload::kExitOk;
@@ -233,12 +238,13 @@ int FloppyExtractor::Run(std::string& error) {
   // The files extracted whole are written even when a later one failed or a signal came,
   // as a directory destination keeps them; the failing file left no trace in the volume.
   // A signal during the commit is only noted: the image is written whole.
-  if (!platform::CommitFat12Volume(*volume_, reason)) {
+  if (const platform::Result committed = platform::CommitFat12Volume(*volume_); !committed.Ok()) {
     if (status == payload::kExitOk) {
-      error = reason;
-      status = errno == ENOSPC ? payload::kExitFull : payload::kExitWriteFailed;
+      error = committed.message;
+      status = committed.kind == platform::ResultKind::kFull ? payload::kExitFull
+                                                             : payload::kExitWriteFailed;
     } else {
-      error += "; writing the diskette failed too: " + reason;
+      error += "; writing the diskette failed too: " + committed.message;
     }
   }
   return status;
@@ -248,9 +254,13 @@ int FloppyExtractor::Run(std::string& error) {
 
 FloppyVolume OpenFloppyVolume(const std::string& slot_host_path) {
   FloppyVolume opened;
-  opened.volume = platform::OpenFat12Volume(slot_host_path, true, opened.error);
-  if (!opened.volume)
-    opened.status = errno == ENOSPC ? payload::kExitFull : payload::kExitWriteFailed;
+  platform::Result failure;
+  opened.volume = platform::OpenFat12Volume(slot_host_path, true, failure);
+  if (!opened.volume) {
+    opened.error = failure.message;
+    opened.status = failure.kind == platform::ResultKind::kFull ? payload::kExitFull
+                                                                : payload::kExitWriteFailed;
+  }
   return opened;
 }
 

@@ -12,6 +12,7 @@
 #include "fat12/fat12.h"
 #include "platform/fat12_file.h"
 #include "tests/support/datafile_maker.h"
+#include "tests/support/result_message.h"
 #include "tests/support/run_program.h"
 #include "tests/support/tar_gz_maker.h"
 #include "tests/support/temp_dir.h"
@@ -163,10 +164,10 @@ TEST(PackEntryChecks, ImagesWriteASparseFileWholeAndStopAtOneNoDisketteHolds) {
       continue;
     }
     std::string error;
-    const auto volume = platform::OpenFat12Volume(images + "/disk1.img", false, error);
+    const auto volume = testsupport::OpenVolume(images + "/disk1.img", false, error);
     ASSERT_TRUE(volume) << error;
     std::vector<std::uint8_t> data;
-    ASSERT_TRUE(volume->ReadFile("SPARSE.BIN", data, error)) << error;
+    ASSERT_TRUE(testsupport::Succeeded(volume->ReadFile("SPARSE.BIN", data), error)) << error;
     EXPECT_EQ(data.size(), 1000000u);
     EXPECT_TRUE(std::string(data.begin(), data.end()) == tartest::Expanded(sparse));
   }

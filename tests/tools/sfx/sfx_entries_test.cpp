@@ -11,6 +11,7 @@
 #include "fat12/fat12.h"
 #include "payload/payload_format.h"
 #include "platform/fat12_file.h"
+#include "tests/support/result_message.h"
 #include "tests/support/run_program.h"
 #include "tests/support/small_volume.h"
 #include "tests/support/tar_gz_maker.h"
@@ -74,7 +75,8 @@ class Destination {
         "DISK1.EXE", tartest::PayloadOf(stub.value_or(""), tartest::MakeTarGz(entries)), 0755);
     if (where_ == Where::kDiskette) {
       std::string error;
-      EXPECT_TRUE(platform::FormatFat12(dir_ / "A.img", {}, error)) << error;
+      EXPECT_TRUE(testsupport::Succeeded(platform::FormatFat12(dir_ / "A.img", {}), error))
+          << error;
     }
   }
 
@@ -94,11 +96,11 @@ class Destination {
       return ReadFile(dir_ / ("dest/" + name));
     }
     std::string error;
-    const auto volume = platform::OpenFat12Volume(dir_ / "A.img", false, error);
+    const auto volume = testsupport::OpenVolume(dir_ / "A.img", false, error);
     EXPECT_TRUE(volume) << error;
     std::vector<std::uint8_t> data;
     const std::string path = subdirectory_.empty() ? name : subdirectory_ + "/" + name;
-    if (!volume || !volume->ReadFile(path, data, error)) return std::nullopt;
+    if (!volume || !volume->ReadFile(path, data).Ok()) return std::nullopt;
     return std::string(data.begin(), data.end());
   }
 

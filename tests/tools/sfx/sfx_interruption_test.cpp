@@ -21,6 +21,7 @@
 #include "platform/fat12_file.h"
 #include "tests/support/fat_oracles.h"
 #include "tests/support/payload_bytes.h"
+#include "tests/support/result_message.h"
 #include "tests/support/run_program.h"
 #include "tests/support/tar_gz_maker.h"
 #include "tests/support/temp_dir.h"
@@ -178,7 +179,7 @@ TEST(SfxInterruption, AnInterruptedDisketteExtractionLeavesACleanVolume) {
   std::string error;
   fat12::FormatOptions format;
   format.label = "DISK1";
-  ASSERT_TRUE(platform::FormatFat12(image, format, error)) << error;
+  ASSERT_TRUE(testsupport::Succeeded(platform::FormatFat12(image, format), error)) << error;
   EnvScope drive("DERVANTO_DRIVE_A", image);
 
   const int status = RunWithClosedOutput(dir, {payload, "-d", "-o", "A:\\"});
