@@ -54,8 +54,10 @@ void FinishHardDiskCopy(const std::string& destination) {
       RemoveTemporaryFiles();
       platform::IoStatus failure;
       (void)datafile::ExecProgram(args, &failure);  // returns only when the start failed
+      constexpr int kInstallationFailed = 1;
+      PendingExitStatus = kInstallationFailed;  // the run ends after the message
       ReportSpawnError(failure.code);
-      ExitProgram(1);
+      ExitProgram(kInstallationFailed);
     }
   }
 
