@@ -150,8 +150,9 @@ void DeleteHostFile(const std::string& host_path);  // failures ignored
 // or -1 with errno when it could not be started (ENOENT, ENOEXEC, ENOMEM, E2BIG).
 // The console is suspended around it. `failure`, when given, gets why a start failed.
 [[nodiscard]] int RunChild(const std::vector<std::string>& args, IoStatus* failure = nullptr);
-// Runs as RunChild with standard input read from `input` and standard output written to
-// `output` (host paths; "NUL" is the null device). errno is cleared before the start.
+// Runs as RunChild with standard input read from `input` and standard output and standard
+// error written to `output` (host paths; "NUL" is the null device). errno is cleared
+// before the start.
 [[nodiscard]] int RunRedirected(std::string_view input, std::string_view output,
                                 const std::vector<std::string>& args, IoStatus* failure = nullptr);
 // Replaces the running program by args[0] (found as for RunChild), with the arguments and
