@@ -8,6 +8,7 @@
 #include "diskettes/messages.h"
 #include "platform/screen.h"
 #include "report/error_report.h"
+#include "screens/texts.h"
 
 namespace diskettes {
 
@@ -17,12 +18,10 @@ namespace {
 void ShowDiskLabel(int disk_number, const records::DiskRecord& disk) {
   const records::DescriptionHeader& header = datafile::Description;
   char title[80];
-  std::snprintf(title, sizeof title, "The label on disk #%d should be the following:", disk_number);
+  std::snprintf(title, sizeof title, screens::kDiskLabelTitle, disk_number);
   console::PushColors(console::kBlue, console::kLightGrey);
-  console::MessageWindow(2, 14, title,
-                         "\n%-32s%8sRev. %8s\nDisk Capacity 1.44 Mb%28s%4s\n%s\n%s\n%s\n",
-                         disk.SubTitle, "", header.Version, "", header.DateCode, disk.DiskRef,
-                         header.CopyrightLine, header.LabelNote);
+  console::MessageWindow(2, 14, title, screens::kDiskLabelText, disk.SubTitle, "", header.Version,
+                         "", header.DateCode, disk.DiskRef, header.CopyrightLine, header.LabelNote);
   console::PutCentered(17, "%s", disk.Title);
   console::PutCentered(23, "All rights reserved.");
   console::PopColors();

@@ -55,8 +55,10 @@ void FinishHardDiskCopy(const std::string& destination) {
       RemoveTemporaryFiles();
       platform::Result failure;
       (void)datafile::ExecProgram(args, &failure);  // returns only when the start failed
+      constexpr int kInstallationFailed = 1;
+      report::PendingExitStatus = kInstallationFailed;  // the run ends after the message
       report::ReportSpawnError(failure.code);
-      ExitProgram(1);
+      ExitProgram(kInstallationFailed);
     }
   }
 

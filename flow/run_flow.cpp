@@ -11,6 +11,7 @@
 #include "harddisk/hard_disk_copy.h"
 #include "platform/backend.h"
 #include "platform/screen.h"
+#include "report/error_report.h"
 
 namespace quenby {
 
@@ -24,8 +25,9 @@ constexpr int kDestinationLength = 56;
 void OnTermination(int /*signal_number*/) { RemoveTemporaryFiles(); }
 
 // Esc, F3 or Ctrl+C in a window too small for the screen: the exit question cannot be
-// seen there, so the keys count as its Yes.
-void OnSmallWindowExit() { ExitProgram(0); }
+// seen there, so the keys count as its Yes; under a message after which the program ends
+// they end it with that message's status.
+void OnSmallWindowExit() { ExitProgram(report::PendingExitStatus); }
 
 }  // namespace
 

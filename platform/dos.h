@@ -151,8 +151,8 @@ void DeleteHostFile(const std::string& host_path);  // failures ignored
 // executable, no memory, or another kind with the system's number: E2BIG, ...). The
 // console is suspended around it.
 [[nodiscard]] int RunChild(const std::vector<std::string>& args, Result* failure = nullptr);
-// Runs as RunChild with standard input read from `input` and standard output written to
-// `output` (host paths; "NUL" is the null device).
+// Runs as RunChild with standard input read from `input` and standard output and standard
+// error written to `output` (host paths; "NUL" is the null device).
 [[nodiscard]] int RunRedirected(std::string_view input, std::string_view output,
                                 const std::vector<std::string>& args, Result* failure = nullptr);
 // Replaces the running program by args[0] (found as for RunChild), with the arguments and

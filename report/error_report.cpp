@@ -10,6 +10,7 @@
 namespace report {
 
 int ExitStatus = 0;
+int PendingExitStatus = 0;
 
 namespace {
 
@@ -29,7 +30,8 @@ void FormatInto(char (&buffer)[kBufferSize], const char* format, ...) {
   CONSOLE_FORMAT_ARGS(FormatIntoV, buffer, format);
 }
 
-void ShowErrorText(const char* text) {
+void ShowErrorText(int level, const char* text) {
+  if (level >= 2) PendingExitStatus = ExitStatus;
   console::PushColors(console::kLightGrey, console::kRed);
   console::ShowError("ERROR", "%s", text);
   console::PopColors();
@@ -77,14 +79,14 @@ void EndProgram(int status) {
 
 void ReportError(int level, const char* format, ...) {
   CONSOLE_FORMAT_ARGS(FormatIntoV, MessageBuffer, format);
-  ShowErrorText(MessageBuffer);
+  ShowErrorText(level, MessageBuffer);
   EndWhenFatal(level);
 }
 
 void AssertFailed(const char* source, int line, int level, const char* format, ...) {
   CONSOLE_FORMAT_ARGS(FormatIntoV, MessageBuffer, format);
   FormatInto(ComposedBuffer, "%s\nF=%s, l=%d.", MessageBuffer, source, line);
-  ShowErrorText(ComposedBuffer);
+  ShowErrorText(level, ComposedBuffer);
   EndWhenFatal(level);
 }
 
@@ -94,7 +96,7 @@ void ReportSpawnError(int error_number) {
   } else {
     FormatInto(ComposedBuffer, "Err No = %d", error_number);
   }
-  ShowErrorText(ComposedBuffer);
+  ShowErrorText(1, ComposedBuffer);
 }
 
 }  // namespace report

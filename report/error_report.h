@@ -11,6 +11,10 @@ inline constexpr int kErrorTextLimit = 799;
 // The status a fatal error ends the process with: 1 after start-up, set to a specific code
 // just before a fatal data file or memory report.
 extern int ExitStatus;
+// The status the process ends with when it is left around the dialog on the screen (a
+// window too small for the screen takes Esc, F3 and Ctrl+C as the way out): 0, or while a
+// message is shown after which the program ends, the status it ends with then.
+extern int PendingExitStatus;
 
 // The program's one exit routine. The run flow installs it at start-up; until then (and
 // in a module tested on its own) the process simply ends with the status.

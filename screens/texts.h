@@ -48,6 +48,12 @@ inline constexpr const char* kHelpExit = "F3: exit";
 inline constexpr const char* kDataSetBoxText = "\n%s\nVersion %-16s%28sLanguage: %2s";
 inline constexpr const char* kDataSetBoxTitle = "%s.EXE: %d diskette(s)";
 
+// The paper label of a disk, shown before its diskette is asked for: the title takes the
+// disk number; the text SubTitle, Version, DateCode, DiskRef, CopyrightLine and LabelNote.
+inline constexpr const char* kDiskLabelTitle = "The label on disk #%d should be the following:";
+inline constexpr const char* kDiskLabelText =
+    "\n%-32s%8sRev. %8s\nDisk Capacity 1.44 Mb%28s%4s\n%s\n%s\n%s\n";
+
 inline constexpr const char* kExitQuestion = "Do you want to exit now?";
 inline constexpr const char* kRemovingWindow = "\nRemoving temporary files. Please wait...\n";
 inline constexpr const char* kInstallQuestion = "Do you want to install %s now?";

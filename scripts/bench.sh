@@ -5,8 +5,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
+source scripts/parallel.sh
 cmake -S . -B build -DDERVANTO_TESTS=ON -DDERVANTO_BENCH=ON >/dev/null
-cmake --build build -j "$(nproc)"
+cmake --build build -j "$build_jobs"
 echo "cores: $(nproc)"
 failed=()
 for bench in build/bin/*_bench; do

@@ -7,5 +7,6 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh --demo
 build=build-demo
 cmake -S . -B "$build" -DDERVANTO_TESTS=OFF -DDERVANTO_BENCH=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" --target quenby quenby-pack quenby-sfx FORMAT.COM
+source scripts/parallel.sh
+cmake --build "$build" -j "$build_jobs" --target quenby quenby-pack quenby-sfx FORMAT.COM
 DERVANTO_BUILD_DIR="$PWD/$build" exec bash scripts/run-demo.sh

@@ -10,7 +10,8 @@ cd "$(dirname "$0")/.."
 seconds="${FUZZ_SECONDS:-15}"
 build=build-fuzz
 cmake -S tests/fuzz -B "$build" -DCMAKE_CXX_COMPILER=clang++ >/dev/null
-cmake --build "$build" -j "${FUZZ_JOBS:-$(nproc)}"
+source scripts/parallel.sh
+cmake --build "$build" -j "${FUZZ_JOBS:-$build_jobs}"
 
 export UBSAN_OPTIONS="halt_on_error=1:abort_on_error=1:print_stacktrace=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
 export ASAN_OPTIONS="abort_on_error=1${ASAN_OPTIONS:+:$ASAN_OPTIONS}"

@@ -43,8 +43,28 @@ missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
+# Another package manager at work (an unattended upgrade, a second install) holds the dpkg
+# lock: apt-get waits for it, up to APT_LOCK_TIMEOUT seconds, instead of failing at once.
+lock_timeout=${APT_LOCK_TIMEOUT:-600}
+apt_get=("${as_root[@]}" apt-get -o "DPkg::Lock::Timeout=$lock_timeout")
+
+# The package lists have a lock of their own, which not every apt waits for: the update is
+# tried again while another apt holds it.
+update_lists() {
+  local deadline=$((SECONDS + lock_timeout)) output
+  until output=$("${apt_get[@]}" update -qq 2>&1); do
+    if ! grep -q 'Could not get lock' <<<"$output" || [ "$SECONDS" -ge "$deadline" ]; then
+      printf '%s\n' "$output" >&2
+      return 1
+    fi
+    echo "install-deps: another package manager holds the package lists; waiting" >&2
+    sleep 2
+  done
+  if [ -n "$output" ]; then printf '%s\n' "$output"; fi
+}
+
 if [ "${#missing[@]}" -gt 0 ]; then
   export DEBIAN_FRONTEND=noninteractive
-  "${as_root[@]}" apt-get update -qq
-  "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  update_lists
+  "${apt_get[@]}" install -y -qq --no-install-recommends "${missing[@]}"
 fi

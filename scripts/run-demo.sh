@@ -12,7 +12,8 @@ programs=(quenby quenby-pack quenby-sfx FORMAT.COM)
 for program in "${programs[@]}"; do
   if [ ! -x "$build/bin/$program" ]; then
     cmake -S . -B "$build" >/dev/null
-    cmake --build "$build" -j "$(nproc)" --target "${programs[@]}"
+    source scripts/parallel.sh
+    cmake --build "$build" -j "$build_jobs" --target "${programs[@]}"
     break
   fi
 done

@@ -368,8 +368,22 @@ DecodedKey DecodeKey(std::string_view bytes, bool complete) {
     const int letter = KeyForCharacter(static_cast<char>('a' + first - 1));
     return Key(MakeKey(ScanOf(letter), first), 1);
   }
+  // The other control characters with the scan code of the key the PC's keyboard gives
+  // them on: a field refuses them with the bell as it refuses a Ctrl+letter.
+  switch (first) {
+    case 0x1C:
+      return Key(MakeKey(0x2B, first), 1);  // Ctrl+\ on the backslash key
+    case 0x1D:
+      return Key(MakeKey(0x1B, first), 1);  // Ctrl+]
+    case 0x1E:
+      return Key(MakeKey(0x07, first), 1);  // Ctrl+^, on the 6 key
+    case 0x1F:
+      return Key(MakeKey(0x0C, first), 1);  // Ctrl+_, on the minus key
+    default:
+      break;
+  }
   if (first >= 0x80) return DecodeUtf8(bytes, complete);
-  return Dropped(1);  // NUL, Ctrl+\ ] ^ _
+  return Dropped(1);  // NUL
 }
 
 }  // namespace termcodec

@@ -145,7 +145,7 @@ UniqueFd OpenAboveStandard(const char* path, int flags, int& error) {
 
 struct Redirection {
   int input = -1;   // becomes standard input, or -1 to keep it
-  int output = -1;  // becomes standard output, or -1 to keep it
+  int output = -1;  // becomes standard output and standard error, or -1 to keep them
 };
 
 // While waiting: with SIGCHLD ignored (a setting inherited from whoever started us) the
@@ -204,6 +204,10 @@ void EndChild(pid_t child, int signal_number, int& status) {
   int error = 0;
   if (redirection.input >= 0 && ::dup2(redirection.input, STDIN_FILENO) < 0) error = errno;
   if (error == 0 && redirection.output >= 0 && ::dup2(redirection.output, STDOUT_FILENO) < 0)
+    error = errno;
+  // Its messages go with its output: on the terminal they would land on the program's
+  // screen, which is drawn over them only at the next change.
+  if (error == 0 && redirection.output >= 0 && ::dup2(redirection.output, STDERR_FILENO) < 0)
     error = errno;
   if (error == 0) {
     ::execve(path.c_str(), argv, environ);

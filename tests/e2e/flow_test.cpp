@@ -374,6 +374,27 @@ TEST_F(FlowE2eTest, ATooSmallWindowCanBeLeft) {
   }
 }
 
+// Under a fatal report the small window's way out keeps the report's status, the one its
+// ENTER gives at 80 x 25.
+TEST_F(FlowE2eTest, ATooSmallWindowLeftUnderAFatalReportKeepsItsStatus) {
+  auto recipe = testsupport::OneDiskRecipe();
+  recipe.trailer_signature = "EXO1";
+  const std::string program = MakeProgram(recipe);
+  const struct {
+    const char* name;
+    Key key;
+  } cases[] = {{"Esc", Key::kEsc}, {"F3", Key::kF3}, {"Ctrl+C", Key::kCtrlC}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    pty::PtySession session;
+    ASSERT_TRUE(Start(session, program, 24)) << session.Error();
+    ASSERT_TRUE(session.WaitForText("press Esc to leave.")) << session.Failure();
+    session.SendKey(c.key);
+    EXPECT_EQ(session.WaitForExit(), 2) << session.Failure();
+    ExpectClosingLine(session);
+  }
+}
+
 // Two copies of one distribution started at the same moment on one drive: each makes a
 // work directory of its own and removes only its own.
 TEST_F(FlowE2eTest, TwoRunsOnOneDriveKeepTheirWorkDirectoriesApart) {

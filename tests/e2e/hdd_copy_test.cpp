@@ -155,6 +155,30 @@ TEST_F(HddCopyE2eTest, CopiesEveryDiskAndStartsTheInstallation) {
   EXPECT_TRUE(WorkDirectories().empty());
 }
 
+// The installation program cannot start: the run ends with status 1 after the message,
+// also when the window has become too small for it and the user leaves with Esc.
+TEST_F(HddCopyE2eTest, AFailedInstallationStartEndsWithOneAlsoFromASmallWindow) {
+  pty::PtySession session;
+  ASSERT_NO_FATAL_FAILURE(ReachPathDialog(session));
+  session.SendKey(Key::kEnter);
+  ASSERT_TRUE(session.WaitForText("does not exist. Would you like to create it?"))
+      << session.Failure();
+  session.SendKey(Key::kEnter);
+  ASSERT_TRUE(session.WaitForText("The software has been successfully copied", 60s))
+      << session.Failure();
+  ASSERT_EQ(::chmod((drive_c + "/SOFT/DISK1/INSTALL.EXE").c_str(), 0644), 0);
+  session.SendKey(Key::kEnter);
+  ASSERT_TRUE(session.WaitForText("Do you want to install Hdd Test now?")) << session.Failure();
+  session.SendKey(Key::kEnter);
+  ASSERT_TRUE(session.WaitForText("ERROR")) << session.Failure();
+  session.Resize(24, 80);
+  ASSERT_TRUE(session.WaitForText("press Esc to leave.")) << session.Failure();
+  session.SendKey(Key::kEsc);
+  EXPECT_EQ(session.WaitForExit(), 1) << session.Failure();
+  EXPECT_FALSE(fs::exists(tmp / "install.log"));
+  EXPECT_TRUE(WorkDirectories().empty());
+}
+
 TEST_F(HddCopyE2eTest, EscBackToTheMenuDoesNotUnpackAgain) {
   pty::PtySession session;
   ASSERT_NO_FATAL_FAILURE(ReachPathDialog(session));

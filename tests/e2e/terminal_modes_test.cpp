@@ -57,14 +57,17 @@ TEST_F(TerminalModesE2eTest, LocaleDecidesBetweenUtf8AndAsciiWithGraphicsFrames)
     ASSERT_TRUE(Start(session, c.environment)) << session.Error();
     ASSERT_NO_FATAL_FAILURE(e2e::ReachMenu(session));
     // The full screen's double frame: single lines from the graphics set, or the double
-    // lines themselves.
-    EXPECT_EQ(session.CellText(1, 2), c.ascii ? "┌" : "╔");
-    EXPECT_EQ(session.CellText(1, 40), c.ascii ? "─" : "═");
-    EXPECT_EQ(session.CellText(12, 79), c.ascii ? "│" : "║");
-    EXPECT_EQ(session.CellText(25, 79), c.ascii ? "┘" : "╝");
-    EXPECT_NE(session.RowText(24).find(c.ascii ? "^v: change selection" : "↑↓: change selection"),
-              std::string::npos)
-        << session.ScreenDump();
+    // lines themselves. The menu's items show before the rows under them have arrived (a
+    // screen comes through the terminal in pieces), so the cells are waited for.
+    const std::string help = c.ascii ? "^v: change selection" : "↑↓: change selection";
+    const auto drawn = [&] {
+      return session.CellText(1, 2) == (c.ascii ? "┌" : "╔") &&
+             session.CellText(1, 40) == (c.ascii ? "─" : "═") &&
+             session.CellText(12, 79) == (c.ascii ? "│" : "║") &&
+             session.CellText(25, 79) == (c.ascii ? "┘" : "╝") &&
+             session.RowText(24).find(help) != std::string::npos;
+    };
+    EXPECT_TRUE(session.WaitFor(drawn, "the menu's frame and key help")) << session.Failure();
     session.SendKey(pty::Key::kF3);
     ASSERT_TRUE(session.WaitForText("Do you want to exit now?")) << session.Failure();
     session.SendKey(pty::Key::kEnter);

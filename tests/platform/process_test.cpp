@@ -100,7 +100,7 @@ TEST_F(ProcessTest, BareNamesAreSearchedInPathOnlyNeverInTheCurrentDirectory) {
   }
 }
 
-TEST_F(ProcessTest, RedirectedStandardInputAndOutput) {
+TEST_F(ProcessTest, RedirectedStandardInputOutputAndError) {
   platform::HeadlessDevice device;
   const std::string input = root_.WriteFile("~TMP1", "\r\nn\r\n");
   const std::string output = root_ / "out.txt";
@@ -114,7 +114,12 @@ TEST_F(ProcessTest, RedirectedStandardInputAndOutput) {
   EXPECT_TRUE(failure.Ok());
   EXPECT_EQ(ReadFile(output), "\r\nn\r\n");
 
-  // The null device as output, in any case; the child's stderr is ours.
+  // Standard error goes where the output goes, in the order written.
+  EXPECT_EQ(
+      platform::RunRedirected(input, output, {"sh", "-c", "echo out; echo err >&2; echo end"}), 0);
+  EXPECT_EQ(ReadFile(output), "out\nerr\nend\n");
+
+  // The null device as output, in any case.
   EXPECT_EQ(platform::RunRedirected(input, "NUL", {"cat"}), 0);
   EXPECT_EQ(platform::RunRedirected("nul", output, {"cat"}), 0);
   EXPECT_EQ(ReadFile(output), "");
@@ -130,7 +135,7 @@ TEST_F(ProcessTest, RedirectedStandardInputAndOutput) {
   ::fstat(1, &after_out);
   EXPECT_EQ(before_in.st_ino, after_in.st_ino);
   EXPECT_EQ(before_out.st_ino, after_out.st_ino);
-  EXPECT_EQ(device.Suspends(), 3);  // only the programs that were found and started
+  EXPECT_EQ(device.Suspends(), 4);  // only the programs that were found and started
 }
 
 TEST_F(ProcessTest, ReplaceProgramRunsTheProgramInPlaceOrFails) {

@@ -233,7 +233,10 @@ TEST(KeyDecoder, StreamsSplitIntoKeysAndDropWhatIsUnknown) {
       // Private parameters and surplus numbers are no key.
       {"\x1b[?5~\x1b[1;2;3R\x1b[1:2R\r", {kKeyEnter}},
       // Bytes that are no key, malformed UTF-8, overlong forms.
-      {std::string("\0\x1c\x1d", 3), {}},
+      {std::string("\0", 1), {}},
+      // Ctrl+\ ] ^ _ with the scan codes of the PC's keys.
+      {"\x1c\x1d\x1e\x1f",
+       {MakeKey(0x2B, 0x1C), MakeKey(0x1B, 0x1D), MakeKey(0x07, 0x1E), MakeKey(0x0C, 0x1F)}},
       {"\x80\xbf"
        "a",
        {MakeKey(scan::kA, 'a')}},

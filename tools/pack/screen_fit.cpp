@@ -102,6 +102,27 @@ std::optional<ScreenFitProblem> CheckScreenFit(const records::DescriptionHeader&
       }))
     return p;
 
+  // The label window of each disk, shown before its diskette is asked for. SubTitle and
+  // DiskRef (32 characters at most) always fit; the line of each of the two texts is
+  // measured with the other one left empty, as in the data set box.
+  if (disks > 0) {
+    const std::string copyright = Text(header.CopyrightLine);
+    const std::string note = Text(header.LabelNote);
+    const std::string date = Text(header.DateCode);
+    const std::string title = Compose(screens::kDiskLabelTitle, records::kMaxDisks);
+    auto label_fits = [&](std::string_view c, std::string_view n) {
+      return WindowFits(title, Compose(screens::kDiskLabelText, "", "", version.c_str(), "",
+                                       date.c_str(), "", Str(c).c_str(), Str(n).c_str()));
+    };
+    const std::string label = "the diskette label window";
+    if (auto p = Check("CopyrightLine", copyright, label,
+                       [&](std::string_view c) { return label_fits(c, ""); }))
+      return p;
+    if (auto p =
+            Check("LabelNote", note, label, [&](std::string_view n) { return label_fits("", n); }))
+      return p;
+  }
+
   if (readme.empty()) return std::nullopt;
   if (auto p = Check("ReadmeFile", readme, "the message that points to it on disk #1",
                      [&](std::string_view r) {

@@ -3,7 +3,7 @@
 // way are opened with O_NOFOLLOW, so that no link already in the destination can carry a
 // file elsewhere, and files are created with O_EXCL | O_NOFOLLOW, so that nothing is
 // written through an existing link. Four system calls per small file: create, write, set
-// the time, close.
+// the time, close. Names are matched whatever their letter case (case_matched_names.h).
 #include "tools/sfx/directory_destination.h"
 
 #include <archive_entry.h>
@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "payload/entry_checks.h"
+#include "tools/sfx/case_matched_names.h"
 #include "tools/sfx/interruption.h"
 
 namespace sfx {
@@ -389,6 +390,7 @@ int DirectoryExtractor::Run(std::string& error) {
       longest_path > 1 ? static_cast<std::size_t>(longest_path) - 1 : 0);  // less the terminator
   // Modes are the archive's own, not narrowed by the caller's umask.
   const mode_t previous_mask = umask(0);
+  CaseMatchedNames names(root_);
   struct archive* a = source_.Get();
   int status = payload::kExitOk;
   for (;;) {
@@ -414,6 +416,7 @@ int DirectoryExtractor::Run(std::string& error) {
       break;
     }
     if (target.name.empty()) continue;  // nothing to create; its data is skipped
+    target.name = names.Stored(target.name);
     status = target.directory ? ExtractDirectory(entry, target.name, error)
                               : ExtractFile(entry, target.name, error);
     if (status != payload::kExitOk) break;

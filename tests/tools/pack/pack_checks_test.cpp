@@ -133,6 +133,21 @@ TEST_F(PackChecks, TextsThatFitTheirScreensAtTheLimitAndOnePast) {
        "4: ReadmeFile: the message that points to it in disk 1's DstSubDir \"SUBDIR12\" would not "
        "fit inside the screen frame (its lines would wrap); at most 24"},
       {"no hard disk copy, no such message", text("ReadmeFile", 25) + in_sub, ""},
+      // The label window's widest fixed line is 53 characters; its two free lines, each
+      // alone on its line, hold 68 like any other window.
+      {"copyright line 68", text("CopyrightLine", 68) + Disk("D.EXE"), ""},
+      {"copyright line 69", text("CopyrightLine", 69) + Disk("D.EXE"),
+       "3: CopyrightLine: the diskette label window would not fit inside the screen frame (its "
+       "lines would wrap); at most 68 characters fit here"},
+      {"copyright line 73, the field's longest", text("CopyrightLine", 73) + Disk("D.EXE"),
+       "3: CopyrightLine: the diskette label window would not fit"},
+      {"label note 68", text("LabelNote", 68) + Disk("D.EXE"), ""},
+      {"label note 69", text("LabelNote", 69) + Disk("D.EXE"),
+       "3: LabelNote: the diskette label window would not fit inside the screen frame (its "
+       "lines would wrap); at most 68 characters fit here"},
+      {"label note 146, the field's longest", text("LabelNote", 146) + Disk("D.EXE"),
+       "3: LabelNote: the diskette label window would not fit"},
+      {"no disk, no label window", text("LabelNote", 146), ""},
   };
   for (const Case& c : cases) Expect(c);
 }

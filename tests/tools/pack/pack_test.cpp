@@ -81,8 +81,8 @@ TEST_F(PackTest, GoodDescriptionLandsAtTheExactOffsets) {
                        "HDDCopy = true\n"
                        "ReadmeFile = \"Readme.txt\"\n"
                        "LabelNote = \"" +
-                       std::string(146, 'n') +
-                       "\"\n"  // the longest that fits
+                       std::string(68, 'n') +
+                       "\"\n"  // the longest the label window holds
                        "# \u00e9 in a comment, and in a multi-line text\n"
                        "DftDstPath = \"\"\"C:\\\\D\\\n    M\u00c9O\"\"\"\n"
                        "[[Disk]]\n"
@@ -113,7 +113,7 @@ TEST_F(PackTest, GoodDescriptionLandsAtTheExactOffsets) {
   EXPECT_EQ(std::memcmp(&out[b], "EX01", 4), 0);
   EXPECT_EQ(TextAt(out, b + 0x004), "abcd1234");
   EXPECT_EQ(TextAt(out, b + 0x105), "abcd12");
-  EXPECT_EQ(TextAt(out, b + 0x1F3), std::string(146, 'n'));
+  EXPECT_EQ(TextAt(out, b + 0x1F3), std::string(68, 'n'));
   EXPECT_EQ(TextAt(out, b + 0x28C), "US");
   EXPECT_EQ(out[b + 0x290], 2);     // NbDisks
   EXPECT_EQ(out[b + 0x291], 0x03);  // bit 0 as in real builds, HDDCopy

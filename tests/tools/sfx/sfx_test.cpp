@@ -3,6 +3,7 @@
 // and full destinations.
 #include <archive.h>
 #include <archive_entry.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,6 +28,7 @@
 #include "tests/support/small_volume.h"
 #include "tests/support/tar_gz_maker.h"
 #include "tests/support/temp_dir.h"
+#include "tools/sfx/case_matched_names.h"
 #include "tools/sfx/sfx_options.h"
 
 namespace {
@@ -203,6 +205,69 @@ TEST(SfxRoundTrip, WithoutDirectoriesFilesGoFlatAndExistingFilesAreKept) {
   const ProgramRun replace = RunStub({payload, "-o", dir / "dest"});
   EXPECT_EQ(replace.status, 0) << replace.err;
   EXPECT_EQ(ReadFile(dir / "dest/TOP.TXT"), "new top");
+}
+
+// DOS names ignore letter case: an existing entry whose name differs only in case is the
+// one kept or overwritten, files and directories alike, and nothing is made beside it.
+TEST(SfxRoundTrip, NamesThatDifferOnlyInCaseAreTheSameEntry) {
+  TempDir dir("sfx");
+  dir.WriteFile("src/README.TXT", "new readme");
+  dir.WriteFile("src/SUB/INNER.TXT", "new inner");
+  dir.WriteFile("src/BOTH.TXT", "new both");
+  const std::string payload = MakePayload(dir, dir / "src", "DISK1.EXE");
+  const auto names = [&](const std::string& folder) {
+    std::vector<std::string> found;
+    for (const auto& e : fs::directory_iterator(dir / folder))
+      found.push_back(e.path().filename().string());
+    std::sort(found.begin(), found.end());
+    return found;
+  };
+  const auto prepare = [&] {
+    fs::remove_all(dir / "dest");
+    dir.WriteFile("dest/readme.txt", "old readme");
+    dir.WriteFile("dest/Sub/inner.TXT", "old inner");
+    // Of two spellings, the payload's own is the one written.
+    dir.WriteFile("dest/both.txt", "old lower");
+    dir.WriteFile("dest/BOTH.TXT", "old upper");
+  };
+
+  prepare();
+  const ProgramRun keep = RunStub({payload, "-d", dir / "dest"});
+  EXPECT_EQ(keep.status, 0) << keep.err;
+  EXPECT_EQ(names("dest"), (std::vector<std::string>{"BOTH.TXT", "Sub", "both.txt", "readme.txt"}));
+  EXPECT_EQ(names("dest/Sub"), std::vector<std::string>{"inner.TXT"});
+  EXPECT_EQ(ReadFile(dir / "dest/readme.txt"), "old readme");
+  EXPECT_NE(keep.err.find("dest/readme.txt: exists, not overwritten"), std::string::npos)
+      << keep.err;
+
+  prepare();
+  const ProgramRun replace = RunStub({payload, "-d", "-o", dir / "dest"});
+  EXPECT_EQ(replace.status, 0) << replace.err;
+  EXPECT_EQ(names("dest"), (std::vector<std::string>{"BOTH.TXT", "Sub", "both.txt", "readme.txt"}));
+  EXPECT_EQ(names("dest/Sub"), std::vector<std::string>{"inner.TXT"});
+  EXPECT_EQ(ReadFile(dir / "dest/readme.txt"), "new readme");
+  EXPECT_EQ(ReadFile(dir / "dest/Sub/inner.TXT"), "new inner");
+  EXPECT_EQ(ReadFile(dir / "dest/BOTH.TXT"), "new both");
+  EXPECT_EQ(ReadFile(dir / "dest/both.txt"), "old lower");
+}
+
+// The matching walks a name one component at a time and takes its tree apart the same
+// way: a name 50,000 directories deep costs neither a deep call chain nor a quadratic walk.
+TEST(SfxRoundTrip, CaseMatchingOfADeepNameNeedsNoRecursion) {
+  TempDir dir("sfx");
+  dir.MakeDir("dest/Top");
+  const int root = ::open((dir / "dest").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(root, 0);
+  {
+    sfx::CaseMatchedNames names(root);
+    std::string deep = "TOP";
+    for (int i = 0; i < 50000; ++i) deep += "/d";
+    const std::string stored = names.Stored(deep);
+    EXPECT_EQ(stored.size(), deep.size());
+    EXPECT_EQ(stored.substr(0, 6), "Top/d/");
+    EXPECT_EQ(names.Stored("top/D"), "Top/d");  // as the earlier entry spelt it
+  }
+  ::close(root);
 }
 
 TEST(SfxRoundTrip, OverwriteReplacesALinkInTheDestinationWithoutFollowingIt) {
