@@ -63,6 +63,16 @@ bool OpenSink(Sink sink, const std::string& file, UniqueFd& for_child, UniqueFd&
       for_child = UniqueFd(::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
       if (!for_child.IsOpen()) failure = Reason(file, errno);
       return for_child.IsOpen();
+    case Sink::kClosedPipe: {
+      int ends[2];
+      if (::pipe2(ends, O_CLOEXEC) != 0) {
+        failure = Reason("cannot make a pipe", errno);
+        return false;
+      }
+      ::close(ends[0]);
+      for_child = UniqueFd(ends[1]);
+      return true;
+    }
     case Sink::kCapture:
       capture = UniqueFd(::memfd_create("captured-output", MFD_CLOEXEC));
       if (!capture.IsOpen()) {
@@ -174,8 +184,9 @@ Child Child::Start(const std::vector<std::string>& args, const RunOptions& optio
     if (!Place(input.get(), STDIN_FILENO) || !Place(output.get(), STDOUT_FILENO)) {
       FailInChild(report_write.get(), errno);
     }
-    const bool placed = options.errors == Sink::kWithOutput ? ::dup2(STDOUT_FILENO, STDERR_FILENO) >= 0
-                                                            : Place(errors.get(), STDERR_FILENO);
+    const bool placed = options.errors == Sink::kWithOutput
+                            ? ::dup2(STDOUT_FILENO, STDERR_FILENO) >= 0
+                            : Place(errors.get(), STDERR_FILENO);
     if (!placed) FailInChild(report_write.get(), errno);
     if (setup.before_start) {
       const int status = setup.before_start();
@@ -237,7 +248,6 @@ ChildEnd Child::Wait(std::chrono::milliseconds deadline) {
     end.failure = failure_.empty() ? "no child to wait for" : failure_;
     return end;
   }
-  CloseInput();
   const auto until = std::chrono::steady_clock::now() + deadline;
   int status = 0;
   for (;;) {
@@ -253,8 +263,8 @@ ChildEnd Child::Wait(std::chrono::milliseconds deadline) {
       ::kill(pid_, SIGKILL);
       while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
       }
-      end.failure = "the child did not end within " + std::to_string(deadline.count()) +
-                    " ms and was killed";
+      end.failure =
+          "the child did not end within " + std::to_string(deadline.count()) + " ms and was killed";
       pid_ = -1;
       return end;
     }

@@ -35,6 +35,7 @@ enum class Sink {
   kDiscard,     // /dev/null
   kInherit,     // this process's own stream
   kFile,        // the file named in output_file or errors_file, made or emptied first
+  kClosedPipe,  // a pipe whose reading end is closed: a write there gets SIGPIPE
 };
 
 struct RunOptions {
@@ -114,8 +115,8 @@ class Child {
   bool WriteInput(std::string_view bytes);
   // Ends the child's input: it reads the end of the file next.
   void CloseInput();
-  // Waits until the child ends, looking again after a short pause, and closes its input
-  // first. Past the deadline the child is killed and the end says so.
+  // Waits until the child ends, looking again after a short pause (its input pipe stays
+  // open: CloseInput ends it). Past the deadline the child is killed and the end says so.
   ChildEnd Wait(std::chrono::milliseconds deadline = kChildDeadline);
 
  private:
