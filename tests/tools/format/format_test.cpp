@@ -1,6 +1,8 @@
 // FORMAT.COM on diskette images, end to end: its switches, its answers on standard input,
 // its exit statuses, and the images it leaves, checked by fsck.fat and mtools. Then the
 // second half of making a diskette: a payload's archive extracted into the image.
+// zlib takes its input as const bytes.
+#define ZLIB_CONST
 #include <archive.h>
 #include <archive_entry.h>
 #include <gtest/gtest.h>
@@ -330,7 +332,7 @@ int ExtractFromBlocksThatStay(const std::string& tar_gz, const std::string& imag
   std::string tar(4 << 20, '\0');
   z_stream z{};
   if (inflateInit2(&z, 15 + 16) != Z_OK) return -1;
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(tar_gz.data()));
+  z.next_in = reinterpret_cast<const Bytef*>(tar_gz.data());
   z.avail_in = static_cast<uInt>(tar_gz.size());
   z.next_out = reinterpret_cast<Bytef*>(tar.data());
   z.avail_out = static_cast<uInt>(tar.size());
