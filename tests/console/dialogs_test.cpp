@@ -1,8 +1,11 @@
 // Message windows and button dialogs: geometry, keys, and that a dialog leaves no trace.
 #include "console_fixture.h"
+#include "tests/support/screen_names.h"
 
 namespace console_test {
 namespace {
+
+using namespace testsupport::cells;
 
 using termcodec::kKeyEnter;
 using termcodec::kKeyEsc;
@@ -38,7 +41,8 @@ TEST_F(DialogsTest, ErrorDialogCellByCell) {
     EXPECT_EQ(shown.Row(r, 22, 58), expected[r - 10]) << "row " << r;
     for (int c = 22; c <= 58; ++c) {
       const bool button = r == 15 && (c == 39 || c == 40);
-      EXPECT_EQ(shown.Attr(r, c), button ? 0x74 : 0x47) << r << "," << c;
+      EXPECT_EQ(shown.Attr(r, c), button ? Colors(kRed, kLightGrey) : Colors(kLightGrey, kRed))
+          << r << "," << c;
     }
   }
   // Around the dialog the screen is as it was.
@@ -53,7 +57,7 @@ TEST_F(DialogsTest, ErrorDialogCellByCell) {
   EXPECT_EQ(shown.cursor_shape, 0x2000);
   // Afterwards: cells, colours and cursor shape as before the call.
   EXPECT_EQ(screen().Cells(), before);
-  EXPECT_EQ(screen().Attribute(), 0x47);
+  EXPECT_EQ(screen().Attribute(), Colors(kLightGrey, kRed));
   EXPECT_EQ(screen().CursorShape(), 0x2000);
 }
 
@@ -107,10 +111,10 @@ TEST_F(DialogsTest, HotkeyHighlightsWithoutConfirming) {
   // "Sure?": width 5, left 34, right 45, spacing 3: Yes centred on 37, No on 40.
   ASSERT_EQ(device.key_reads.size(), 2u);
   EXPECT_EQ(device.key_reads[0].Row(13, 36, 41), "YesNo ");
-  EXPECT_EQ(device.key_reads[0].Attr(13, 36), 0x03);  // Yes highlighted
-  EXPECT_EQ(device.key_reads[0].Attr(13, 39), 0x30);
-  EXPECT_EQ(device.key_reads[1].Attr(13, 36), 0x30);
-  EXPECT_EQ(device.key_reads[1].Attr(13, 39), 0x03);  // No highlighted after "n"
+  EXPECT_EQ(device.key_reads[0].Attr(13, 36), Colors(kCyan, kBlack));  // Yes highlighted
+  EXPECT_EQ(device.key_reads[0].Attr(13, 39), Colors(kBlack, kCyan));
+  EXPECT_EQ(device.key_reads[1].Attr(13, 36), Colors(kBlack, kCyan));
+  EXPECT_EQ(device.key_reads[1].Attr(13, 39), Colors(kCyan, kBlack));  // No highlighted after "n"
 }
 
 TEST_F(DialogsTest, RemovingTemporaryFilesWindow) {
@@ -125,7 +129,7 @@ TEST_F(DialogsTest, RemovingTemporaryFilesWindow) {
   EXPECT_EQ(Row(13, 17, 63), "\xB3" + Repeat(' ', 45) + "\xB3");
   EXPECT_EQ(Row(14, 16, 64), " \xC0" + Repeat('\xC4', 45) + "\xD9 ");
   EXPECT_EQ(Row(15), Repeat(' ', 80));
-  EXPECT_EQ(Attr(12, 20), 0x30);
+  EXPECT_EQ(Attr(12, 20), Colors(kBlack, kCyan));
   EXPECT_EQ(screen().WindowTop(), 1);
   EXPECT_EQ(screen().WindowBottom(), 25);
 }
@@ -184,7 +188,7 @@ TEST_F(DialogsTest, AskButtonsUsesTheCallersLabelsSelectionAndTextUnformatted) {
             "Retry"
             "oMit this diskette"
             "Cancel");
-  const std::uint8_t normal = 0x07, swapped = 0x70;
+  const std::uint8_t normal = Colors(kLightGrey, kBlack), swapped = Colors(kBlack, kLightGrey);
   EXPECT_EQ(first.Attr(13, 48), swapped);  // "Cancel" highlighted first
   EXPECT_EQ(first.Attr(13, 30), normal);
   EXPECT_EQ(after_m.Attr(13, 48), normal);
@@ -205,7 +209,7 @@ TEST_F(DialogsTest, DialogInsideASavedScreenLeavesEverythingAsItWas) {
   device.PushKey(kKeyEnter);
   EXPECT_EQ(console::AskOkCancel(10, "Question", "Go on?"), 1);
   EXPECT_EQ(screen().Cells(), before);
-  EXPECT_EQ(screen().Attribute(), 0x17);
+  EXPECT_EQ(screen().Attribute(), Colors(kLightGrey, kBlue));
   EXPECT_EQ(console::ScreenSaveDepth(), 1);
   console::RestoreScreen();
   console::PopColors();

@@ -20,9 +20,12 @@
 #include "tests/support/bin_dir.h"
 #include "tests/support/recording_device.h"
 #include "tests/support/run_program.h"
+#include "tests/support/screen_names.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
+
+using namespace testsupport::cells;
 
 using testsupport::EnvScope;
 using testsupport::TempDir;
@@ -374,7 +377,7 @@ TEST_F(DisketteSetTest, LabelWindowAndInsertPromptShowTheDisk) {
   EXPECT_EQ(device_.AtRead(0).Row(20, 13, 17), "REF-1");
   EXPECT_EQ(device_.AtRead(0).Row(21, 13, 30), "(C) Copyright Test");
   EXPECT_EQ(device_.AtRead(0).Row(23, 30, 49), "All rights reserved.");
-  EXPECT_EQ(device_.AtRead(0).Attr(17, 35), 0x71);  // blue on light grey
+  EXPECT_EQ(device_.AtRead(0).Attr(17, 35), Colors(kBlue, kLightGrey));
   // The insert dialog over it, from row 7: an empty first line, then the drive and disk.
   EXPECT_NE(device_.AtRead(0).Row(9).find("Insert a new 1.44 Mb floppy disk in drive B:"),
             std::string::npos);
@@ -484,7 +487,7 @@ TEST_F(DisketteSetTest, DriveScreenRefusesBKeepsItAndEscReturnsZero) {
   EXPECT_TRUE(device_.AtRead(0).Shows("Master diskette(s) creation"));
   EXPECT_TRUE(device_.AtRead(0).Shows("The destination floppy disk drive 1.44 Mb is: (A/B)"));
   EXPECT_TRUE(device_.AtRead(0).Shows("ENTER: validate"));
-  EXPECT_EQ(platform::Screen().AttrAt(16, 66), 0x74);  // red on light grey
+  EXPECT_EQ(platform::Screen().AttrAt(16, 66), Colors(kRed, kLightGrey));
 }
 
 TEST_F(DisketteSetTest, DriveScreenEndsWithOneOnceASetIsWorkedThrough) {

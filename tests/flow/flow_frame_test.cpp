@@ -6,8 +6,11 @@
 #include "flow/quenby.h"
 #include "flow/run_screens.h"
 #include "tests/flow/flow_test_helpers.h"
+#include "tests/support/screen_names.h"
 
 namespace {
+
+using namespace testsupport::cells;
 
 using flowtest::RecordingDevice;
 
@@ -18,8 +21,8 @@ void ExpectDoubleFrame(const flowtest::ScreenShot& shot) {
   EXPECT_EQ(shot.Row(25, 2, 79), "\xC8" + Repeat('\xCD', 76) + "\xBC");
   EXPECT_EQ(shot.Row(3, 2, 79), "\xCC" + Repeat('\xCD', 76) + "\xB9");
   for (int row : {2, 12, 24}) {
-    EXPECT_EQ(shot.Char(row, 2), 0xBA) << row;
-    EXPECT_EQ(shot.Char(row, 79), 0xBA) << row;
+    EXPECT_EQ(shot.Char(row, 2), kDoubleVertical) << row;
+    EXPECT_EQ(shot.Char(row, 79), kDoubleVertical) << row;
   }
   EXPECT_EQ(shot.Char(1, 1), ' ');
   EXPECT_EQ(shot.Char(1, 80), ' ');
@@ -35,7 +38,7 @@ TEST(FlowTitleBar, FrameTitleNoticeAndVersion) {
   EXPECT_EQ(row2.substr(3, 10), "Dervanto, ");  // title at column 4, the notice right after
   // "Version RB.00.47-2" ends in column 77.
   EXPECT_EQ(shot.Row(2, 60, 79), "Version RB.00.47-2 \xBA");
-  EXPECT_EQ(shot.Attr(2, 4), 0x02);
+  EXPECT_EQ(shot.Attr(2, 4), Colors(kGreen, kBlack));
 }
 
 TEST(FlowTitleBar, TextIsCentredAndShownLiterally) {
@@ -127,8 +130,8 @@ TEST(FlowDataSetBox, LongDescriptionWidensTheBox) {
   screens::DataSetBox(4);
   const auto shot = device.Now();
   // Width 70: columns 2 to 78.
-  EXPECT_EQ(shot.Char(4, 2), 0xDA);
-  EXPECT_EQ(shot.Char(4, 78), 0xBF);
+  EXPECT_EQ(shot.Char(4, 2), kSingleTopLeft);
+  EXPECT_EQ(shot.Char(4, 78), kSingleTopRight);
   EXPECT_EQ(shot.Row(6, 5, 74), description);
 }
 

@@ -1,0 +1,49 @@
+// Names for what the tests expect in a text screen's cells: attributes made of the PC's
+// sixteen colours, and the code page 437 glyphs that frames and lines are drawn with.
+// A test file takes them all with `using namespace testsupport::cells;`.
+#pragma once
+
+#include <cstdint>
+
+#include "console/colors.h"
+
+namespace testsupport::cells {
+
+using console::kBlack;
+using console::kBlue;
+using console::kBrown;
+using console::kCyan;
+using console::kDarkGrey;
+using console::kGreen;
+using console::kLightBlue;
+using console::kLightCyan;
+using console::kLightGrey;
+using console::kLightGreen;
+using console::kLightMagenta;
+using console::kLightRed;
+using console::kMagenta;
+using console::kRed;
+using console::kWhite;
+using console::kYellow;
+
+// A cell's attribute: the text colour in the low four bits, the background in the three
+// above, and the blink bit on top.
+constexpr std::uint8_t Colors(console::Color text, console::Color background, bool blink = false) {
+  return static_cast<std::uint8_t>((blink ? 0x80 : 0) | (background & 0x07) << 4 | (text & 0x0F));
+}
+
+// Code page 437 line drawing: single and double frames.
+inline constexpr std::uint8_t kSingleHorizontal = 0xC4;
+inline constexpr std::uint8_t kSingleVertical = 0xB3;
+inline constexpr std::uint8_t kSingleTopLeft = 0xDA;
+inline constexpr std::uint8_t kSingleTopRight = 0xBF;
+inline constexpr std::uint8_t kSingleBottomLeft = 0xC0;
+inline constexpr std::uint8_t kSingleBottomRight = 0xD9;
+inline constexpr std::uint8_t kDoubleHorizontal = 0xCD;
+inline constexpr std::uint8_t kDoubleVertical = 0xBA;
+inline constexpr std::uint8_t kDoubleTopLeft = 0xC9;
+inline constexpr std::uint8_t kDoubleTopRight = 0xBB;
+inline constexpr std::uint8_t kDoubleBottomLeft = 0xC8;
+inline constexpr std::uint8_t kDoubleBottomRight = 0xBC;
+
+}  // namespace testsupport::cells
