@@ -15,7 +15,7 @@ using termcodec::kKeyRight;
 
 class DialogsTest : public ConsoleTest {};
 
-const std::string kDoubleLine = Repeat('\xCD', 35);
+const std::string kDoubleLine = Glyph(kDoubleHorizontal, 35);
 
 TEST_F(DialogsTest, ErrorDialogCellByCell) {
   FillPattern();
@@ -29,13 +29,13 @@ TEST_F(DialogsTest, ErrorDialogCellByCell) {
   ASSERT_EQ(device.key_reads.size(), 1u);
   const ScreenShot& shown = device.key_reads[0];
   const std::string expected[] = {
-      "\xC9" + kDoubleLine + "\xBB",
-      "\xBA" + Repeat(' ', 14) + "ERROR" + Repeat(' ', 16) + "\xBA",
-      "\xCC" + kDoubleLine + "\xB9",
-      "\xBA  No destination path specified.   \xBA",
-      "\xBA" + Repeat(' ', 35) + "\xBA",
-      "\xBA" + Repeat(' ', 16) + "Ok" + Repeat(' ', 17) + "\xBA",
-      "\xC8" + kDoubleLine + "\xBC",
+      Glyph(kDoubleTopLeft) + kDoubleLine + Glyph(kDoubleTopRight),
+      Glyph(kDoubleVertical) + Repeat(' ', 14) + "ERROR" + Repeat(' ', 16) + Glyph(kDoubleVertical),
+      Glyph(kDoubleVerticalAndRight) + kDoubleLine + Glyph(kDoubleVerticalAndLeft),
+      Glyph(kDoubleVertical) + "  No destination path specified.   " + Glyph(kDoubleVertical),
+      Glyph(kDoubleVertical) + Repeat(' ', 35) + Glyph(kDoubleVertical),
+      Glyph(kDoubleVertical) + Repeat(' ', 16) + "Ok" + Repeat(' ', 17) + Glyph(kDoubleVertical),
+      Glyph(kDoubleBottomLeft) + kDoubleLine + Glyph(kDoubleBottomRight),
   };
   for (int r = 10; r <= 16; ++r) {
     EXPECT_EQ(shown.Row(r, 22, 58), expected[r - 10]) << "row " << r;
@@ -123,11 +123,14 @@ TEST_F(DialogsTest, RemovingTemporaryFilesWindow) {
   EXPECT_TRUE(device.key_reads.empty());  // returns at once
   const std::string text = "Removing temporary files. Please wait...";
   EXPECT_EQ(Row(9), Repeat(' ', 80));
-  EXPECT_EQ(Row(10, 16, 64), " \xDA" + Repeat('\xC4', 45) + "\xBF ");
-  EXPECT_EQ(Row(11, 17, 63), "\xB3" + Repeat(' ', 45) + "\xB3");
-  EXPECT_EQ(Row(12, 17, 63), "\xB3  " + text + Repeat(' ', 3) + "\xB3");
-  EXPECT_EQ(Row(13, 17, 63), "\xB3" + Repeat(' ', 45) + "\xB3");
-  EXPECT_EQ(Row(14, 16, 64), " \xC0" + Repeat('\xC4', 45) + "\xD9 ");
+  EXPECT_EQ(Row(10, 16, 64),
+            " " + Line(kSingleTopLeft, kSingleHorizontal, 45, kSingleTopRight) + " ");
+  EXPECT_EQ(Row(11, 17, 63), Glyph(kSingleVertical) + Repeat(' ', 45) + Glyph(kSingleVertical));
+  EXPECT_EQ(Row(12, 17, 63),
+            Glyph(kSingleVertical) + "  " + text + Repeat(' ', 3) + Glyph(kSingleVertical));
+  EXPECT_EQ(Row(13, 17, 63), Glyph(kSingleVertical) + Repeat(' ', 45) + Glyph(kSingleVertical));
+  EXPECT_EQ(Row(14, 16, 64),
+            " " + Line(kSingleBottomLeft, kSingleHorizontal, 45, kSingleBottomRight) + " ");
   EXPECT_EQ(Row(15), Repeat(' ', 80));
   EXPECT_EQ(Attr(12, 20), Colors(kBlack, kCyan));
   EXPECT_EQ(screen().WindowTop(), 1);
@@ -138,29 +141,33 @@ TEST_F(DialogsTest, MessageWindowWithTitleAndTitleWiderThanText) {
   FillPattern();
   console::MessageWindow(2, 3, "A longer title here", "ab\ncd");
   // Width 19: columns 27 to 52; title row, rule, two text rows, bottom edge on row 8.
-  EXPECT_EQ(Row(3, 27, 52), "\xC9" + Repeat('\xCD', 24) + "\xBB");
-  EXPECT_EQ(Row(4, 27, 52), "\xBA  A longer title here   \xBA");
-  EXPECT_EQ(Row(5, 27, 52), "\xCC" + Repeat('\xCD', 24) + "\xB9");
-  EXPECT_EQ(Row(6, 27, 52), "\xBA  ab" + Repeat(' ', 20) + "\xBA");  // from left + 3, not centred
-  EXPECT_EQ(Row(7, 27, 52), "\xBA  cd" + Repeat(' ', 20) + "\xBA");
-  EXPECT_EQ(Row(8, 27, 52), "\xC8" + Repeat('\xCD', 24) + "\xBC");
+  EXPECT_EQ(Row(3, 27, 52), Line(kDoubleTopLeft, kDoubleHorizontal, 24, kDoubleTopRight));
+  EXPECT_EQ(Row(4, 27, 52),
+            Glyph(kDoubleVertical) + "  A longer title here   " + Glyph(kDoubleVertical));
+  EXPECT_EQ(Row(5, 27, 52),
+            Line(kDoubleVerticalAndRight, kDoubleHorizontal, 24, kDoubleVerticalAndLeft));
+  EXPECT_EQ(Row(6, 27, 52), Glyph(kDoubleVertical) + "  ab" + Repeat(' ', 20) +
+                                Glyph(kDoubleVertical));  // from left + 3, not centred
+  EXPECT_EQ(Row(7, 27, 52),
+            Glyph(kDoubleVertical) + "  cd" + Repeat(' ', 20) + Glyph(kDoubleVertical));
+  EXPECT_EQ(Row(8, 27, 52), Line(kDoubleBottomLeft, kDoubleHorizontal, 24, kDoubleBottomRight));
   EXPECT_NE(Row(9, 27, 27), " ");  // the pattern below is untouched
 }
 
 TEST_F(DialogsTest, EmptyTitleGivesNoTitleRows) {
   console::MessageWindow(1, 5, "", "one line");
-  EXPECT_EQ(Row(5, 33, 33), "\xDA");
+  EXPECT_EQ(Row(5, 33, 33), Glyph(kSingleTopLeft));
   EXPECT_EQ(Row(6, 36, 43), "one line");
-  EXPECT_EQ(Row(7, 33, 33), "\xC0");  // 3 rows high
+  EXPECT_EQ(Row(7, 33, 33), Glyph(kSingleBottomLeft));  // 3 rows high
 
   device.PushKey(kKeyEnter);
   EXPECT_EQ(console::ShowMessage(5, "", "one line"), 1);
   const ScreenShot& shown = device.key_reads.at(0);
-  EXPECT_EQ(shown.Row(5, 33, 33), "\xC9");
+  EXPECT_EQ(shown.Row(5, 33, 33), Glyph(kDoubleTopLeft));
   EXPECT_EQ(shown.Row(6, 36, 43), "one line");
   EXPECT_EQ(shown.Row(7, 34, 46), Repeat(' ', 13));
   EXPECT_EQ(shown.Row(8, 39, 40), "Ok");
-  EXPECT_EQ(shown.Row(9, 33, 33), "\xC8");  // 5 rows high
+  EXPECT_EQ(shown.Row(9, 33, 33), Glyph(kDoubleBottomLeft));  // 5 rows high
 }
 
 TEST_F(DialogsTest, TextEndingInNewLineHasRoomAndDoesNotScroll) {
@@ -171,7 +178,7 @@ TEST_F(DialogsTest, TextEndingInNewLineHasRoomAndDoesNotScroll) {
   EXPECT_EQ(shown.Row(5, 39, 39), "T");
   EXPECT_EQ(shown.Row(7, 37, 41), "first");
   EXPECT_EQ(shown.Row(10, 38, 39), "Ok");
-  EXPECT_EQ(shown.Row(11, 34, 34), "\xC8");
+  EXPECT_EQ(shown.Row(11, 34, 34), Glyph(kDoubleBottomLeft));
 }
 
 TEST_F(DialogsTest, AskButtonsUsesTheCallersLabelsSelectionAndTextUnformatted) {

@@ -57,7 +57,7 @@ TEST_F(OutputTest, AFormattedZeroCharacterEndsTheText) {
   console::PutRight(4, 10, "%s%c%s", "end", 0, "tail");
   EXPECT_EQ(Trim(Row(4)), Repeat(' ', 6) + "end");
   console::MessageWindow(1, 10, "", "%s%c%s", "short", 0, Repeat('w', 60).c_str());
-  EXPECT_EQ(Row(10, 34, 34), "\xDA");  // sized for "short" alone: columns 34 to 46
+  EXPECT_EQ(Row(10, 34, 34), Glyph(kSingleTopLeft));  // sized for "short" alone: columns 34 to 46
   EXPECT_EQ(Row(11, 37, 42), "short ");
 }
 

@@ -24,8 +24,8 @@ std::vector<std::string> DialogLines(const ScreenShot& shot, int count) {
   std::vector<std::string> lines;
   for (int row = 13; row < 13 + count; ++row) {
     std::string text = shot.Row(row);
-    const auto first = text.find_first_not_of(" \xBA");
-    const auto last = text.find_last_not_of(" \xBA");
+    const auto first = text.find_first_not_of(" " + Glyph(kDoubleVertical));
+    const auto last = text.find_last_not_of(" " + Glyph(kDoubleVertical));
     lines.push_back(first == std::string::npos ? "" : text.substr(first, last - first + 1));
   }
   return lines;

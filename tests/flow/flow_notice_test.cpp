@@ -75,7 +75,7 @@ TEST(FlowNoticeScreen, LayoutAndOnlyEnterContinues) {
   EXPECT_EQ(shot.Attr(15, 40), Colors(kBlue, kLightGrey));
   // The copyright line centred in columns 16 to 63, underlined by a single rule just as long.
   EXPECT_EQ(shot.Row(11, 15, 64), " Copyright (C) 1995 Brantor. All rights reserved. ");
-  EXPECT_EQ(shot.Row(12, 15, 64), " " + std::string(48, '\xC4') + " ");
+  EXPECT_EQ(shot.Row(12, 15, 64), " " + Glyph(kSingleHorizontal, 48) + " ");
   EXPECT_TRUE(shot.Row(14).find("\"SETUP1A.EXE\"") != std::string::npos);
   EXPECT_TRUE(shot.Row(15).find("\"SETUP1A.EXE\"") != std::string::npos);
   // The key help, centred.

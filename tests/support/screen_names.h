@@ -3,7 +3,9 @@
 // A test file takes them all with `using namespace testsupport::cells;`.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "console/colors.h"
 
@@ -45,5 +47,23 @@ inline constexpr std::uint8_t kDoubleTopLeft = 0xC9;
 inline constexpr std::uint8_t kDoubleTopRight = 0xBB;
 inline constexpr std::uint8_t kDoubleBottomLeft = 0xC8;
 inline constexpr std::uint8_t kDoubleBottomRight = 0xBC;
+// Where a rule meets a frame's side: the side's style, then the rule's.
+inline constexpr std::uint8_t kSingleVerticalAndRight = 0xC3;
+inline constexpr std::uint8_t kSingleVerticalAndLeft = 0xB4;
+inline constexpr std::uint8_t kSingleVerticalAndDoubleRight = 0xC6;
+inline constexpr std::uint8_t kSingleVerticalAndDoubleLeft = 0xB5;
+inline constexpr std::uint8_t kDoubleVerticalAndSingleRight = 0xC7;
+inline constexpr std::uint8_t kDoubleVerticalAndSingleLeft = 0xB6;
+inline constexpr std::uint8_t kDoubleVerticalAndRight = 0xCC;
+inline constexpr std::uint8_t kDoubleVerticalAndLeft = 0xB9;
+
+// A glyph `count` times, as a row of the screen reads.
+inline std::string Glyph(std::uint8_t glyph, int count = 1) {
+  return std::string(static_cast<std::size_t>(count), static_cast<char>(glyph));
+}
+// A frame's edge or a rule: `left`, `count` times `middle`, `right`.
+inline std::string Line(std::uint8_t left, std::uint8_t middle, int count, std::uint8_t right) {
+  return Glyph(left) + Glyph(middle, count) + Glyph(right);
+}
 
 }  // namespace testsupport::cells
