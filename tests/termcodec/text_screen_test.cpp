@@ -1,6 +1,6 @@
 // The cell image: window, position, output with wrapping and scrolling, colours, clear,
 // and the teletype output of standard output.
-#include "platform/screen.h"
+#include "termcodec/text_screen.h"
 #include "tests/support/screen_names.h"
 
 #include <gtest/gtest.h>
