@@ -19,6 +19,7 @@
 
 #include "bench/bench_payload.h"
 #include "bench/bench_report.h"
+#include "tests/support/bin_dir.h"
 #include "tests/support/run_program.h"
 
 namespace {
@@ -97,12 +98,11 @@ double Median(std::vector<double> v) {
 }  // namespace
 
 int main() {
-  const std::string bin = DERVANTO_BIN_DIR;
+  const std::string bin = testsupport::BinDir();
   // The image lives where a user's would, on a disk file system (/tmp may be in memory,
   // where a sync costs nothing): in the build tree unless DISKETTE_BENCH_DIR says where.
   const char* base = std::getenv("DISKETTE_BENCH_DIR");
-  std::string pattern =
-      std::string(base != nullptr ? base : DERVANTO_BIN_DIR) + "/diskette_bench.XXXXXX";
+  std::string pattern = (base != nullptr ? std::string(base) : bin) + "/diskette_bench.XXXXXX";
   if (mkdtemp(pattern.data()) == nullptr) {
     std::perror("mkdtemp");
     return 1;

@@ -22,6 +22,7 @@
 #include "bench/bench_report.h"
 #include "payload/payload_trailer.h"
 #include "payload/payload_writer.h"
+#include "tests/support/bin_dir.h"
 #include "tests/support/run_program.h"
 #include "tools/pack/builder.h"
 #include "tools/pack/parallel_packing.h"
@@ -30,7 +31,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kBin = DERVANTO_BIN_DIR;
+const std::string kBin = testsupport::BinDir();
 constexpr std::uintmax_t kCorpusBytes = 1100 * 1000;
 constexpr std::uintmax_t kLargestFile = 64 * 1024;
 constexpr double kSizeTarget = 0.95;

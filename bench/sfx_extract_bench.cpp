@@ -24,13 +24,14 @@
 
 #include "bench/bench_payload.h"
 #include "bench/bench_report.h"
+#include "tests/support/bin_dir.h"
 #include "tests/support/run_program.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kBin = DERVANTO_BIN_DIR;
+const std::string kBin = testsupport::BinDir();
 const std::string kStub = kBin + "/quenby-sfx";
 
 // Runs the program with its output sent to /dev/null (its errors still show); its exit

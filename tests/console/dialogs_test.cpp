@@ -1,8 +1,11 @@
 // Message windows and button dialogs: geometry, keys, and that a dialog leaves no trace.
 #include "console_fixture.h"
+#include "tests/support/screen_names.h"
 
 namespace console_test {
 namespace {
+
+using namespace testsupport::cells;
 
 using termcodec::kKeyEnter;
 using termcodec::kKeyEsc;
@@ -12,7 +15,7 @@ using termcodec::kKeyRight;
 
 class DialogsTest : public ConsoleTest {};
 
-const std::string kDoubleLine = Repeat('\xCD', 35);
+const std::string kDoubleLine = Glyph(kDoubleHorizontal, 35);
 
 TEST_F(DialogsTest, ErrorDialogCellByCell) {
   FillPattern();
@@ -26,19 +29,20 @@ TEST_F(DialogsTest, ErrorDialogCellByCell) {
   ASSERT_EQ(device.key_reads.size(), 1u);
   const ScreenShot& shown = device.key_reads[0];
   const std::string expected[] = {
-      "\xC9" + kDoubleLine + "\xBB",
-      "\xBA" + Repeat(' ', 14) + "ERROR" + Repeat(' ', 16) + "\xBA",
-      "\xCC" + kDoubleLine + "\xB9",
-      "\xBA  No destination path specified.   \xBA",
-      "\xBA" + Repeat(' ', 35) + "\xBA",
-      "\xBA" + Repeat(' ', 16) + "Ok" + Repeat(' ', 17) + "\xBA",
-      "\xC8" + kDoubleLine + "\xBC",
+      Glyph(kDoubleTopLeft) + kDoubleLine + Glyph(kDoubleTopRight),
+      Glyph(kDoubleVertical) + Repeat(' ', 14) + "ERROR" + Repeat(' ', 16) + Glyph(kDoubleVertical),
+      Glyph(kDoubleVerticalAndRight) + kDoubleLine + Glyph(kDoubleVerticalAndLeft),
+      Glyph(kDoubleVertical) + "  No destination path specified.   " + Glyph(kDoubleVertical),
+      Glyph(kDoubleVertical) + Repeat(' ', 35) + Glyph(kDoubleVertical),
+      Glyph(kDoubleVertical) + Repeat(' ', 16) + "Ok" + Repeat(' ', 17) + Glyph(kDoubleVertical),
+      Glyph(kDoubleBottomLeft) + kDoubleLine + Glyph(kDoubleBottomRight),
   };
   for (int r = 10; r <= 16; ++r) {
     EXPECT_EQ(shown.Row(r, 22, 58), expected[r - 10]) << "row " << r;
     for (int c = 22; c <= 58; ++c) {
       const bool button = r == 15 && (c == 39 || c == 40);
-      EXPECT_EQ(shown.Attr(r, c), button ? 0x74 : 0x47) << r << "," << c;
+      EXPECT_EQ(shown.Attr(r, c), button ? Colors(kRed, kLightGrey) : Colors(kLightGrey, kRed))
+          << r << "," << c;
     }
   }
   // Around the dialog the screen is as it was.
@@ -53,7 +57,7 @@ TEST_F(DialogsTest, ErrorDialogCellByCell) {
   EXPECT_EQ(shown.cursor_shape, 0x2000);
   // Afterwards: cells, colours and cursor shape as before the call.
   EXPECT_EQ(screen().Cells(), before);
-  EXPECT_EQ(screen().Attribute(), 0x47);
+  EXPECT_EQ(screen().Attribute(), Colors(kLightGrey, kRed));
   EXPECT_EQ(screen().CursorShape(), 0x2000);
 }
 
@@ -107,10 +111,10 @@ TEST_F(DialogsTest, HotkeyHighlightsWithoutConfirming) {
   // "Sure?": width 5, left 34, right 45, spacing 3: Yes centred on 37, No on 40.
   ASSERT_EQ(device.key_reads.size(), 2u);
   EXPECT_EQ(device.key_reads[0].Row(13, 36, 41), "YesNo ");
-  EXPECT_EQ(device.key_reads[0].Attr(13, 36), 0x03);  // Yes highlighted
-  EXPECT_EQ(device.key_reads[0].Attr(13, 39), 0x30);
-  EXPECT_EQ(device.key_reads[1].Attr(13, 36), 0x30);
-  EXPECT_EQ(device.key_reads[1].Attr(13, 39), 0x03);  // No highlighted after "n"
+  EXPECT_EQ(device.key_reads[0].Attr(13, 36), Colors(kCyan, kBlack));  // Yes highlighted
+  EXPECT_EQ(device.key_reads[0].Attr(13, 39), Colors(kBlack, kCyan));
+  EXPECT_EQ(device.key_reads[1].Attr(13, 36), Colors(kBlack, kCyan));
+  EXPECT_EQ(device.key_reads[1].Attr(13, 39), Colors(kCyan, kBlack));  // No highlighted after "n"
 }
 
 TEST_F(DialogsTest, RemovingTemporaryFilesWindow) {
@@ -119,13 +123,16 @@ TEST_F(DialogsTest, RemovingTemporaryFilesWindow) {
   EXPECT_TRUE(device.key_reads.empty());  // returns at once
   const std::string text = "Removing temporary files. Please wait...";
   EXPECT_EQ(Row(9), Repeat(' ', 80));
-  EXPECT_EQ(Row(10, 16, 64), " \xDA" + Repeat('\xC4', 45) + "\xBF ");
-  EXPECT_EQ(Row(11, 17, 63), "\xB3" + Repeat(' ', 45) + "\xB3");
-  EXPECT_EQ(Row(12, 17, 63), "\xB3  " + text + Repeat(' ', 3) + "\xB3");
-  EXPECT_EQ(Row(13, 17, 63), "\xB3" + Repeat(' ', 45) + "\xB3");
-  EXPECT_EQ(Row(14, 16, 64), " \xC0" + Repeat('\xC4', 45) + "\xD9 ");
+  EXPECT_EQ(Row(10, 16, 64),
+            " " + Line(kSingleTopLeft, kSingleHorizontal, 45, kSingleTopRight) + " ");
+  EXPECT_EQ(Row(11, 17, 63), Glyph(kSingleVertical) + Repeat(' ', 45) + Glyph(kSingleVertical));
+  EXPECT_EQ(Row(12, 17, 63),
+            Glyph(kSingleVertical) + "  " + text + Repeat(' ', 3) + Glyph(kSingleVertical));
+  EXPECT_EQ(Row(13, 17, 63), Glyph(kSingleVertical) + Repeat(' ', 45) + Glyph(kSingleVertical));
+  EXPECT_EQ(Row(14, 16, 64),
+            " " + Line(kSingleBottomLeft, kSingleHorizontal, 45, kSingleBottomRight) + " ");
   EXPECT_EQ(Row(15), Repeat(' ', 80));
-  EXPECT_EQ(Attr(12, 20), 0x30);
+  EXPECT_EQ(Attr(12, 20), Colors(kBlack, kCyan));
   EXPECT_EQ(screen().WindowTop(), 1);
   EXPECT_EQ(screen().WindowBottom(), 25);
 }
@@ -134,29 +141,33 @@ TEST_F(DialogsTest, MessageWindowWithTitleAndTitleWiderThanText) {
   FillPattern();
   console::MessageWindow(2, 3, "A longer title here", "ab\ncd");
   // Width 19: columns 27 to 52; title row, rule, two text rows, bottom edge on row 8.
-  EXPECT_EQ(Row(3, 27, 52), "\xC9" + Repeat('\xCD', 24) + "\xBB");
-  EXPECT_EQ(Row(4, 27, 52), "\xBA  A longer title here   \xBA");
-  EXPECT_EQ(Row(5, 27, 52), "\xCC" + Repeat('\xCD', 24) + "\xB9");
-  EXPECT_EQ(Row(6, 27, 52), "\xBA  ab" + Repeat(' ', 20) + "\xBA");  // from left + 3, not centred
-  EXPECT_EQ(Row(7, 27, 52), "\xBA  cd" + Repeat(' ', 20) + "\xBA");
-  EXPECT_EQ(Row(8, 27, 52), "\xC8" + Repeat('\xCD', 24) + "\xBC");
+  EXPECT_EQ(Row(3, 27, 52), Line(kDoubleTopLeft, kDoubleHorizontal, 24, kDoubleTopRight));
+  EXPECT_EQ(Row(4, 27, 52),
+            Glyph(kDoubleVertical) + "  A longer title here   " + Glyph(kDoubleVertical));
+  EXPECT_EQ(Row(5, 27, 52),
+            Line(kDoubleVerticalAndRight, kDoubleHorizontal, 24, kDoubleVerticalAndLeft));
+  EXPECT_EQ(Row(6, 27, 52), Glyph(kDoubleVertical) + "  ab" + Repeat(' ', 20) +
+                                Glyph(kDoubleVertical));  // from left + 3, not centred
+  EXPECT_EQ(Row(7, 27, 52),
+            Glyph(kDoubleVertical) + "  cd" + Repeat(' ', 20) + Glyph(kDoubleVertical));
+  EXPECT_EQ(Row(8, 27, 52), Line(kDoubleBottomLeft, kDoubleHorizontal, 24, kDoubleBottomRight));
   EXPECT_NE(Row(9, 27, 27), " ");  // the pattern below is untouched
 }
 
 TEST_F(DialogsTest, EmptyTitleGivesNoTitleRows) {
   console::MessageWindow(1, 5, "", "one line");
-  EXPECT_EQ(Row(5, 33, 33), "\xDA");
+  EXPECT_EQ(Row(5, 33, 33), Glyph(kSingleTopLeft));
   EXPECT_EQ(Row(6, 36, 43), "one line");
-  EXPECT_EQ(Row(7, 33, 33), "\xC0");  // 3 rows high
+  EXPECT_EQ(Row(7, 33, 33), Glyph(kSingleBottomLeft));  // 3 rows high
 
   device.PushKey(kKeyEnter);
   EXPECT_EQ(console::ShowMessage(5, "", "one line"), 1);
   const ScreenShot& shown = device.key_reads.at(0);
-  EXPECT_EQ(shown.Row(5, 33, 33), "\xC9");
+  EXPECT_EQ(shown.Row(5, 33, 33), Glyph(kDoubleTopLeft));
   EXPECT_EQ(shown.Row(6, 36, 43), "one line");
   EXPECT_EQ(shown.Row(7, 34, 46), Repeat(' ', 13));
   EXPECT_EQ(shown.Row(8, 39, 40), "Ok");
-  EXPECT_EQ(shown.Row(9, 33, 33), "\xC8");  // 5 rows high
+  EXPECT_EQ(shown.Row(9, 33, 33), Glyph(kDoubleBottomLeft));  // 5 rows high
 }
 
 TEST_F(DialogsTest, TextEndingInNewLineHasRoomAndDoesNotScroll) {
@@ -167,7 +178,7 @@ TEST_F(DialogsTest, TextEndingInNewLineHasRoomAndDoesNotScroll) {
   EXPECT_EQ(shown.Row(5, 39, 39), "T");
   EXPECT_EQ(shown.Row(7, 37, 41), "first");
   EXPECT_EQ(shown.Row(10, 38, 39), "Ok");
-  EXPECT_EQ(shown.Row(11, 34, 34), "\xC8");
+  EXPECT_EQ(shown.Row(11, 34, 34), Glyph(kDoubleBottomLeft));
 }
 
 TEST_F(DialogsTest, AskButtonsUsesTheCallersLabelsSelectionAndTextUnformatted) {
@@ -184,7 +195,7 @@ TEST_F(DialogsTest, AskButtonsUsesTheCallersLabelsSelectionAndTextUnformatted) {
             "Retry"
             "oMit this diskette"
             "Cancel");
-  const std::uint8_t normal = 0x07, swapped = 0x70;
+  const std::uint8_t normal = Colors(kLightGrey, kBlack), swapped = Colors(kBlack, kLightGrey);
   EXPECT_EQ(first.Attr(13, 48), swapped);  // "Cancel" highlighted first
   EXPECT_EQ(first.Attr(13, 30), normal);
   EXPECT_EQ(after_m.Attr(13, 48), normal);
@@ -205,7 +216,7 @@ TEST_F(DialogsTest, DialogInsideASavedScreenLeavesEverythingAsItWas) {
   device.PushKey(kKeyEnter);
   EXPECT_EQ(console::AskOkCancel(10, "Question", "Go on?"), 1);
   EXPECT_EQ(screen().Cells(), before);
-  EXPECT_EQ(screen().Attribute(), 0x17);
+  EXPECT_EQ(screen().Attribute(), Colors(kLightGrey, kBlue));
   EXPECT_EQ(console::ScreenSaveDepth(), 1);
   console::RestoreScreen();
   console::PopColors();

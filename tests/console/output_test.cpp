@@ -1,8 +1,11 @@
 // Positioned and formatted output, the 999-character limit, clearing and moving.
 #include "console_fixture.h"
+#include "tests/support/screen_names.h"
 
 namespace console_test {
 namespace {
+
+using namespace testsupport::cells;
 
 class OutputTest : public ConsoleTest {};
 
@@ -42,7 +45,7 @@ TEST_F(OutputTest, TextIsWrittenInTheCurrentColoursAndLiterally) {
   console::SetColors(14, 1);
   console::PutAt(2, 5, "%s", "100% done %d %s");
   EXPECT_EQ(Row(2, 5, 19), "100% done %d %s");
-  EXPECT_EQ(Attr(2, 5), 0x1E);
+  EXPECT_EQ(Attr(2, 5), Colors(kYellow, kBlue));
   console::MoveTo(3, 1);
   console::PutText("[%5s|%-3d|%c|%lu|%%]", "ab", 7, 'q', 12ul);
   EXPECT_EQ(Row(3, 1, 19), "[   ab|7  |q|12|%] ");
@@ -54,7 +57,7 @@ TEST_F(OutputTest, AFormattedZeroCharacterEndsTheText) {
   console::PutRight(4, 10, "%s%c%s", "end", 0, "tail");
   EXPECT_EQ(Trim(Row(4)), Repeat(' ', 6) + "end");
   console::MessageWindow(1, 10, "", "%s%c%s", "short", 0, Repeat('w', 60).c_str());
-  EXPECT_EQ(Row(10, 34, 34), "\xDA");  // sized for "short" alone: columns 34 to 46
+  EXPECT_EQ(Row(10, 34, 34), Glyph(kSingleTopLeft));  // sized for "short" alone: columns 34 to 46
   EXPECT_EQ(Row(11, 37, 42), "short ");
 }
 
@@ -99,7 +102,7 @@ TEST_F(OutputTest, PutInWindowClearsWrapsAndRestoresTheFullWindowAndWrapMode) {
   EXPECT_EQ(Row(10, 20, 24), "abcde");
   EXPECT_EQ(Row(11, 20, 24), "fg   ");
   EXPECT_EQ(Row(12, 20, 24), "h    ");
-  EXPECT_EQ(Attr(12, 24), 0x30);
+  EXPECT_EQ(Attr(12, 24), Colors(kBlack, kCyan));
   EXPECT_NE(Row(12, 25, 25), " ");  // outside the window untouched
   EXPECT_FALSE(screen().Wrap());
   EXPECT_EQ(screen().WindowTop(), 1);
@@ -111,7 +114,7 @@ TEST_F(OutputTest, ClearAreaClearsTheRectangleInTheBackgroundAndKeepsTheFullWind
   console::SetColors(7, 1);
   console::ClearArea(6, 30, 4, 10);  // reversed corners
   for (int r = 4; r <= 6; ++r) EXPECT_EQ(Row(r, 10, 30), Repeat(' ', 21)) << r;
-  EXPECT_EQ(Attr(4, 10), 0x17);
+  EXPECT_EQ(Attr(4, 10), Colors(kLightGrey, kBlue));
   EXPECT_NE(Row(3, 10, 10), " ");
   EXPECT_NE(Row(4, 31, 31), " ");
   EXPECT_EQ(screen().WindowTop(), 1);
@@ -119,7 +122,7 @@ TEST_F(OutputTest, ClearAreaClearsTheRectangleInTheBackgroundAndKeepsTheFullWind
 
   console::ClearScreen();
   EXPECT_EQ(Row(1), Repeat(' ', 80));
-  EXPECT_EQ(Attr(25, 80), 0x17);
+  EXPECT_EQ(Attr(25, 80), Colors(kLightGrey, kBlue));
   EXPECT_EQ(screen().Row(), 1);
   EXPECT_EQ(screen().Column(), 1);
 }

@@ -3,9 +3,12 @@
 #include <new>
 
 #include "console_fixture.h"
+#include "tests/support/screen_names.h"
 
 // Lets a test make the allocation of one screen copy fail.
 namespace {
+
+using namespace testsupport::cells;
 bool fail_screen_copies = false;
 }  // namespace
 
@@ -43,7 +46,7 @@ TEST_F(ScreenSaveTest, RestoreBringsBackEveryCellButNotTheCursorOrColours) {
   EXPECT_EQ(console::ScreenSaveDepth(), 0);
   EXPECT_EQ(screen().Row(), 7);
   EXPECT_EQ(screen().Column(), 9);
-  EXPECT_EQ(screen().Attribute(), 0x4E);
+  EXPECT_EQ(screen().Attribute(), Colors(kYellow, kRed));
 }
 
 TEST_F(ScreenSaveTest, SavesNest) {

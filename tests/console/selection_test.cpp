@@ -1,8 +1,11 @@
 // Key waits, the selection keys of menus and button bars, hotkeys and type-ahead.
 #include "console_fixture.h"
+#include "tests/support/screen_names.h"
 
 namespace console_test {
 namespace {
+
+using namespace testsupport::cells;
 
 using termcodec::kKeyEnter;
 using termcodec::kKeyEsc;
@@ -75,10 +78,14 @@ TEST_F(SelectionTest, MenuDrawsCentredItemsWithOneHighlightedAndKeepsTheNormalCo
     const int first = (80 - length) / 2;
     EXPECT_EQ(device.key_reads[0].Row(14 + i, first, first + length - 1), kMenu[i]);
     // The highlighted item has text and background swapped (15 on 1 becomes 1 on 7).
-    EXPECT_EQ(device.key_reads[0].Attr(14 + i, first), i == 0 ? 0x71 : 0x1F) << i;
-    EXPECT_EQ(device.key_reads[1].Attr(14 + i, first + length - 1), i == 2 ? 0x71 : 0x1F) << i;
+    EXPECT_EQ(device.key_reads[0].Attr(14 + i, first),
+              i == 0 ? Colors(kBlue, kLightGrey) : Colors(kWhite, kBlue))
+        << i;
+    EXPECT_EQ(device.key_reads[1].Attr(14 + i, first + length - 1),
+              i == 2 ? Colors(kBlue, kLightGrey) : Colors(kWhite, kBlue))
+        << i;
   }
-  EXPECT_EQ(screen().Attribute(), 0x1F);
+  EXPECT_EQ(screen().Attribute(), Colors(kWhite, kBlue));
 }
 
 TEST_F(SelectionTest, MenuDiscardsTypeAheadFirst) {
@@ -99,10 +106,10 @@ TEST_F(SelectionTest, ButtonBarPlacesLabelsBySpacing) {
   EXPECT_EQ(selection, 1);
   const ScreenShot& shown = device.key_reads.at(0);
   EXPECT_EQ(shown.Row(15, 32, 47), " Yes         No ");  // 33-35 and 45-46
-  EXPECT_EQ(shown.Attr(15, 33), 0x70);
-  EXPECT_EQ(shown.Attr(15, 45), 0x07);
-  EXPECT_EQ(device.key_reads.at(1).Attr(15, 33), 0x07);
-  EXPECT_EQ(device.key_reads.at(1).Attr(15, 45), 0x70);
+  EXPECT_EQ(shown.Attr(15, 33), Colors(kBlack, kLightGrey));
+  EXPECT_EQ(shown.Attr(15, 45), Colors(kLightGrey, kBlack));
+  EXPECT_EQ(device.key_reads.at(1).Attr(15, 33), Colors(kLightGrey, kBlack));
+  EXPECT_EQ(device.key_reads.at(1).Attr(15, 45), Colors(kBlack, kLightGrey));
 }
 
 TEST_F(SelectionTest, HotkeyIsTheLastUpperCaseLetter) {

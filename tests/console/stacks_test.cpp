@@ -1,9 +1,12 @@
 // The colour and cursor-shape stacks: 19 entries, with a report on overflow and underflow
 // that leaves the current values as they are.
 #include "console_fixture.h"
+#include "tests/support/screen_names.h"
 
 namespace console_test {
 namespace {
+
+using namespace testsupport::cells;
 
 class StacksTest : public ConsoleTest {
  protected:
@@ -17,11 +20,11 @@ TEST_F(StacksTest, PushAndPopRestoreColoursAndShapes) {
   console::SetColors(2, 0);
   console::PushColors(7, 1);
   console::PushColors(0, 3);
-  EXPECT_EQ(screen().Attribute(), 0x30);
+  EXPECT_EQ(screen().Attribute(), Colors(kBlack, kCyan));
   console::PopColors();
-  EXPECT_EQ(screen().Attribute(), 0x17);
+  EXPECT_EQ(screen().Attribute(), Colors(kLightGrey, kBlue));
   console::PopColors();
-  EXPECT_EQ(screen().Attribute(), 0x02);
+  EXPECT_EQ(screen().Attribute(), Colors(kGreen, kBlack));
 
   console::SetCursorShape(0x2000);
   console::PushCursor(0x0707);
@@ -42,7 +45,7 @@ TEST_F(StacksTest, TwentiethColourPushIsReportedAndChangesNothing) {
   EXPECT_EQ(screen().TextColor(), 17 % 16);
   EXPECT_EQ(screen().Background(), 17 % 8);
   for (int i = 1; i < console::kStackDepth; ++i) console::PopColors();
-  EXPECT_EQ(screen().Attribute(), 0x02);
+  EXPECT_EQ(screen().Attribute(), Colors(kGreen, kBlack));
 }
 
 TEST_F(StacksTest, ColourPopOnAnEmptyStackIsReportedAndChangesNothing) {

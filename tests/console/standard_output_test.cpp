@@ -6,9 +6,12 @@
 #include <memory>
 
 #include "console_fixture.h"
+#include "tests/support/screen_names.h"
 
 namespace console_test {
 namespace {
+
+using namespace testsupport::cells;
 
 TEST(KeyForCharacter, UsLayoutScanCodes) {
   struct Case {
@@ -45,7 +48,7 @@ TEST_F(StandardOutputTest, OnTheConsoleTextGoesOntoTheScreenAndBelRingsTheBell) 
       "cdefghij\nk");
   EXPECT_EQ(Row(5, 5, 14), "abcdefghij");
   EXPECT_EQ(Row(6, 1, 2), "k ");
-  EXPECT_EQ(Attr(5, 14), 0x17);
+  EXPECT_EQ(Attr(5, 14), Colors(kLightGrey, kBlue));
   EXPECT_EQ(device.Bells(), 1);
   EXPECT_GT(device.Presents(), presents);
 }

@@ -13,9 +13,12 @@
 #include "report/error_report.h"
 #include "termcodec/keys.h"
 #include "tests/support/datafile_maker.h"
+#include "tests/support/screen_names.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
+
+using namespace testsupport::cells;
 
 using records::ParseDataFile;
 using testsupport::Bytes;
@@ -169,6 +172,10 @@ TEST(ParseDataFile, TextsWithoutTerminatorAreCutInsideTheirFields) {
   EXPECT_EQ(records::FieldText(parsed.records[0].Title), std::string(32, 'X'));
 }
 
+// Blanks and the frames' sides and edges, around a dialog's text.
+const std::string kFrameGlyphs = " " + Glyph(kDoubleVertical) + Glyph(kSingleVertical) +
+                                 Glyph(kSingleHorizontal) + Glyph(kDoubleHorizontal);
+
 // A headless device that, when the ERROR dialog waits for its key, writes the screen's
 // text rows to standard error, where a death test can match them.
 class DialogToStderr : public platform::HeadlessDevice {
@@ -176,8 +183,8 @@ class DialogToStderr : public platform::HeadlessDevice {
   int ReadKey(const termcodec::TextScreen& screen) override {
     for (int row = 1; row <= termcodec::kScreenRows; ++row) {
       std::string text = RowText(row);
-      const auto first = text.find_first_not_of(" \xBA\xB3\xC4\xCD");
-      const auto last = text.find_last_not_of(" \xBA\xB3\xC4\xCD");
+      const auto first = text.find_first_not_of(kFrameGlyphs);
+      const auto last = text.find_last_not_of(kFrameGlyphs);
       const bool words =
           text.find_first_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") !=
           std::string::npos;

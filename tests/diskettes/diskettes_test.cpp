@@ -7,7 +7,7 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -17,20 +17,33 @@
 #include "platform/floppy_slot.h"
 #include "platform/headless/headless.h"
 #include "termcodec/keys.h"
+#include "tests/support/bin_dir.h"
 #include "tests/support/recording_device.h"
+#include "tests/support/run_program.h"
+#include "tests/support/screen_names.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
+using namespace testsupport::cells;
+
 using testsupport::EnvScope;
 using testsupport::TempDir;
 
-std::string BinDir() {
-  const char* dir = std::getenv("DERVANTO_BIN_DIR");
-  return dir ? dir : DERVANTO_BIN_DIR;
+namespace fs = std::filesystem;
+using testsupport::BinDir;
+
+// Whether a folder holds nothing (or is not there).
+bool NothingIn(const std::string& folder) {
+  std::error_code error;
+  return fs::is_empty(folder, error) || error;
 }
 
-int Shell(const std::string& command) { return std::system(command.c_str()); }
+// The root directory listing of an image, by mtools: its status and its output.
+testsupport::ProgramRun Mdir(const std::string& image) {
+  EnvScope skip_check("MTOOLS_SKIP_CHECK", "1");
+  return testsupport::RunProgram({"mdir", "-i", image, "::"});
+}
 
 // A slot A: at <tmp>/A.img, FORMAT.COM found through PATH in <tmp>/bin, TMP in <tmp>/tmp.
 class FormatDisketteTest : public ::testing::Test {
@@ -55,13 +68,19 @@ class FormatDisketteTest : public ::testing::Test {
     tmp_.WriteFile("bin/FORMAT.COM", script, 0755);
   }
   std::string RecordedArgs() { return testsupport::ReadFile(tmp_ / "args").value_or(""); }
-  void ForgetArgs() { ASSERT_EQ(Shell("rm -f '" + (tmp_ / "args") + "'"), 0); }
+  void ForgetArgs() {
+    std::error_code error;
+    fs::remove(tmp_ / "args", error);
+    ASSERT_FALSE(error) << error.message();
+  }
 
   // Puts a new diskette in the slot: a copy of `image` under a fresh inode.
   void InsertCopyOf(const std::string& image) {
-    ASSERT_EQ(
-        Shell("cp '" + image + "' '" + slot_ + ".new' && mv '" + slot_ + ".new' '" + slot_ + "'"),
-        0);
+    std::error_code error;
+    fs::copy_file(image, slot_ + ".new", fs::copy_options::overwrite_existing, error);
+    ASSERT_FALSE(error) << error.message();
+    fs::rename(slot_ + ".new", slot_, error);
+    ASSERT_FALSE(error) << error.message();
   }
   void InsertBlank() { tmp_.WriteFile("A.img", ""); }
 
@@ -120,7 +139,7 @@ TEST_F(FormatDisketteTest, NewDisketteGetsAFullFormatThenTheLeftDisketteIsRefuse
   ASSERT_EQ(Format(), diskettes::kFormatted);
   EXPECT_EQ(RecordedArgs(), "A:|/F:1.44|/U|||/V:\"MYLABEL\"|");
   EXPECT_EQ(device_.RowText(1, 1, 80).find("Format Disk."), 0u);
-  EXPECT_EQ(Shell("MTOOLS_SKIP_CHECK=1 mdir -i '" + slot_ + "' :: >/dev/null 2>&1"), 0);
+  EXPECT_EQ(Mdir(slot_).status, 0);
   // The diskette just made is still in the drive: refused before anything runs.
   ForgetArgs();
   EXPECT_EQ(Format(), diskettes::kAlreadyUsed);
@@ -215,7 +234,9 @@ TEST_F(FormatDisketteTest, ADisketteNothingWasWrittenToIsStillNewAtTheRetry) {
   InsertBlank();
   ASSERT_EQ(Format(), diskettes::kFormatted);
   const std::string made = tmp_ / "made.img";
-  ASSERT_EQ(Shell("cp '" + slot_ + "' '" + made + "'"), 0);
+  std::error_code copy_error;
+  fs::copy_file(slot_, made, fs::copy_options::overwrite_existing, copy_error);
+  ASSERT_FALSE(copy_error) << copy_error.message();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     InstallFormat();
@@ -269,7 +290,7 @@ TEST_F(FormatDisketteTest, MissingFormatCommandIsReportedAndTheResponseFileRemov
     if (c.program != nullptr) tmp_.WriteFile("bin/FORMAT.COM", c.program, 0755);
     InsertBlank();
     EXPECT_EQ(Format(), diskettes::kFormatCommandMissing);
-    EXPECT_EQ(Shell("[ -z \"$(ls -A '" + (tmp_ / "tmp") + "')\" ]"), 0);
+    EXPECT_TRUE(NothingIn(tmp_ / "tmp"));
   }
 }
 
@@ -278,7 +299,7 @@ TEST_F(FormatDisketteTest, ResponseFileAnswersTheFormatCommandAndIsRemoved) {
   InsertBlank();
   Format();
   EXPECT_EQ(testsupport::ReadFile(tmp_ / "answers").value_or("?"), "\r\nn\r\n");
-  EXPECT_EQ(Shell("[ -z \"$(ls -A '" + (tmp_ / "tmp") + "')\" ]"), 0);
+  EXPECT_TRUE(NothingIn(tmp_ / "tmp"));
 }
 
 // The diskette loop and the drive screen, with the disks given here. Disk k's payload is a
@@ -359,7 +380,7 @@ TEST_F(DisketteSetTest, LabelWindowAndInsertPromptShowTheDisk) {
   EXPECT_EQ(device_.AtRead(0).Row(20, 13, 17), "REF-1");
   EXPECT_EQ(device_.AtRead(0).Row(21, 13, 30), "(C) Copyright Test");
   EXPECT_EQ(device_.AtRead(0).Row(23, 30, 49), "All rights reserved.");
-  EXPECT_EQ(device_.AtRead(0).Attr(17, 35), 0x71);  // blue on light grey
+  EXPECT_EQ(device_.AtRead(0).Attr(17, 35), Colors(kBlue, kLightGrey));
   // The insert dialog over it, from row 7: an empty first line, then the drive and disk.
   EXPECT_NE(device_.AtRead(0).Row(9).find("Insert a new 1.44 Mb floppy disk in drive B:"),
             std::string::npos);
@@ -388,7 +409,7 @@ TEST_F(DisketteSetTest, MadeDisketteLeftInTheDriveIsRefusedAndTheSameDiskAskedAg
   EXPECT_TRUE(device_.AtRead(3).Shows("Please remove it and insert another one in the drive."));
   EXPECT_TRUE(device_.AtRead(4).Shows("to create the disk #2/2..."));
   EXPECT_EQ(device_.AtRead(4).Row(15, 17, 61), "The label on disk #2 should be the following:");
-  EXPECT_EQ(Shell("MTOOLS_SKIP_CHECK=1 mdir -i '" + slot_ + "' :: | grep -q 'LABEL1'"), 0);
+  EXPECT_NE(Mdir(slot_).out.find("LABEL1"), std::string::npos);
 }
 
 TEST_F(DisketteSetTest, FormatProblemsAreReportedAndTheSameDiskAskedAgain) {
@@ -424,7 +445,7 @@ TEST_F(DisketteSetTest, FormatProblemsAreReportedAndTheSameDiskAskedAgain) {
        {"The floppy in drive A is write protected.", "or change the floppy disk."}},
       {"no format command",
        [&] {
-         ASSERT_EQ(Shell("rm -f '" + (tmp_ / "bin/FORMAT.COM") + "'"), 0);
+         fs::remove(tmp_ / "bin/FORMAT.COM");
          InsertBlank();
        },
        {"The DOS command FORMAT.COM is invalid or cannot be found."}},
@@ -433,7 +454,7 @@ TEST_F(DisketteSetTest, FormatProblemsAreReportedAndTheSameDiskAskedAgain) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     testsupport::RecordingDevice device;
-    ASSERT_EQ(Shell("rm -f '" + slot_ + "'"), 0);
+    fs::remove(slot_);
     ASSERT_NO_FATAL_FAILURE(c.prepare());
     device.PushKeys({termcodec::kKeyEnter, termcodec::kKeyEnter, termcodec::kKeyEsc});
     EXPECT_EQ(diskettes::CreateDisketteSet('A'), 1);
@@ -476,7 +497,7 @@ TEST_F(DisketteSetTest, DriveScreenRefusesBKeepsItAndEscReturnsZero) {
   EXPECT_TRUE(device_.AtRead(0).Shows("Master diskette(s) creation"));
   EXPECT_TRUE(device_.AtRead(0).Shows("The destination floppy disk drive 1.44 Mb is: (A/B)"));
   EXPECT_TRUE(device_.AtRead(0).Shows("ENTER: validate"));
-  EXPECT_EQ(platform::Screen().AttrAt(16, 66), 0x74);  // red on light grey
+  EXPECT_EQ(platform::Screen().AttrAt(16, 66), Colors(kRed, kLightGrey));
 }
 
 TEST_F(DisketteSetTest, DriveScreenEndsWithOneOnceASetIsWorkedThrough) {

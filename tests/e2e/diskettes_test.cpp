@@ -136,18 +136,19 @@ class DiskettesE2eTest : public ::testing::Test {
   // The image holds the label and every file of the disk, byte for byte, and passes fsck.
   void CheckDiskette(const std::string& image, int disk, const std::string& label) {
     SCOPED_TRACE(image);
-    const std::string tools = "MTOOLS_SKIP_CHECK=1 ";
+    testsupport::EnvScope skip_check("MTOOLS_SKIP_CHECK", "1");
     std::string listing;
-    ASSERT_EQ(e2e::Capture(tools + "mdir -i '" + image + "' :: 2>&1", listing), 0) << listing;
+    ASSERT_EQ(e2e::Capture({"mdir", "-i", image, "::"}, listing), 0) << listing;
     EXPECT_NE(listing.find("Volume in drive : is " + label), std::string::npos) << listing;
     for (const auto& f : files) {
       if (f.disk != disk) continue;
       std::string contents;
-      EXPECT_EQ(e2e::Capture(tools + "mtype -i '" + image + "' '::" + f.path + "'", contents), 0);
+      EXPECT_EQ(e2e::Capture({"mtype", "-i", image, std::string("::") + f.path}, contents, false),
+                0);
       EXPECT_TRUE(contents == f.contents) << f.path << ": " << contents.size() << " bytes";
     }
     std::string report;
-    EXPECT_EQ(e2e::Capture("fsck.fat -n '" + image + "' 2>&1", report), 0) << report;
+    EXPECT_EQ(e2e::Capture({"fsck.fat", "-n", image}, report), 0) << report;
   }
 };
 
@@ -182,10 +183,11 @@ TEST_F(DiskettesE2eTest, MakesBothDiskettesAndRefusesTheOneLeftInTheDrive) {
 
   CheckDiskette(tmp / "disk1.img", 1, "DISK_ONE");
   CheckDiskette(slot, 2, "DISK_TWO");
+  testsupport::EnvScope skip_check("MTOOLS_SKIP_CHECK", "1");
   std::string listing;
-  e2e::Capture("MTOOLS_SKIP_CHECK=1 mdir -a -i '" + (tmp / "disk1.img") + "' :: 2>&1", listing);
+  e2e::Capture({"mdir", "-a", "-i", tmp / "disk1.img", "::"}, listing);
   EXPECT_NE(listing.find("IO       SYS"), std::string::npos) << listing;
-  e2e::Capture("MTOOLS_SKIP_CHECK=1 mdir -a -i '" + slot + "' :: 2>&1", listing);
+  e2e::Capture({"mdir", "-a", "-i", slot, "::"}, listing);
   EXPECT_EQ(listing.find("IO       SYS"), std::string::npos) << "disk 2 is not bootable";
 }
 

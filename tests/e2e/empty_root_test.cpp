@@ -8,7 +8,6 @@
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -20,6 +19,7 @@
 #include "payload/payload_writer.h"
 #include "tests/e2e/harness/pty_session.h"
 #include "tests/e2e/program_steps.h"
+#include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -89,20 +89,13 @@ int EnterEmptyRoot(const std::string& root, bool terminal) {
 
 // Runs `program` with `args` inside the empty root, without a terminal: its status.
 int RunInEmptyRoot(const std::string& root, const std::vector<std::string>& args) {
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int entered = EnterEmptyRoot(root, false);
-    if (entered != 0) _exit(entered);
-    char* no_environment[] = {nullptr};
-    execve(argv[0], argv.data(), no_environment);
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  testsupport::ChildSetup setup;
+  setup.environment = std::vector<std::string>{};
+  setup.before_start = [&root] { return EnterEmptyRoot(root, false); };
+  return testsupport::Child::Start(
+             args, {"", testsupport::Sink::kInherit, testsupport::Sink::kInherit}, setup)
+      .Wait()
+      .ShellStatus();
 }
 
 class EmptyRootTest : public ::testing::Test {

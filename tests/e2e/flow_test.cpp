@@ -3,7 +3,6 @@
 // screen, the closing line, termination signals, and a start without a terminal.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -436,14 +435,12 @@ TEST_F(FlowE2eTest, TwoRunsOnOneDriveKeepTheirWorkDirectoriesApart) {
 TEST(FlowE2eNoTerminal, OneLineOnStandardErrorAndStatusOne) {
   const std::string program = testsupport::RuntimePath();
   ASSERT_TRUE(fs::exists(program)) << "quenby is not built";
-  testsupport::TempDir tmp{"flowe2e-tty"};
-  const std::string command =
-      "'" + program + "' </dev/null >'" + (tmp / "out") + "' 2>'" + (tmp / "err") + "'";
-  const int status = std::system(command.c_str());
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 1);
-  EXPECT_EQ(testsupport::ReadFile(tmp / "out").value_or("missing"), "");
-  const std::string err = testsupport::ReadFile(tmp / "err").value_or("");
+  const testsupport::ProgramRun run = testsupport::RunProgram(
+      {program}, {"/dev/null", testsupport::Sink::kCapture, testsupport::Sink::kCapture});
+  ASSERT_GE(run.status, 0) << run.failure;
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "");
+  const std::string& err = run.err;
   EXPECT_FALSE(err.empty());
   EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
   EXPECT_EQ(err.find('\x1b'), std::string::npos) << err;

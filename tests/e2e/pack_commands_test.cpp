@@ -129,10 +129,10 @@ class PackCommandsE2eTest : public ::testing::Test {
   }
 
   int Pack(const std::vector<std::string>& args) {
-    std::string command = pty::BinPath("quenby-pack");
-    for (const auto& a : args) command += " '" + a + "'";
+    std::vector<std::string> command = {pty::BinPath("quenby-pack")};
+    command.insert(command.end(), args.begin(), args.end());
     std::string output;
-    const int status = e2e::Capture(command + " 2>&1", output);
+    const int status = e2e::Capture(command, output);
     EXPECT_EQ(status, 0) << output;
     return status;
   }
@@ -188,8 +188,7 @@ TEST_F(PackCommandsE2eTest, ImagesAreTheMasterDiskettes) {
     EXPECT_TRUE(Comparable(tmp / ("images/" + name)) == master)
         << "the image differs from the master diskette";
     std::string report;
-    EXPECT_EQ(e2e::Capture("fsck.fat -n '" + (tmp / ("images/" + name)) + "' 2>&1", report), 0)
-        << report;
+    EXPECT_EQ(e2e::Capture({"fsck.fat", "-n", tmp / ("images/" + name)}, report), 0) << report;
   }
 }
 

@@ -7,13 +7,12 @@
 
 #include <sys/types.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "tests/e2e/harness/pty_session.h"
+#include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_bytes.h"
 
@@ -21,15 +20,15 @@ namespace e2e {
 
 inline constexpr const char* kThankYou = "Thank you for using Brantor products.";
 
-// Runs a command line of the test's own making: its status, its standard output.
-inline int Capture(const std::string& command, std::string& output) {
-  output.clear();
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return -1;
-  char buffer[4096];
-  std::size_t n = 0;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
-  return ::pclose(pipe);
+// Runs a program with its arguments (no shell): its exit status (-1 when it did not exit)
+// and in `output` its standard output, followed by its errors when `with_errors`.
+inline int Capture(const std::vector<std::string>& args, std::string& output,
+                   bool with_errors = true) {
+  const testsupport::ProgramRun run = testsupport::RunProgram(
+      args, {"/dev/null", testsupport::Sink::kCapture,
+             with_errors ? testsupport::Sink::kWithOutput : testsupport::Sink::kInherit});
+  output = run.out + run.failure;
+  return run.status;
 }
 
 // True when every program of the list is built; `missing` names the first that is not.
@@ -49,10 +48,9 @@ inline bool ProgramsBuilt(std::initializer_list<const char*> programs, std::stri
 inline void Pack(const testsupport::TempDir& tmp, const std::string& description,
                  const std::string& program) {
   tmp.WriteFile("src/dist.toml", description);
-  const std::string command = pty::BinPath("quenby-pack") + " '" + (tmp / "src/dist.toml") +
-                              "' -o '" + program + "' >'" + (tmp / "pack.log") + "' 2>&1";
-  ASSERT_EQ(std::system(command.c_str()), 0)
-      << testsupport::ReadFile(tmp / "pack.log").value_or("");
+  const testsupport::ProgramRun run =
+      testsupport::RunProgram({pty::BinPath("quenby-pack"), tmp / "src/dist.toml", "-o", program});
+  ASSERT_EQ(run.status, 0) << run.out << run.failure;
 }
 
 // From the notice to the last page of the licence, with the answer field ready for keys.

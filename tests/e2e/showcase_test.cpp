@@ -1,7 +1,6 @@
 // The terminal backend end to end: quenby-showcase in a pseudo-terminal, seen through a
 // real terminal emulator.
 #include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -16,6 +15,7 @@
 #include "platform/terminal.h"
 #include "termcodec/keys.h"
 #include "tests/e2e/harness/pty_session.h"
+#include "tests/support/run_program.h"
 
 namespace {
 
@@ -317,30 +317,12 @@ TEST(TerminalConsole, ReleaseForReplacementLeavesTheAlternateScreenUntilResume) 
 }
 
 TEST(ShowcaseWithoutTerminal, SaysWhyAndExitsOne) {
-  int error_pipe[2];
-  ASSERT_EQ(pipe(error_pipe), 0);
-  const std::string program = pty::BinPath("quenby-showcase");
-  const pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    const int null = open("/dev/null", O_RDWR);
-    dup2(null, 0);
-    dup2(null, 1);
-    dup2(error_pipe[1], 2);
-    close(error_pipe[0]);
-    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(error_pipe[1]);
-  std::string message;
-  char buffer[256];
-  for (ssize_t n; (n = read(error_pipe[0], buffer, sizeof buffer)) > 0;) message.append(buffer, n);
-  close(error_pipe[0]);
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 1);
-  EXPECT_EQ(message, "quenby-showcase: standard input is not a terminal\n");
+  const testsupport::ProgramRun run = testsupport::RunProgram(
+      {pty::BinPath("quenby-showcase")},
+      {"/dev/null", testsupport::Sink::kDiscard, testsupport::Sink::kCapture});
+  ASSERT_GE(run.status, 0) << run.failure;
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "quenby-showcase: standard input is not a terminal\n");
 }
 
 }  // namespace

@@ -6,8 +6,11 @@
 
 #include "flow/run_screens.h"
 #include "tests/flow/flow_test_helpers.h"
+#include "tests/support/screen_names.h"
 
 namespace {
+
+using namespace testsupport::cells;
 
 using flowtest::Key;
 using flowtest::RecordingDevice;
@@ -140,12 +143,12 @@ TEST(FlowAgreement, LayoutOfTheFirstAndLastPages) {
               std::string::npos);
   EXPECT_TRUE(first.Row(6).find("You MUST view and ACCEPT the entire agreement.") !=
               std::string::npos);
-  EXPECT_EQ(first.Char(4, 40), 0xC4);  // single frame, rows 4 to 7
-  EXPECT_EQ(first.Char(7, 40), 0xC4);
+  EXPECT_EQ(first.Char(4, 40), kSingleHorizontal);  // single frame, rows 4 to 7
+  EXPECT_EQ(first.Char(7, 40), kSingleHorizontal);
   // The page window: double frame, rows 9 to 22, columns 5 to 75, blue on light grey.
-  EXPECT_EQ(first.Char(9, 5), 0xC9);
-  EXPECT_EQ(first.Char(22, 75), 0xBC);
-  EXPECT_EQ(first.Attr(15, 40), 0x71);
+  EXPECT_EQ(first.Char(9, 5), kDoubleTopLeft);
+  EXPECT_EQ(first.Char(22, 75), kDoubleBottomRight);
+  EXPECT_EQ(first.Attr(15, 40), Colors(kBlue, kLightGrey));
   // No answer field before the last page.
   EXPECT_EQ(first.Row(19, 36, 43).find('['), std::string::npos);
   EXPECT_EQ(first.Row(24, 5, 19), "ENTER: Continue");
@@ -153,13 +156,14 @@ TEST(FlowAgreement, LayoutOfTheFirstAndLastPages) {
   EXPECT_EQ(first.Row(24, 69, 76), "F3: Exit");
 
   const ScreenShot& last = device.key_reads[3];
-  EXPECT_EQ(last.Char(14, 40), 0xC4);  // the acceptance window, single frame, rows 14 to 20
-  EXPECT_EQ(last.Char(20, 40), 0xC4);
+  EXPECT_EQ(last.Char(14, 40),
+            kSingleHorizontal);  // the acceptance window, single frame, rows 14 to 20
+  EXPECT_EQ(last.Char(20, 40), kSingleHorizontal);
   EXPECT_TRUE(last.Row(16).find("type 'ACCEPT' below and press ENTER.") != std::string::npos);
   EXPECT_EQ(Field(last), "[      ]");
-  EXPECT_EQ(last.Attr(19, 36), 0x74);  // red on light grey
-  EXPECT_EQ(last.Attr(19, 43), 0x74);
-  EXPECT_EQ(last.Attr(19, 44), 0x71);
+  EXPECT_EQ(last.Attr(19, 36), Colors(kRed, kLightGrey));
+  EXPECT_EQ(last.Attr(19, 43), Colors(kRed, kLightGrey));
+  EXPECT_EQ(last.Attr(19, 44), Colors(kBlue, kLightGrey));
 }
 
 TEST(FlowAgreement, ExitQuestionNoKeepsThePage) {

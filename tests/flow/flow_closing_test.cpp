@@ -10,8 +10,11 @@
 #include "flow/closing_messages.h"
 #include "screens/texts.h"
 #include "tests/flow/flow_test_helpers.h"
+#include "tests/support/screen_names.h"
 
 namespace {
+
+using namespace testsupport::cells;
 
 using flowtest::Key;
 using flowtest::RecordingDevice;
@@ -47,7 +50,7 @@ TEST(FlowClosing, InstallQuestionNoThenTheReadmeMessage) {
   EXPECT_TRUE(device.key_reads[0].Row(11).find("Dervanto") != std::string::npos);
   EXPECT_TRUE(device.key_reads[2].Shows("Please read the file \"READ%d.TXT\" located in PROG "));
   EXPECT_TRUE(device.key_reads[2].Shows("for instructions on how to install the software."));
-  EXPECT_EQ(device.key_reads[2].Attr(13, 40), 0x17);  // light grey on blue
+  EXPECT_EQ(device.key_reads[2].Attr(13, 40), Colors(kLightGrey, kBlue));
 }
 
 TEST(FlowClosing, WhenTheQuestionIsNotAsked) {

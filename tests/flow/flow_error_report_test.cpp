@@ -10,8 +10,11 @@
 #include "flow/run_screens.h"
 #include "report/error_report.h"
 #include "tests/flow/flow_test_helpers.h"
+#include "tests/support/screen_names.h"
 
 namespace {
+
+using namespace testsupport::cells;
 
 using flowtest::RecordingDevice;
 using flowtest::ScreenShot;
@@ -21,8 +24,8 @@ std::vector<std::string> DialogLines(const ScreenShot& shot, int count) {
   std::vector<std::string> lines;
   for (int row = 13; row < 13 + count; ++row) {
     std::string text = shot.Row(row);
-    const auto first = text.find_first_not_of(" \xBA");
-    const auto last = text.find_last_not_of(" \xBA");
+    const auto first = text.find_first_not_of(" " + Glyph(kDoubleVertical));
+    const auto last = text.find_last_not_of(" " + Glyph(kDoubleVertical));
     lines.push_back(first == std::string::npos ? "" : text.substr(first, last - first + 1));
   }
   return lines;
@@ -45,7 +48,7 @@ TEST(FlowReportError, LevelOneShowsTheMessageAndReturns) {
   // Width 38: columns 18 to 62, light grey on red, the title "ERROR" on row 11.
   EXPECT_EQ(dialog.Row(11, 37, 41), "ERROR");
   EXPECT_EQ(dialog.Row(13, 21, 20 + static_cast<int>(message.size())), message);
-  EXPECT_EQ(dialog.Attr(13, 21), 0x47);
+  EXPECT_EQ(dialog.Attr(13, 21), Colors(kLightGrey, kRed));
   EXPECT_EQ(dialog.Row(15, 39, 40), "Ok");
 }
 
@@ -79,7 +82,7 @@ class ExitRoutineDevice : public RecordingDevice {
   void Present(const termcodec::TextScreen& screen) override {
     RecordingDevice::Present(screen);
     if (ScreenShot::Of(screen).Row(12).find("Removing temporary files. Please wait...") == 19 &&
-        screen.AttrAt(12, 20) == 0x30) {
+        screen.AttrAt(12, 20) == Colors(kBlack, kCyan)) {
       removing_shown_ = true;
     }
   }
@@ -88,8 +91,8 @@ class ExitRoutineDevice : public RecordingDevice {
     bool cleared = true;
     for (int row = 1; row <= termcodec::kScreenRows; ++row) {
       for (int column = 1; column <= termcodec::kScreenColumns; ++column) {
-        cleared =
-            cleared && screen.CharAt(row, column) == ' ' && screen.AttrAt(row, column) == 0x07;
+        cleared = cleared && screen.CharAt(row, column) == ' ' &&
+                  screen.AttrAt(row, column) == Colors(kLightGrey, kBlack);
       }
     }
     std::fprintf(stderr, "removing=%d cleared=%d cursor=%04x at=%d,%d\n", removing_shown_, cleared,

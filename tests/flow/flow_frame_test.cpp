@@ -6,20 +6,25 @@
 #include "flow/quenby.h"
 #include "flow/run_screens.h"
 #include "tests/flow/flow_test_helpers.h"
+#include "tests/support/screen_names.h"
 
 namespace {
+
+using namespace testsupport::cells;
 
 using flowtest::RecordingDevice;
 
 std::string Repeat(char c, int n) { return std::string(static_cast<std::size_t>(n), c); }
 
 void ExpectDoubleFrame(const flowtest::ScreenShot& shot) {
-  EXPECT_EQ(shot.Row(1, 2, 79), "\xC9" + Repeat('\xCD', 76) + "\xBB");
-  EXPECT_EQ(shot.Row(25, 2, 79), "\xC8" + Repeat('\xCD', 76) + "\xBC");
-  EXPECT_EQ(shot.Row(3, 2, 79), "\xCC" + Repeat('\xCD', 76) + "\xB9");
+  EXPECT_EQ(shot.Row(1, 2, 79), Line(kDoubleTopLeft, kDoubleHorizontal, 76, kDoubleTopRight));
+  EXPECT_EQ(shot.Row(25, 2, 79),
+            Line(kDoubleBottomLeft, kDoubleHorizontal, 76, kDoubleBottomRight));
+  EXPECT_EQ(shot.Row(3, 2, 79),
+            Line(kDoubleVerticalAndRight, kDoubleHorizontal, 76, kDoubleVerticalAndLeft));
   for (int row : {2, 12, 24}) {
-    EXPECT_EQ(shot.Char(row, 2), 0xBA) << row;
-    EXPECT_EQ(shot.Char(row, 79), 0xBA) << row;
+    EXPECT_EQ(shot.Char(row, 2), kDoubleVertical) << row;
+    EXPECT_EQ(shot.Char(row, 79), kDoubleVertical) << row;
   }
   EXPECT_EQ(shot.Char(1, 1), ' ');
   EXPECT_EQ(shot.Char(1, 80), ' ');
@@ -34,8 +39,8 @@ TEST(FlowTitleBar, FrameTitleNoticeAndVersion) {
   const std::string row2 = shot.Row(2);
   EXPECT_EQ(row2.substr(3, 10), "Dervanto, ");  // title at column 4, the notice right after
   // "Version RB.00.47-2" ends in column 77.
-  EXPECT_EQ(shot.Row(2, 60, 79), "Version RB.00.47-2 \xBA");
-  EXPECT_EQ(shot.Attr(2, 4), 0x02);
+  EXPECT_EQ(shot.Row(2, 60, 79), "Version RB.00.47-2 " + Glyph(kDoubleVertical));
+  EXPECT_EQ(shot.Attr(2, 4), Colors(kGreen, kBlack));
 }
 
 TEST(FlowTitleBar, TextIsCentredAndShownLiterally) {
@@ -60,8 +65,10 @@ TEST(FlowTitleBar, TooLongTextIsReportedAndTheScreenDrawnAnyway) {
   EXPECT_EQ(shot.Row(2), Repeat('x', 80));
   EXPECT_EQ(shot.Row(14, 1, 39), Repeat('x', 39));  // 999 = 12 rows of 80 + 39
   EXPECT_EQ(shot.Char(14, 40), ' ');
-  EXPECT_EQ(shot.Row(3, 2, 79), "\xCC" + Repeat('\xCD', 76) + "\xB9");
-  EXPECT_EQ(shot.Row(25, 2, 79), "\xC8" + Repeat('\xCD', 76) + "\xBC");
+  EXPECT_EQ(shot.Row(3, 2, 79),
+            Line(kDoubleVerticalAndRight, kDoubleHorizontal, 76, kDoubleVerticalAndLeft));
+  EXPECT_EQ(shot.Row(25, 2, 79),
+            Line(kDoubleBottomLeft, kDoubleHorizontal, 76, kDoubleBottomRight));
 }
 
 TEST(FlowKeyHelpLine, CountsZeroToFour) {
@@ -90,7 +97,9 @@ TEST(FlowKeyHelpLine, CountsZeroToFour) {
     screens::TitleBar();
     screens::KeyHelpLine(k.count);
     const auto shot = device.Now();
-    EXPECT_EQ(shot.Row(23, 2, 79), "\xC7" + Repeat('\xC4', 76) + "\xB6") << k.count;
+    EXPECT_EQ(shot.Row(23, 2, 79), Line(kDoubleVerticalAndSingleRight, kSingleHorizontal, 76,
+                                        kDoubleVerticalAndSingleLeft))
+        << k.count;
     EXPECT_EQ(shot.Row(24, 3, 78), k.row24) << k.count;
   }
 }
@@ -108,9 +117,10 @@ TEST(FlowDataSetBox, UpperCasesExeNameAndLaysOutTheLines) {
   const std::string version_line =
       "Version " + std::string("1.0") + Repeat(' ', 13) + Repeat(' ', 28) + "Language:  E";
   ASSERT_EQ(version_line.size(), 64u);
-  EXPECT_EQ(shot.Row(8, 5, 75), "\xDA" + Repeat('\xC4', 69) + "\xBF");
+  EXPECT_EQ(shot.Row(8, 5, 75), Line(kSingleTopLeft, kSingleHorizontal, 69, kSingleTopRight));
   EXPECT_EQ(shot.Row(11, 8, 71), version_line);
-  EXPECT_EQ(shot.Row(12, 5, 75), "\xC0" + Repeat('\xC4', 69) + "\xD9");
+  EXPECT_EQ(shot.Row(12, 5, 75),
+            Line(kSingleBottomLeft, kSingleHorizontal, 69, kSingleBottomRight));
   EXPECT_EQ(shot.Row(10, 8, 26), "A test distribution");
   const std::string title = "SETUP1A-%D.EXE: 2 diskette(s)";
   EXPECT_EQ(
@@ -127,8 +137,8 @@ TEST(FlowDataSetBox, LongDescriptionWidensTheBox) {
   screens::DataSetBox(4);
   const auto shot = device.Now();
   // Width 70: columns 2 to 78.
-  EXPECT_EQ(shot.Char(4, 2), 0xDA);
-  EXPECT_EQ(shot.Char(4, 78), 0xBF);
+  EXPECT_EQ(shot.Char(4, 2), kSingleTopLeft);
+  EXPECT_EQ(shot.Char(4, 78), kSingleTopRight);
   EXPECT_EQ(shot.Row(6, 5, 74), description);
 }
 

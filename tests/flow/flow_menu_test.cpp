@@ -8,8 +8,11 @@
 #include "screens/texts.h"
 #include "termcodec/key_decoder.h"
 #include "tests/flow/flow_test_helpers.h"
+#include "tests/support/screen_names.h"
 
 namespace {
+
+using namespace testsupport::cells;
 
 using flowtest::Key;
 using flowtest::RecordingDevice;
@@ -20,7 +23,7 @@ constexpr int kItemColumn = 25;  // every item is 29 characters, centred: column
 // The menu row highlighted in a picture (colours swapped: light grey on blue), 0 for none.
 int Highlighted(const ScreenShot& shot) {
   for (int row = 18; row <= 20; ++row) {
-    if (shot.Attr(row, kItemColumn + 3) == 0x17) return row;
+    if (shot.Attr(row, kItemColumn + 3) == Colors(kLightGrey, kBlue)) return row;
   }
   return 0;
 }
@@ -33,15 +36,15 @@ TEST(FlowMenu, LayoutWithHardDiskCopy) {
   const ScreenShot& shot = device.key_reads[0];
   EXPECT_TRUE(shot.Row(2).find("Dervanto, ") != std::string::npos);
   EXPECT_TRUE(shot.Row(5).find(screens::kMenuHeading) != std::string::npos);
-  EXPECT_EQ(shot.Attr(5, 40), 0x17);
+  EXPECT_EQ(shot.Attr(5, 40), Colors(kLightGrey, kBlue));
   EXPECT_TRUE(shot.Row(9).find("SETUP1A.EXE: 1 diskette(s)") != std::string::npos);
-  EXPECT_EQ(shot.Attr(9, 40), 0x71);
+  EXPECT_EQ(shot.Attr(9, 40), Colors(kBlue, kLightGrey));
   EXPECT_TRUE(shot.Row(15).find("Choose the destination media type.") != std::string::npos);
   // "disk(s)" also for a single disk.
   EXPECT_TRUE(shot.Row(16).find("You will need 1 disk(s) of 1.44 Mb to create the whole set.") !=
               std::string::npos);
-  EXPECT_EQ(shot.Char(14, 40), 0xCD);
-  EXPECT_EQ(shot.Char(21, 40), 0xCD);
+  EXPECT_EQ(shot.Char(14, 40), kDoubleHorizontal);
+  EXPECT_EQ(shot.Char(21, 40), kDoubleHorizontal);
   EXPECT_EQ(shot.Row(18, 24, 54), "  \x10 Create master diskettes \x11  ");
   EXPECT_EQ(shot.Row(19, 24, 54), "  \x10 Extract to hard disk    \x11  ");
   EXPECT_EQ(shot.Row(20, 24, 54), "  \x10           eXit          \x11  ");
@@ -151,13 +154,13 @@ TEST(FlowAskExit, QuestionLayoutAndNoRestoresTheScreen) {
   EXPECT_EQ(device.Now().cells, before.cells);
   const ScreenShot& question = device.key_reads[0];
   // Title "Dervanto" and one line: rows 10 to 16, columns 25 to 55 (width 24).
-  EXPECT_EQ(question.Char(10, 25), 0xC9);
-  EXPECT_EQ(question.Char(16, 55), 0xBC);
+  EXPECT_EQ(question.Char(10, 25), kDoubleTopLeft);
+  EXPECT_EQ(question.Char(16, 55), kDoubleBottomRight);
   EXPECT_EQ(question.Row(11, 36, 43), "Dervanto");
   EXPECT_EQ(question.Row(13, 28, 51), "Do you want to exit now?");
-  EXPECT_EQ(question.Attr(13, 28), 0x30);  // black on cyan
+  EXPECT_EQ(question.Attr(13, 28), Colors(kBlack, kCyan));
   EXPECT_EQ(question.Row(15, 34, 36), "Yes");
-  EXPECT_EQ(question.Attr(15, 34), 0x03);  // highlighted first: colours swapped
+  EXPECT_EQ(question.Attr(15, 34), Colors(kCyan, kBlack));  // highlighted first: colours swapped
 }
 
 TEST(FlowAskExitDeathTest, YesEndsWithStatusZero) {

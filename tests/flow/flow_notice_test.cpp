@@ -8,8 +8,11 @@
 #include "flow/run_screens.h"
 #include "screens/texts.h"
 #include "tests/flow/flow_test_helpers.h"
+#include "tests/support/screen_names.h"
 
 namespace {
+
+using namespace testsupport::cells;
 
 using flowtest::RecordingDevice;
 
@@ -64,15 +67,15 @@ TEST(FlowNoticeScreen, LayoutAndOnlyEnterContinues) {
 
   // The data set box in light grey on blue, rows 4 to 8.
   EXPECT_TRUE(shot.Row(5).find("SETUP1A.EXE: 3 diskette(s)") != std::string::npos);
-  EXPECT_EQ(shot.Attr(5, 40), 0x17);
-  EXPECT_EQ(shot.Char(8, 40), 0xC4);
+  EXPECT_EQ(shot.Attr(5, 40), Colors(kLightGrey, kBlue));
+  EXPECT_EQ(shot.Char(8, 40), kSingleHorizontal);
   // The notice window, double frame, rows 10 to 22, blue on light grey.
-  EXPECT_EQ(shot.Char(10, 40), 0xCD);
-  EXPECT_EQ(shot.Char(22, 40), 0xCD);
-  EXPECT_EQ(shot.Attr(15, 40), 0x71);
+  EXPECT_EQ(shot.Char(10, 40), kDoubleHorizontal);
+  EXPECT_EQ(shot.Char(22, 40), kDoubleHorizontal);
+  EXPECT_EQ(shot.Attr(15, 40), Colors(kBlue, kLightGrey));
   // The copyright line centred in columns 16 to 63, underlined by a single rule just as long.
   EXPECT_EQ(shot.Row(11, 15, 64), " Copyright (C) 1995 Brantor. All rights reserved. ");
-  EXPECT_EQ(shot.Row(12, 15, 64), " " + std::string(48, '\xC4') + " ");
+  EXPECT_EQ(shot.Row(12, 15, 64), " " + Glyph(kSingleHorizontal, 48) + " ");
   EXPECT_TRUE(shot.Row(14).find("\"SETUP1A.EXE\"") != std::string::npos);
   EXPECT_TRUE(shot.Row(15).find("\"SETUP1A.EXE\"") != std::string::npos);
   // The key help, centred.

@@ -13,9 +13,12 @@
 #include "termcodec/keys.h"
 #include "tests/support/datafile_maker.h"
 #include "tests/support/program_fixture.h"
+#include "tests/support/screen_names.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
+
+using namespace testsupport::cells;
 
 using termcodec::kKeyEnter;
 using termcodec::kKeyEsc;
@@ -74,7 +77,7 @@ TEST_F(HardDiskCopyTest, ScreenLayoutAndLeavingWithEsc) {
             std::string::npos);
   const std::string field = first.Row(17);
   EXPECT_EQ(field.substr(11, 58), "[C:\\DEFAULT" + std::string(46, ' ') + "]");
-  EXPECT_EQ(first.Attr(17, 12), 0x74);  // red on light grey
+  EXPECT_EQ(first.Attr(17, 12), Colors(kRed, kLightGrey));
   const std::string help = first.Row(24);
   for (const char* key : {"ENTER: validate", "Esc: cancel", "F3: exit"}) {
     EXPECT_NE(help.find(key), std::string::npos) << key;
@@ -207,7 +210,7 @@ TEST_F(HardDiskCopyTest, NotEmptyWarningIsLightGreyOnRed) {
   tmp.WriteFile("c/full/README.TXT", "x");
   device.PushKey(kKeyEsc);
   EXPECT_EQ(harddisk::ValidateDestination("C:\\FULL"), 0);
-  EXPECT_EQ(device.AttributeOf("Directory C:\\FULL is not empty."), 0x47);
+  EXPECT_EQ(device.AttributeOf("Directory C:\\FULL is not empty."), Colors(kLightGrey, kRed));
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // The payload's gzip reader: members with every optional header field, several members
 // one after the other, and each way a stream can be damaged or cut short.
+// zlib takes its input as const bytes.
+#define ZLIB_CONST
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -30,7 +32,7 @@ std::string Member(const std::string& data, bool fields = false) {
     EXPECT_EQ(deflateSetHeader(&z, &header), Z_OK);
   }
   std::string out(deflateBound(&z, data.size()) + 64, '\0');
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  z.next_in = reinterpret_cast<const Bytef*>(data.data());
   z.avail_in = static_cast<uInt>(data.size());
   z.next_out = reinterpret_cast<Bytef*>(out.data());
   z.avail_out = static_cast<uInt>(out.size());

@@ -1,9 +1,8 @@
-// How payloads are packed: the order of the entries, the two compression paths (whole in
-// memory up to diskette size, streamed above it), and several disks packed at once.
+// How payloads are packed: the order of the entries and the two compression paths (whole
+// in memory up to diskette size, streamed above it).
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -12,37 +11,14 @@
 #include "tests/support/datafile_maker.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
-#include "tools/pack/builder.h"
-#include "tools/pack/parallel_packing.h"
+#include "tests/support/test_bytes.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using testsupport::Prose;
 using testsupport::ReadFile;
 using testsupport::TempDir;
-
-// Text of `words` words drawn from a vocabulary chosen by `seed`: the same seed gives
-// texts that share most of their 5-byte sequences, different seeds few. Odd seeds write in
-// lower case, even ones in capitals, so that the two share none at all.
-std::string Prose(unsigned seed, int words, unsigned variant = 0) {
-  const char first = seed % 2 ? 'a' : 'A';
-  std::mt19937 vocabulary(seed);
-  std::vector<std::string> dictionary;
-  for (int i = 0; i < 200; ++i) {
-    std::string w;
-    for (int k = 0; k < 3 + static_cast<int>(vocabulary() % 6); ++k)
-      w += static_cast<char>(first + vocabulary() % 26);
-    dictionary.push_back(w);
-  }
-  // A variant is the same text with every 97th word changed, as two editions of a licence.
-  std::mt19937 pick(seed * 7919u);
-  std::string text;
-  for (int i = 0; i < words; ++i) {
-    const std::size_t word = pick() % dictionary.size();
-    text += dictionary[(i % 97 == 0 ? word + variant : word) % dictionary.size()] + ' ';
-  }
-  return text;
-}
 
 std::vector<std::string> Names(const std::vector<payload::PackedEntry>& entries) {
   std::vector<std::string> names;
@@ -115,50 +91,6 @@ TEST_F(PayloadPacking, LargeTreesAreStreamedInNameOrder) {
   const auto entries = Pack(tree, dir_ / "BIG.EXE");
   EXPECT_EQ(Names(entries), (std::vector<std::string>{"A", "A/B.TXT", "Z.DAT"}));
   ExpectExtracts(dir_ / "BIG.EXE", tree);
-}
-
-TEST(PackingWorkers, CappedByTheJobsAndTheLimit) {
-  EXPECT_EQ(pack::PackingWorkers(4, 2), 2);
-  EXPECT_EQ(pack::PackingWorkers(4, 0), 1);
-  EXPECT_EQ(pack::PackingWorkers(100, 15), pack::kMaxPackingWorkers);
-  EXPECT_EQ(pack::PackingWorkers(3, 15), 3);
-  EXPECT_GE(pack::PackingWorkers(0, 15), 1);
-}
-
-// The same description gives the same program with one worker or many; a failure is
-// that of the first disk that fails, whatever the workers.
-TEST_F(PayloadPacking, ParallelBuildsMatchTheSerialOneAndReportTheFirstFailure) {
-  std::string description = "ExeName = \"PAR\"\n";
-  for (int i = 1; i <= 6; ++i) {
-    dir_.WriteFile("d" + std::to_string(i) + "/F.TXT", Prose(static_cast<unsigned>(i), 3000));
-    description += "[[Disk]]\nFileName = \"DISK" + std::to_string(i) + ".EXE\"\nFiles = \"d" +
-                   std::to_string(i) + "\"\n";
-  }
-  pack::BuildOptions options;
-  options.description = dir_.WriteFile("par.toml", description);
-  options.runtime = testsupport::RuntimePath();
-  options.stub = testsupport::StubPath();
-  std::string error;
-  for (int jobs : {1, 3, 6}) {
-    options.jobs = jobs;
-    options.output = dir_ / ("PAR" + std::to_string(jobs) + ".EXE");
-    ASSERT_TRUE(pack::BuildProgram(options, error)) << error;
-  }
-  EXPECT_EQ(ReadFile(dir_ / "PAR1.EXE"), ReadFile(dir_ / "PAR3.EXE"));
-  EXPECT_EQ(ReadFile(dir_ / "PAR1.EXE"), ReadFile(dir_ / "PAR6.EXE"));
-
-  // Disks 2 and 5 cannot be packed (their directories are gone): every worker count
-  // reports disk 2.
-  std::vector<pack::PackJob> jobs;
-  for (int i = 1; i <= 6; ++i)
-    jobs.push_back({i, dir_ / ("d" + std::to_string(i)), dir_ / ("job" + std::to_string(i))});
-  jobs[1].files = dir_ / "missing2";
-  jobs[4].files = dir_ / "missing5";
-  for (int workers : {1, 2, 6}) {
-    SCOPED_TRACE(workers);
-    EXPECT_FALSE(pack::PackAll(testsupport::StubPath(), jobs, workers, error));
-    EXPECT_EQ(error.rfind("Disk 2: " + (dir_ / "missing2"), 0), 0u) << error;
-  }
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 // the change line across swaps and in-place writes, drive parameters, directory units.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -15,6 +14,7 @@
 #include "platform/disk_service.h"
 #include "platform/fat12_file.h"
 #include "platform/floppy_slot.h"
+#include "tests/support/child_process.h"
 #include "tests/support/result_message.h"
 #include "tests/support/temp_dir.h"
 
@@ -203,12 +203,8 @@ TEST_F(DiskServiceTest, InPlaceWritesByAnotherProcessAreNoChange) {
   };
   for (std::size_t i = 0; i < writers.size(); ++i) {
     SCOPED_TRACE(i);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) _exit(writers[i]());
-    int wait_status = 0;
-    ASSERT_EQ(waitpid(child, &wait_status, 0), child);
-    ASSERT_TRUE(WIFEXITED(wait_status) && WEXITSTATUS(wait_status) == 0);
+    const testsupport::ChildEnd end = testsupport::RunInChild(writers[i]);
+    ASSERT_EQ(end.ExitStatus(), 0) << end.failure;
     EXPECT_EQ(Probe(1), std::vector<int>{0x00});
   }
 }
@@ -242,18 +238,14 @@ TEST_F(DiskServiceTest, ResetReArmsTheChangeLineOnlyForAnUntouchedDiskette) {
        {0x00}},
       {"formatted in place by another process",
        [](DiskServiceTest& t) {
-         const pid_t child = fork();
-         ASSERT_GE(child, 0);
-         if (child == 0) {
+         const testsupport::ChildEnd end = testsupport::RunInChild([&t] {
            std::string error;
-           _exit(
-               testsupport::Succeeded(platform::FormatFat12(t.slot_, {"MADE", 7, true, ""}), error)
-                   ? 0
-                   : 1);
-         }
-         int wait_status = 0;
-         ASSERT_EQ(waitpid(child, &wait_status, 0), child);
-         ASSERT_TRUE(WIFEXITED(wait_status) && WEXITSTATUS(wait_status) == 0);
+           return testsupport::Succeeded(platform::FormatFat12(t.slot_, {"MADE", 7, true, ""}),
+                                         error)
+                      ? 0
+                      : 1;
+         });
+         ASSERT_EQ(end.ExitStatus(), 0) << end.failure;
        },
        true,
        {0x00}},

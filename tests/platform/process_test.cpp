@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <cerrno>
 
 #include "platform/dos.h"
 #include "platform/headless/headless.h"
+#include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -139,16 +139,12 @@ TEST_F(ProcessTest, RedirectedStandardInputOutputAndError) {
 }
 
 TEST_F(ProcessTest, ReplaceProgramRunsTheProgramInPlaceOrFails) {
-  pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
+  const testsupport::ChildEnd replaced = testsupport::RunInChild([] {
     (void)platform::ReplaceProgram({"C:\\EXIT7.SH"});  // returns only on failure
-    ::_exit(99);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 7);
+    return 99;
+  });
+  ASSERT_TRUE(replaced.ended && replaced.exited) << replaced.failure;
+  EXPECT_EQ(replaced.code, 7);
 
   platform::HeadlessDevice device;
   platform::Result failure;

@@ -148,14 +148,6 @@ bool WriteProgramFile(const std::string& path, const DataFileRecipe& recipe, std
   return WriteBytes(path, BuildProgramFile(recipe, prefix), error);
 }
 
-std::string BinDir() {
-  if (const char* dir = std::getenv("DERVANTO_BIN_DIR"); dir && *dir) return dir;
-  return DERVANTO_BIN_DIR;
-}
-
-std::string RuntimePath() { return BinDir() + "/quenby"; }
-std::string StubPath() { return BinDir() + "/quenby-sfx"; }
-
 DataFileRecipe OneDiskRecipe() {
   DataFileRecipe recipe;
   MakerDisk disk;

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/bin_dir.h"
+
 namespace testsupport {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -70,12 +72,6 @@ bool ReadBytes(const std::string& path, Bytes& bytes, std::string& error);
 // (for example the built quenby runtime, see RuntimePath), else junk.
 bool WriteProgramFile(const std::string& path, const DataFileRecipe& recipe, std::string& error,
                       const std::string& prefix_path = "");
-
-// The built runtime and payload stub, from DERVANTO_BIN_DIR (environment, else the
-// build's own directory).
-std::string BinDir();
-std::string RuntimePath();
-std::string StubPath();
 
 // A one-disk recipe whose payload is a small shell script that prints its arguments.
 DataFileRecipe OneDiskRecipe();

@@ -1,25 +1,13 @@
 // Runs another program for a test or a benchmark and waits for it: its exit status and,
-// when asked, what it wrote. Uses no test framework, so that benchmarks can compile it in.
+// when asked, what it wrote. A short form of Child (child_process.h) for the common case.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "tests/support/child_process.h"
+
 namespace testsupport {
-
-// Where one of the program's output streams goes.
-enum class Sink {
-  kCapture,     // kept in memory and returned
-  kWithOutput,  // standard error only: wherever standard output goes
-  kDiscard,     // /dev/null
-  kInherit,     // this process's own stream
-};
-
-struct RunOptions {
-  std::string input = "/dev/null";  // standard input: this file; empty keeps our own
-  Sink output = Sink::kCapture;
-  Sink errors = Sink::kWithOutput;
-};
 
 struct ProgramRun {
   int status = -1;      // exit status; -1 when the program did not start or did not exit

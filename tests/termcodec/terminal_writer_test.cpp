@@ -15,9 +15,12 @@
 #include "bytes/utf8.h"
 #include "termcodec/cp437.h"
 #include "termcodec/terminal_mode.h"
+#include "tests/support/screen_names.h"
 
 namespace termcodec {
 namespace {
+
+using namespace testsupport::cells;
 
 // A real terminal emulator (libvterm) as the model: it shows what an xterm-like terminal
 // would make of the bytes, with its own handling of erases (in the current background
@@ -165,17 +168,22 @@ void ExpectShows(const ModelTerminal& terminal, const ScreenCells& cells,
 
 // A full screen in the program's style: a double frame, a title, a highlighted item.
 ScreenCells FramedScreen() {
-  ScreenCells cells = Filled(' ', 0x02);
-  for (int c = 2; c <= 79; ++c) SetCell(cells, 1, c, 0xCD, 0x02), SetCell(cells, 25, c, 0xCD, 0x02);
-  for (int r = 1; r <= 25; ++r) SetCell(cells, r, 2, 0xBA, 0x02), SetCell(cells, r, 79, 0xBA, 0x02);
-  SetCell(cells, 1, 2, 0xC9, 0x02);
-  SetCell(cells, 1, 79, 0xBB, 0x02);
-  SetCell(cells, 25, 2, 0xC8, 0x02);
-  SetCell(cells, 25, 79, 0xBC, 0x02);
+  ScreenCells cells = Filled(' ', Colors(kGreen, kBlack));
+  for (int c = 2; c <= 79; ++c)
+    SetCell(cells, 1, c, kDoubleHorizontal, Colors(kGreen, kBlack)),
+        SetCell(cells, 25, c, kDoubleHorizontal, Colors(kGreen, kBlack));
+  for (int r = 1; r <= 25; ++r)
+    SetCell(cells, r, 2, kDoubleVertical, Colors(kGreen, kBlack)),
+        SetCell(cells, r, 79, kDoubleVertical, Colors(kGreen, kBlack));
+  SetCell(cells, 1, 2, kDoubleTopLeft, Colors(kGreen, kBlack));
+  SetCell(cells, 1, 79, kDoubleTopRight, Colors(kGreen, kBlack));
+  SetCell(cells, 25, 2, kDoubleBottomLeft, Colors(kGreen, kBlack));
+  SetCell(cells, 25, 79, kDoubleBottomRight, Colors(kGreen, kBlack));
   const std::string title = "\x10 Menu \x11";
   for (std::size_t i = 0; i < title.size(); ++i)
-    SetCell(cells, 10, 36 + static_cast<int>(i), static_cast<std::uint8_t>(title[i]), 0x20);
-  SetCell(cells, 12, 80, '!', 0xCF);  // last column, blinking white on red
+    SetCell(cells, 10, 36 + static_cast<int>(i), static_cast<std::uint8_t>(title[i]),
+            Colors(kBlack, kGreen));
+  SetCell(cells, 12, 80, '!', Colors(kWhite, kRed, true));  // last column
   return cells;
 }
 
@@ -216,18 +224,22 @@ TEST(TerminalWriter, BlankRunsAreErasedWhenThatIsShorter) {
     std::uint8_t ch, attr;
     std::string bytes;
   } cases[] = {
-      {"inside a row", 80, 5, 10, 49, ' ', 0x17, "\x1b[5;10H\x1b[44m\x1b[40X"},
-      {"to the edge", 80, 5, 41, 80, ' ', 0x17, "\x1b[5;41H\x1b[44m\x1b[K"},
-      {"to the edge of a wider terminal", 100, 5, 41, 80, ' ', 0x17, "\x1b[5;41H\x1b[44m\x1b[40X"},
-      {"0x00 is a blank too", 80, 5, 10, 49, 0x00, 0x17, "\x1b[5;10H\x1b[44m\x1b[40X"},
-      {"too short to erase", 80, 5, 10, 12, ' ', 0x17, "\x1b[5;10H\x1b[44m   "},
-      {"blinking blanks are written", 80, 5, 10, 14, ' ', 0x87, "\x1b[5;10H\x1b[5m     "},
+      {"inside a row", 80, 5, 10, 49, ' ', Colors(kLightGrey, kBlue), "\x1b[5;10H\x1b[44m\x1b[40X"},
+      {"to the edge", 80, 5, 41, 80, ' ', Colors(kLightGrey, kBlue), "\x1b[5;41H\x1b[44m\x1b[K"},
+      {"to the edge of a wider terminal", 100, 5, 41, 80, ' ', Colors(kLightGrey, kBlue),
+       "\x1b[5;41H\x1b[44m\x1b[40X"},
+      {"0x00 is a blank too", 80, 5, 10, 49, 0x00, Colors(kLightGrey, kBlue),
+       "\x1b[5;10H\x1b[44m\x1b[40X"},
+      {"too short to erase", 80, 5, 10, 12, ' ', Colors(kLightGrey, kBlue),
+       "\x1b[5;10H\x1b[44m   "},
+      {"blinking blanks are written", 80, 5, 10, 14, ' ', Colors(kLightGrey, kBlack, true),
+       "\x1b[5;10H\x1b[5m     "},
   };
   for (const auto& c : cases) {
     termcodec::TerminalWriter writer;
     writer.SetTerminalSize(termcodec::kScreenRows, c.terminal_columns);
     ModelTerminal terminal(c.terminal_columns);
-    termcodec::ScreenCells cells = Filled('x', 0x07);
+    termcodec::ScreenCells cells = Filled('x', Colors(kLightGrey, kBlack));
     std::string out;
     writer.Update(cells, {1, 1, false}, out);
     terminal.Feed(out);
@@ -243,23 +255,25 @@ TEST(TerminalWriter, BlankRunsAreErasedWhenThatIsShorter) {
   // Only the changed part of a run goes out, and the cells after an erase need a move;
   // a run that ends the row is erased to the end of the line.
   termcodec::TerminalWriter writer;
-  termcodec::ScreenCells cells = Filled(' ', 0x17);
+  termcodec::ScreenCells cells = Filled(' ', Colors(kLightGrey, kBlue));
   std::string out;
   writer.Update(cells, {1, 1, false}, out);
-  SetCell(cells, 3, 20, 'A', 0x17);
-  for (int column = 30; column <= 60; ++column) SetCell(cells, 3, column, 'B', 0x17);
-  SetCell(cells, 3, 70, 'C', 0x17);
+  SetCell(cells, 3, 20, 'A', Colors(kLightGrey, kBlue));
+  for (int column = 30; column <= 60; ++column)
+    SetCell(cells, 3, column, 'B', Colors(kLightGrey, kBlue));
+  SetCell(cells, 3, 70, 'C', Colors(kLightGrey, kBlue));
   out.clear();
   writer.Update(cells, {1, 1, false}, out);
   ModelTerminal terminal;
   std::string first;
   termcodec::TerminalWriter fresh;
-  fresh.Update(Filled(' ', 0x17), {1, 1, false}, first);
+  fresh.Update(Filled(' ', Colors(kLightGrey, kBlue)), {1, 1, false}, first);
   terminal.Feed(first);
   terminal.Feed(out);
   ExpectShows(terminal, cells);
   termcodec::ScreenCells cleared = cells;
-  for (int column = 20; column <= 70; ++column) SetCell(cleared, 3, column, ' ', 0x17);
+  for (int column = 20; column <= 70; ++column)
+    SetCell(cleared, 3, column, ' ', Colors(kLightGrey, kBlue));
   out.clear();
   writer.Update(cleared, {1, 1, false}, out);
   EXPECT_EQ(out, "\x1b[3;20H\x1b[K");
@@ -275,7 +289,8 @@ TEST(TerminalWriter, AsciiTerminalGetsFramesFromTheGraphicsSet) {
   termcodec::ScreenCells cells = FramedScreen();
   const std::string text = "ABC def \x82t\xe9 \x18\x19 \xb0";
   for (std::size_t i = 0; i < text.size(); ++i)
-    SetCell(cells, 5, 10 + static_cast<int>(i), static_cast<std::uint8_t>(text[i]), 0x02);
+    SetCell(cells, 5, 10 + static_cast<int>(i), static_cast<std::uint8_t>(text[i]),
+            Colors(kGreen, kBlack));
   std::string out;
   writer.Update(cells, {1, 1, false}, out);
   for (unsigned char b : out) ASSERT_LT(b, 0x80) << "byte " << int(b);
@@ -307,18 +322,19 @@ TEST(TerminalWriter, AsciiTerminalGetsFramesFromTheGraphicsSet) {
 }
 
 TEST(TerminalWriter, ChangesCostOnlyTheChangedCells) {
-  const ScreenCells base = Filled(' ', 0x07);
+  const ScreenCells base = Filled(' ', Colors(kLightGrey, kBlack));
   const struct {
     const char* what;
     int row, column;
     std::uint8_t ch, attr;
     std::string bytes;
   } cases[] = {
-      {"same colours", 5, 10, 'X', 0x07, "\x1b[5;10HX"},
-      {"first column", 7, 1, 'Y', 0x07, "\x1b[7HY"},
-      {"yellow on blue", 5, 10, 'X', 0x1E, "\x1b[5;10H\x1b[93;44mX"},
-      {"blinking", 5, 10, 'X', 0x87, "\x1b[5;10H\x1b[5mX"},
-      {"code page 437", 5, 10, 0xC9, 0x07, "\x1b[5;10H\xe2\x95\x94"},
+      {"same colours", 5, 10, 'X', Colors(kLightGrey, kBlack), "\x1b[5;10HX"},
+      {"first column", 7, 1, 'Y', Colors(kLightGrey, kBlack), "\x1b[7HY"},
+      {"yellow on blue", 5, 10, 'X', Colors(kYellow, kBlue), "\x1b[5;10H\x1b[93;44mX"},
+      {"blinking", 5, 10, 'X', Colors(kLightGrey, kBlack, true), "\x1b[5;10H\x1b[5mX"},
+      {"code page 437", 5, 10, kDoubleTopLeft, Colors(kLightGrey, kBlack),
+       "\x1b[5;10H\xe2\x95\x94"},
   };
   for (const auto& c : cases) {
     termcodec::TerminalWriter writer;
@@ -341,13 +357,13 @@ TEST(TerminalWriter, ColourChangesNameOnlyWhatChanged) {
     std::uint8_t attribute;
     std::string bytes;
   } cases[] = {
-      {-1, 0x07, "\x1b[0;37;40m"},
-      {-1, 0x9E, "\x1b[0;5;93;44m"},  // blinking yellow on blue
-      {0x07, 0x07, ""},
-      {0x07, 0x0F, "\x1b[97m"},
-      {0x07, 0x17, "\x1b[44m"},
-      {0x87, 0x07, "\x1b[25m"},
-      {0x02, 0x40, "\x1b[30;41m"},
+      {-1, Colors(kLightGrey, kBlack), "\x1b[0;37;40m"},
+      {-1, Colors(kYellow, kBlue, true), "\x1b[0;5;93;44m"},
+      {Colors(kLightGrey, kBlack), Colors(kLightGrey, kBlack), ""},
+      {Colors(kLightGrey, kBlack), Colors(kWhite, kBlack), "\x1b[97m"},
+      {Colors(kLightGrey, kBlack), Colors(kLightGrey, kBlue), "\x1b[44m"},
+      {Colors(kLightGrey, kBlack, true), Colors(kLightGrey, kBlack), "\x1b[25m"},
+      {Colors(kGreen, kBlack), Colors(kBlack, kRed), "\x1b[30;41m"},
   };
   for (const auto& c : cases) {
     std::string out;
@@ -359,7 +375,7 @@ TEST(TerminalWriter, ColourChangesNameOnlyWhatChanged) {
 TEST(TerminalWriter, EveryPcColourMapsToItsAnsiNumber) {
   ModelTerminal terminal;
   termcodec::TerminalWriter writer;
-  termcodec::ScreenCells cells = Filled(' ', 0x07);
+  termcodec::ScreenCells cells = Filled(' ', Colors(kLightGrey, kBlack));
   for (int fg = 0; fg < 16; ++fg)
     for (int bg = 0; bg < 8; ++bg)
       SetCell(cells, 1 + bg, 1 + fg, 'o', static_cast<std::uint8_t>(bg << 4 | fg));
@@ -391,7 +407,7 @@ TEST(TerminalWriter, GlyphTableGivesOneCharacterPerByte) {
       EXPECT_EQ(termcodec::Cp437FromCodePoint(CodePoint(glyph)), byte) << "round trip";
     }
   }
-  EXPECT_EQ(termcodec::Cp437FromCodePoint(U'╔'), 0xC9);
+  EXPECT_EQ(termcodec::Cp437FromCodePoint(U'╔'), kDoubleTopLeft);
   EXPECT_EQ(termcodec::Cp437FromCodePoint(U' '), 0x20);
   EXPECT_EQ(termcodec::Cp437FromCodePoint(U'€'), std::nullopt);
 }
@@ -399,7 +415,7 @@ TEST(TerminalWriter, GlyphTableGivesOneCharacterPerByte) {
 TEST(TerminalWriter, CursorShowsOnlyWhenVisibleAndWhereTheScreenHasIt) {
   termcodec::TerminalWriter writer;
   ModelTerminal terminal;
-  const ScreenCells cells = Filled(' ', 0x07);
+  const ScreenCells cells = Filled(' ', Colors(kLightGrey, kBlack));
   std::string out;
   writer.Update(cells, {12, 30, true}, out);
   terminal.Feed(out);
@@ -452,7 +468,9 @@ TEST(TerminalWriter, RandomChangesKeepTheTerminalEqualToTheImage) {
     std::string out;
     writer.Update(cells, {1, 1, false}, out);
     terminal.Feed(out);
-    const std::uint8_t attributes[] = {0x02, 0x07, 0x1E, 0x70, 0x4F, 0x87};
+    const std::uint8_t attributes[] = {Colors(kGreen, kBlack), Colors(kLightGrey, kBlack),
+                                       Colors(kYellow, kBlue), Colors(kBlack, kLightGrey),
+                                       Colors(kWhite, kRed),   Colors(kLightGrey, kBlack, true)};
     const std::uint8_t blanks[] = {' ', ' ', 0x00, 0xFF};
     for (int round = 0; round < 300; ++round) {
       const int changes = 1 + static_cast<int>(random() % 40);

@@ -1,6 +1,7 @@
 // The cell image: window, position, output with wrapping and scrolling, colours, clear,
 // and the teletype output of standard output.
-#include "platform/screen.h"
+#include "termcodec/text_screen.h"
+#include "tests/support/screen_names.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,8 @@
 
 namespace termcodec {
 namespace {
+
+using namespace testsupport::cells;
 
 std::string RowText(const TextScreen& s, int row, int from = 1,
                     int to = termcodec::kScreenColumns) {
@@ -32,7 +35,7 @@ void FillPattern(TextScreen& s) {
 TEST(TextScreen, StartsBlankWithTheFullWindow) {
   TextScreen s;
   EXPECT_EQ(RowText(s, 1), std::string(80, ' '));
-  EXPECT_EQ(s.AttrAt(25, 80), 0x07);
+  EXPECT_EQ(s.AttrAt(25, 80), Colors(kLightGrey, kBlack));
   EXPECT_EQ(s.WindowTop(), 1);
   EXPECT_EQ(s.WindowRight(), 80);
   EXPECT_TRUE(s.Wrap());
@@ -87,8 +90,8 @@ TEST(TextScreen, OutputWritesGlyphsAndHandlesLineBreaks) {
   s.Output("ab\x10\x11\x18\x19\xC9\ncd\rX");
   EXPECT_EQ(RowText(s, 3, 5, 11), "ab\x10\x11\x18\x19\xC9");
   EXPECT_EQ(RowText(s, 4, 5, 6), "Xd");
-  EXPECT_EQ(s.AttrAt(3, 5), 0x80 + 0x10 + 14);
-  EXPECT_EQ(s.AttrAt(3, 4), 0x07);  // left of the window untouched
+  EXPECT_EQ(s.AttrAt(3, 5), Colors(kYellow, kBlue, true));
+  EXPECT_EQ(s.AttrAt(3, 4), Colors(kLightGrey, kBlack));  // left of the window untouched
   EXPECT_EQ(s.Row(), 2);
   EXPECT_EQ(s.Column(), 2);
 }
@@ -144,7 +147,7 @@ TEST(TextScreen, ClearWindowFillsOnlyTheWindowInTheBackground) {
   EXPECT_EQ(RowText(s, 2, 1, 5), "B   B");
   EXPECT_EQ(RowText(s, 3, 1, 5), "C   C");
   EXPECT_EQ(RowText(s, 4, 2, 4), "DDD");
-  EXPECT_EQ(s.AttrAt(2, 2), 0x34);
+  EXPECT_EQ(s.AttrAt(2, 2), Colors(kRed, kCyan));
   EXPECT_EQ(s.Row(), 1);
   EXPECT_EQ(s.Column(), 1);
 }

@@ -17,9 +17,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 
 #include "bytes/utf8.h"
+#include "tests/support/bin_dir.h"
+#include "tests/support/child_process.h"
 
 namespace pty {
 namespace {
@@ -52,15 +53,7 @@ const VTermScreenCallbacks kScreenCallbacks = {
 };
 }  // namespace
 
-std::string BinPath(std::string_view program) {
-  if (const char* dir = std::getenv("DERVANTO_BIN_DIR"); dir != nullptr && *dir != '\0') {
-    return std::string(dir) + "/" + std::string(program);
-  }
-  // The test programs are built into the same directory as the programs they run.
-  std::error_code error;
-  const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
-  return (self.parent_path() / std::string(program)).string();
-}
+std::string BinPath(std::string_view program) { return testsupport::BinPath(program); }
 
 std::string_view KeyBytes(Key key) {
   switch (key) {
@@ -162,9 +155,7 @@ bool PtySession::Start(const LaunchOptions& options) {
     return false;
   }
   // Everything the child needs is prepared before the fork.
-  std::vector<char*> argv;
-  for (const std::string& arg : options.argv) argv.push_back(const_cast<char*>(arg.c_str()));
-  argv.push_back(nullptr);
+  testsupport::ArgVector argv(options.argv);
 
   // Under job control the shell reports the job's process id through this pipe.
   int job_report[2] = {-1, -1};
@@ -210,8 +201,8 @@ bool PtySession::Start(const LaunchOptions& options) {
                    std::strerror(errno));
       _exit(127);
     }
-    execvp(argv[0], argv.data());
-    std::fprintf(stderr, "pty harness: cannot run %s: %s\n", argv[0], std::strerror(errno));
+    execvp(argv.program(), argv.data());
+    std::fprintf(stderr, "pty harness: cannot run %s: %s\n", argv.program(), std::strerror(errno));
     _exit(127);
   }
   if (options.job_control) {

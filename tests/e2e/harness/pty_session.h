@@ -51,8 +51,7 @@ struct LaunchOptions {
   bool shell_takes_terminal_at_stop = false;
 };
 
-// A program built into the build's bin directory (DERVANTO_BIN_DIR in the environment,
-// else the directory compiled in).
+// A program built into the build's bin directory: testsupport::BinPath, by its old name.
 std::string BinPath(std::string_view program);
 
 enum class Key {

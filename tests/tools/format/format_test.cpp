@@ -1,28 +1,30 @@
 // FORMAT.COM on diskette images, end to end: its switches, its answers on standard input,
 // its exit statuses, and the images it leaves, checked by fsck.fat and mtools. Then the
 // second half of making a diskette: a payload's archive extracted into the image.
+// zlib takes its input as const bytes.
+#define ZLIB_CONST
 #include <archive.h>
 #include <archive_entry.h>
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <chrono>
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 
 #include "fat12/fat12.h"
 #include "payload/payload_format.h"
+#include "tests/support/bin_dir.h"
+#include "tests/support/child_process.h"
 #include "tests/support/fat_oracles.h"
 #include "tests/support/run_program.h"
 #include "tests/support/tar_gz_maker.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/terminating_signals.h"
+#include "tests/support/wait_until.h"
 #include "tools/format/format_command.h"
 #include "tools/sfx/floppy_destination.h"
 
@@ -42,7 +44,7 @@ class FormatCommandTest : public ::testing::Test {
   // (the dialogue) in `out`, its standard error in `err`.
   ProgramRun Format(std::vector<std::string> args, const std::string& answers = "\nn\n") {
     const std::string input = dir_.WriteFile("answers.txt", answers);
-    args.insert(args.begin(), std::string(DERVANTO_BIN_DIR) + "/FORMAT.COM");
+    args.insert(args.begin(), testsupport::BinPath("FORMAT.COM"));
     return testsupport::RunProgram(
         args, {input, testsupport::Sink::kCapture, testsupport::Sink::kCapture});
   }
@@ -247,35 +249,27 @@ TEST_F(FormatCommandTest, EveryTerminatingSignalEndsItWith128PlusTheSignal) {
                    sigabbrev_np(signal_number));
       FillImage('\x5A');
       std::filesystem::remove(dialogue);  // the last case's, which would show the question
-      int answers[2];
-      ASSERT_EQ(pipe(answers), 0);
-      const pid_t pid = fork();
-      if (pid == 0) {
-        const int out = ::open(dialogue.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (out < 0 || dup2(answers[0], 0) < 0 || dup2(out, 1) < 0) _exit(127);
-        ::close(answers[1]);
-        const std::string program = std::string(DERVANTO_BIN_DIR) + "/FORMAT.COM";
-        execl(program.c_str(), program.c_str(), "A:", "/U", "/Q", "/V:\"SIG\"", nullptr);
-        _exit(127);
-      }
-      ::close(answers[0]);
+      testsupport::ChildSetup setup;
+      setup.input_pipe = true;
+      setup.output_file = dialogue;
+      testsupport::Child format = testsupport::Child::Start(
+          {testsupport::BinPath("FORMAT.COM"), "A:", "/U", "/Q", "/V:\"SIG\""},
+          {"", testsupport::Sink::kFile, testsupport::Sink::kInherit}, setup);
+      ASSERT_TRUE(format.Started()) << format.Failure();
       const char* question = "press ENTER when ready...";
       if (after_a_format) {
-        ASSERT_EQ(write(answers[1], "\n", 1), 1);
+        ASSERT_TRUE(format.WriteInput("\n"));
         question = "Format another (Y/N)?";
       }
-      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-      while (Contents(dialogue).find(question) == std::string::npos &&
-             std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-      }
+      testsupport::WaitUntil([&] { return Contents(dialogue).find(question) != std::string::npos; },
+                             std::chrono::seconds(20), std::chrono::milliseconds(2));
       EXPECT_NE(Contents(dialogue).find(question), std::string::npos) << Contents(dialogue);
-      ::kill(pid, signal_number);
-      int status = 0;
-      ASSERT_EQ(waitpid(pid, &status, 0), pid);
-      ::close(answers[1]);
-      EXPECT_TRUE(WIFEXITED(status)) << "ended by the signal itself";
-      EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 128 + signal_number);
+      format.Signal(signal_number);
+      const testsupport::ChildEnd end = format.Wait();
+      ASSERT_TRUE(end.ended) << end.failure;
+      format.CloseInput();
+      EXPECT_TRUE(end.exited) << "ended by the signal itself";
+      EXPECT_EQ(end.ExitStatus(), 128 + signal_number);
       if (after_a_format) {
         ExpectFsckClean();
         EXPECT_NE(Mdir().find("Volume in drive : is SIG"), std::string::npos) << Mdir();
@@ -339,7 +333,7 @@ int ExtractFromBlocksThatStay(const std::string& tar_gz, const std::string& imag
   std::string tar(4 << 20, '\0');
   z_stream z{};
   if (inflateInit2(&z, 15 + 16) != Z_OK) return -1;
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(tar_gz.data()));
+  z.next_in = reinterpret_cast<const Bytef*>(tar_gz.data());
   z.avail_in = static_cast<uInt>(tar_gz.size());
   z.next_out = reinterpret_cast<Bytef*>(tar.data());
   z.avail_out = static_cast<uInt>(tar.size());

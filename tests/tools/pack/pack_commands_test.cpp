@@ -2,17 +2,10 @@
 // an input, verify, inspect --json, extract and images on sound and damaged distributions.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <fcntl.h>
-
 #include <chrono>
+#include <csignal>
+#include <cstring>
 #include <functional>
-#include <thread>
 
 #include <filesystem>
 #include <fstream>
@@ -22,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "payload/payload_writer.h"
+#include "tests/support/child_process.h"
 #include "tests/support/datafile_maker.h"
 #include "tests/support/fat_oracles.h"
 #include "tests/support/run_program.h"
@@ -29,11 +23,10 @@
 #include "tests/support/temp_dir.h"
 #include "tests/support/terminating_signals.h"
 #include "tests/support/test_bytes.h"
+#include "tests/support/wait_until.h"
 #include "tools/pack/distribution.h"
 #include "tools/pack/short_name_rules.h"
 #include "tools/pack/utf8_check.h"
-
-extern char** environ;
 
 namespace {
 
@@ -375,27 +368,12 @@ TEST_F(PackCommandsTest, AFullOutputDiskStopsEachCommandAndLeavesNothingHalfWrit
 }
 
 // quenby-pack started with `args`, standard output and standard error on /dev/null.
-pid_t StartPack(const std::vector<std::string>& args) {
+testsupport::Child StartPack(const std::vector<std::string>& args) {
   std::vector<std::string> texts = {Pack()};
   texts.insert(texts.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& text : texts) argv.push_back(text.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  pid_t child = -1;
-  const int started = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  return started == 0 ? child : -1;
-}
-
-// The exit status of `child`, or -1 when a signal killed it.
-int ExitStatus(pid_t child) {
-  int status = 0;
-  if (::waitpid(child, &status, 0) != child) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  testsupport::Child child = testsupport::Child::Start(texts, {"", Sink::kDiscard, Sink::kDiscard});
+  EXPECT_TRUE(child.Started()) << child.Failure();
+  return child;
 }
 
 // Whether the process is gone (or only a zombie waiting for whoever adopted it).
@@ -408,12 +386,7 @@ bool ProcessEnded(pid_t pid) {
 
 // Waits until `condition` holds, for 20 seconds at most.
 bool WaitUntil(const std::function<bool()>& condition) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
+  return testsupport::WaitUntil(condition, std::chrono::seconds(20), std::chrono::milliseconds(5));
 }
 
 // Each terminating signal while a command's child runs (the payload of extract, the format
@@ -444,14 +417,14 @@ TEST_F(PackCommandsTest, EveryTerminationEndsTheChildAndRemovesWhatTheCommandMad
       for (const fs::path& path : {fs::path(out), fs::path(marker), fs::path(work)})
         fs::remove_all(path);
       fs::create_directory(work);
-      const pid_t pack = StartPack(command.args);
-      ASSERT_GT(pack, 0);
+      testsupport::Child pack = StartPack(command.args);
+      ASSERT_TRUE(pack.Started());
       ASSERT_TRUE(WaitUntil([&] { return testsupport::ReadFile(marker).value_or("").size() > 1; }))
           << "the child did not start";
       const pid_t child = std::stoi(*testsupport::ReadFile(marker));
       EXPECT_FALSE(fs::is_empty(work)) << "the child runs from the work directory";
-      ::kill(pack, signal_number);
-      EXPECT_EQ(ExitStatus(pack), 128 + signal_number);
+      pack.Signal(signal_number);
+      EXPECT_EQ(pack.Wait().ExitStatus(), 128 + signal_number);
       EXPECT_TRUE(ProcessEnded(child)) << "the child outlived the command";
       ::kill(child, SIGKILL);
       EXPECT_TRUE(fs::is_empty(work)) << "the work directory was left behind";
@@ -481,13 +454,13 @@ TEST_F(PackCommandsTest, ATerminatedBuildLeavesNothingAndKeepsTheOldOutput) {
   const std::string output = dir_.WriteFile("out/SLOW.EXE", "old program\n");
   for (const int signal_number : testsupport::kTerminatingSignals) {
     SCOPED_TRACE(sigabbrev_np(signal_number));
-    const pid_t pack = StartPack({description, "-o", output});
-    ASSERT_GT(pack, 0);
+    testsupport::Child pack = StartPack({description, "-o", output});
+    ASSERT_TRUE(pack.Started());
     // The payloads are being made once their temporary folder is there.
     ASSERT_TRUE(WaitUntil([&] { return Entries(out).size() > 1; }))
         << "the build made no temporary payloads";
-    ::kill(pack, signal_number);
-    EXPECT_EQ(ExitStatus(pack), 128 + signal_number);
+    pack.Signal(signal_number);
+    EXPECT_EQ(pack.Wait().ExitStatus(), 128 + signal_number);
     EXPECT_EQ(Entries(out), std::vector<std::string>{"SLOW.EXE"});
     EXPECT_EQ(testsupport::ReadFile(output), "old program\n");
   }

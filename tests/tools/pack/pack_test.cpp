@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <cstring>
@@ -15,6 +14,7 @@
 
 #include "records/records.h"
 #include "tests/support/datafile_maker.h"
+#include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 #include "tools/pack/builder.h"
 #include "tools/pack/description.h"
@@ -39,25 +39,13 @@ constexpr const char kHeader[] =
 std::uint32_t U32(const Bytes& b, std::size_t at) { return records::ReadUint32LE(&b[at]); }
 std::string TextAt(const Bytes& b, std::size_t at) { return reinterpret_cast<const char*>(&b[at]); }
 
-struct ShellRun {
-  int status = -1;
-  std::string output;
-};
-
-// Runs a shell command line built from test-owned paths, with its output captured.
-ShellRun Shell(const std::string& command) {
-  ShellRun run;
-  std::FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-  if (!pipe) return run;
-  char buffer[4096];
-  std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, n);
-  const int raw = ::pclose(pipe);
-  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return run;
-}
-
 std::string Pack() { return testsupport::BinDir() + "/quenby-pack"; }
+
+// quenby-pack with the arguments: its status and its output, errors included.
+testsupport::ProgramRun RunPack(std::vector<std::string> args) {
+  args.insert(args.begin(), Pack());
+  return testsupport::RunProgram(args);
+}
 
 class PackTest : public testing::Test {
  protected:
@@ -142,13 +130,13 @@ TEST_F(PackTest, GoodDescriptionLandsAtTheExactOffsets) {
         << entry.path();
 
   // inspect, through the real program, shows the fields and the packed files.
-  const ShellRun inspect = Shell("'" + Pack() + "' inspect '" + options.output + "'");
-  EXPECT_EQ(inspect.status, 0) << inspect.output;
+  const testsupport::ProgramRun inspect = RunPack({"inspect", options.output});
+  EXPECT_EQ(inspect.status, 0) << inspect.out << inspect.failure;
   for (const char* shown : {"ExeName          \"abcd1234\"", "Flags            0x03 (HDDCopy)",
                             "DiskId           0x11 (disk 1, Bootable)",
                             "Title            \"Disk \u00e9t\u00e9\"", "     8  README.TXT",
                             "    10  SUB/SETUP.BAT", "not a packed payload", "All checks passed."})
-    EXPECT_NE(inspect.output.find(shown), std::string::npos) << shown << "\n" << inspect.output;
+    EXPECT_NE(inspect.out.find(shown), std::string::npos) << shown << "\n" << inspect.out;
 }
 
 TEST_F(PackTest, BadDescriptionsNameTheFileLineAndKey) {
@@ -453,28 +441,32 @@ TEST(PackInspect, FindsWhatTheRuntimeDoesNotCheck) {
 
 TEST(PackCommandLine, UsageErrorsAndHelp) {
   const struct {
-    const char* args;
+    std::vector<std::string> args;
     int status;
     const char* shown;
   } cases[] = {
-      {"--help", 0, "Usage: quenby-pack DESCRIPTION.toml -o OUTPUT"},
-      {"", 2, "no description given"},
-      {"dist.toml", 2, "no output given"},
-      {"dist.toml -o", 2, "-o needs a value"},
-      {"dist.toml -o x --frobnicate", 2, "unknown option --frobnicate"},
-      {"inspect", 2, "inspect: no FILE given"},
-      {"inspect /nonexistent/file", 1, "/nonexistent/file: does not exist"},
-      {"/nonexistent/dist.toml -o /nonexistent/out", 1, "/nonexistent/dist.toml: cannot be opened"},
-      {"dist.toml -o -", 2, "-o -: the output is a program file, not standard output"},
-      {"extract x.exe -o -", 2, "-o -: the output is a directory, not standard output"},
-      {"-q -o - -- dist.toml", 2, "-o -: the output is a program file"},
-      {"dist.toml -o x --arch arm", 2, "--arch takes x86_64 or aarch64, not \"arm\""},
+      {{"--help"}, 0, "Usage: quenby-pack DESCRIPTION.toml -o OUTPUT"},
+      {{}, 2, "no description given"},
+      {{"dist.toml"}, 2, "no output given"},
+      {{"dist.toml", "-o"}, 2, "-o needs a value"},
+      {{"dist.toml", "-o", "x", "--frobnicate"}, 2, "unknown option --frobnicate"},
+      {{"inspect"}, 2, "inspect: no FILE given"},
+      {{"inspect", "/nonexistent/file"}, 1, "/nonexistent/file: does not exist"},
+      {{"/nonexistent/dist.toml", "-o", "/nonexistent/out"},
+       1,
+       "/nonexistent/dist.toml: cannot be opened"},
+      {{"dist.toml", "-o", "-"}, 2, "-o -: the output is a program file, not standard output"},
+      {{"extract", "x.exe", "-o", "-"}, 2, "-o -: the output is a directory, not standard output"},
+      {{"-q", "-o", "-", "--", "dist.toml"}, 2, "-o -: the output is a program file"},
+      {{"dist.toml", "-o", "x", "--arch", "arm"}, 2, "--arch takes x86_64 or aarch64, not \"arm\""},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.args);
-    const ShellRun run = Shell("'" + Pack() + "' " + c.args);
-    EXPECT_EQ(run.status, c.status) << run.output;
-    EXPECT_NE(run.output.find(c.shown), std::string::npos) << run.output;
+    std::string shown_args;
+    for (const std::string& arg : c.args) shown_args += " " + arg;
+    SCOPED_TRACE(shown_args);
+    const testsupport::ProgramRun run = RunPack(c.args);
+    EXPECT_EQ(run.status, c.status) << run.out << run.failure;
+    EXPECT_NE(run.out.find(c.shown), std::string::npos) << run.out;
   }
 }
 

@@ -1,24 +1,21 @@
 // A payload that gets a signal while it extracts: the file it is writing is removed, the
 // files it finished stay, and it ends with 128 + the signal; a diskette image stays a
 // clean FAT12 volume.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
+#include <csignal>
+#include <cstring>
 #include <filesystem>
-#include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "fat12/fat12.h"
 #include "payload/payload_format.h"
 #include "payload/payload_trailer.h"
 #include "platform/fat12_file.h"
+#include "tests/support/bin_dir.h"
+#include "tests/support/child_process.h"
 #include "tests/support/fat_oracles.h"
 #include "tests/support/payload_bytes.h"
 #include "tests/support/result_message.h"
@@ -26,6 +23,7 @@
 #include "tests/support/tar_gz_maker.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/terminating_signals.h"
+#include "tests/support/wait_until.h"
 
 namespace {
 
@@ -35,9 +33,10 @@ using tartest::MakeTarGz;
 using tartest::TarEntry;
 using testsupport::EnvScope;
 using testsupport::ReadFile;
+using testsupport::Sink;
 using testsupport::TempDir;
 
-const std::string kStub = std::string(DERVANTO_BIN_DIR) + "/quenby-sfx";
+const std::string kStub = testsupport::StubPath();
 
 TarEntry File(std::string name, std::string data) {
   TarEntry e;
@@ -53,47 +52,17 @@ std::string WritePayload(const TempDir& dir, const std::string& name, const std:
   return dir.WriteFile(name, testsupport::PayloadBytes(stub, archive), 0755);
 }
 
-// A running payload: standard output to `output_fd`, standard error to `errors`.
-pid_t Start(const std::vector<std::string>& args, int output_fd, const std::string& errors) {
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int err = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (dup2(output_fd, 1) < 0 || dup2(err, 2) < 0) _exit(127);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  return pid;
+// A running payload: standard output as `output` says, standard error to `errors`.
+testsupport::Child Start(const std::vector<std::string>& args, Sink output,
+                         const std::string& errors) {
+  testsupport::ChildSetup setup;
+  setup.errors_file = errors;
+  return testsupport::Child::Start(args, {"", output, Sink::kFile}, setup);
 }
 
 // The exit status, 128 + the signal that ended it, or -1 when it has not ended in time
 // (it is then killed).
-int WaitForEnd(pid_t pid, std::chrono::seconds deadline = 30s) {
-  const auto until = std::chrono::steady_clock::now() + deadline;
-  for (;;) {
-    int status = 0;
-    const pid_t r = waitpid(pid, &status, WNOHANG);
-    if (r == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    if (r < 0 || std::chrono::steady_clock::now() > until) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      return -1;
-    }
-    std::this_thread::sleep_for(1ms);
-  }
-}
-
-// Polls `condition` without pause (the large file takes only a fraction of a second to
-// write) until it holds or the deadline passes.
-bool WaitUntil(const std::function<bool()>& condition, std::chrono::seconds deadline = 30s) {
-  const auto until = std::chrono::steady_clock::now() + deadline;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-  }
-  return true;
-}
+int WaitForEnd(testsupport::Child& child) { return child.Wait(30s).ShellStatus(); }
 
 std::uintmax_t SizeOrZero(const std::string& path) {
   std::error_code ec;
@@ -112,19 +81,20 @@ TEST(SfxInterruption, ASignalMidFileRemovesItKeepsTheFinishedOnesAndEndsWith128P
     SCOPED_TRACE(sigabbrev_np(signal_number));
     const std::string dest = dir / "dest";
     fs::remove_all(dest);
-    const int null = ::open("/dev/null", O_WRONLY);
-    const pid_t pid = Start({payload, "-d", "-o", dest}, null, dir / "errors.txt");
-    ::close(null);
-    ASSERT_GT(pid, 0);
+    testsupport::Child child =
+        Start({payload, "-d", "-o", dest}, Sink::kDiscard, dir / "errors.txt");
+    ASSERT_TRUE(child.Started()) << child.Failure();
     const std::string partial = dest + "/B_LARGE.BIN";
     // Stopped the moment the large file has its first bytes, so that the signal cannot
-    // come after its end; the signal waits until the payload runs on.
-    const bool mid_file = WaitUntil([&] { return SizeOrZero(partial) > 0; });
-    kill(pid, SIGSTOP);
+    // come after its end; the signal waits until the payload runs on. The looks are a
+    // tenth of a millisecond apart: the large file takes only a fraction of a second.
+    const bool mid_file =
+        testsupport::WaitUntil([&] { return SizeOrZero(partial) > 0; }, 30s, 100us);
+    child.Signal(SIGSTOP);
     const bool partial_then = SizeOrZero(partial) < large.size();
-    kill(pid, signal_number);
-    kill(pid, SIGCONT);
-    const int status = WaitForEnd(pid);
+    child.Signal(signal_number);
+    child.Signal(SIGCONT);
+    const int status = WaitForEnd(child);
     ASSERT_TRUE(mid_file) << "the large file never appeared";
     ASSERT_TRUE(partial_then) << "the large file was complete before the signal";
     const std::string errors = ReadFile(dir / "errors.txt").value_or("");
@@ -148,12 +118,9 @@ std::vector<TarEntry> ManyFiles(const std::string& folder) {
 
 // Runs the payload with standard output a pipe nobody reads; its status.
 int RunWithClosedOutput(const TempDir& dir, const std::vector<std::string>& args) {
-  int pipe_fds[2];
-  EXPECT_EQ(pipe(pipe_fds), 0);
-  ::close(pipe_fds[0]);
-  const pid_t pid = Start(args, pipe_fds[1], dir / "errors.txt");
-  ::close(pipe_fds[1]);
-  return WaitForEnd(pid);
+  testsupport::Child child = Start(args, Sink::kClosedPipe, dir / "errors.txt");
+  EXPECT_TRUE(child.Started()) << child.Failure();
+  return WaitForEnd(child);
 }
 
 TEST(SfxInterruption, ABrokenOutputPipeEndsTheExtractionWithEveryWrittenFileWhole) {

@@ -21,6 +21,7 @@
 #include "payload/payload_trailer.h"
 #include "payload/payload_writer.h"
 #include "platform/fat12_file.h"
+#include "tests/support/bin_dir.h"
 #include "tests/support/fat_oracles.h"
 #include "tests/support/payload_bytes.h"
 #include "tests/support/result_message.h"
@@ -40,7 +41,7 @@ using testsupport::ReadFile;
 using testsupport::SmallVolume;
 using testsupport::TempDir;
 
-const std::string kStub = std::string(DERVANTO_BIN_DIR) + "/quenby-sfx";
+const std::string kStub = testsupport::StubPath();
 
 // Runs a program with standard output and error kept apart; a program that cannot start or
 // does not exit normally fails the test.
