@@ -11,6 +11,7 @@
 #include "fat12/fat12.h"
 #include "payload/payload_format.h"
 #include "platform/fat12_file.h"
+#include "tests/support/bin_dir.h"
 #include "tests/support/result_message.h"
 #include "tests/support/run_program.h"
 #include "tests/support/small_volume.h"
@@ -26,7 +27,7 @@ using testsupport::ProgramRun;
 using testsupport::ReadFile;
 using testsupport::TempDir;
 
-const std::string kStub = std::string(DERVANTO_BIN_DIR) + "/quenby-sfx";
+const std::string kStub = testsupport::BinPath("quenby-sfx");
 
 // A program that does not exit normally (a crash) fails the test.
 ProgramRun RunStub(const std::vector<std::string>& args) {
