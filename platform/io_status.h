@@ -12,6 +12,8 @@ enum class IoResult {
   kExists,    // the file or directory is already there
   kNoMemory,
   kNotExecutable,  // the file is not a program the system can start
+  kInterrupted,    // a signal came before the call could do anything
+  kNotDirectory,   // a part of the path is a file, not a directory
   kOther,
 };
 

@@ -28,6 +28,12 @@ IoStatus StatusOfError(int error_number) {
     case ENOEXEC:
       status.result = IoResult::kNotExecutable;
       break;
+    case EINTR:
+      status.result = IoResult::kInterrupted;
+      break;
+    case ENOTDIR:
+      status.result = IoResult::kNotDirectory;
+      break;
     default:
       status.result = IoResult::kOther;
       break;

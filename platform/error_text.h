@@ -1,0 +1,14 @@
+// The system's own words for a failure, for the messages that show them after the
+// program's: "cannot write: No space left on device".
+#pragma once
+
+#include <string>
+
+#include "platform/io_status.h"
+
+namespace platform {
+
+// The system's description of `status.code`.
+std::string ErrorText(const IoStatus& status);
+
+}  // namespace platform
