@@ -12,6 +12,7 @@
 
 #include "bytes/little_endian.h"
 #include "payload/gzip_stream.h"
+#include "platform/error_text.h"
 
 namespace payload {
 namespace {
@@ -210,9 +211,9 @@ void ArchiveSource::InflateHere() {
 }
 
 void ArchiveSource::NoteStartError() {
-  if (const int start_error = stream_->StartError(); start_error != 0) {
+  if (const platform::IoStatus start_error = stream_->StartError(); !start_error.Ok()) {
     start_status_ = kExitWriteFailed;
-    start_error_ = std::string("cannot start the decompressor: ") + std::strerror(start_error);
+    start_error_ = "cannot start the decompressor: " + platform::ErrorText(start_error);
   }
 }
 

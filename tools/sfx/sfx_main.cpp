@@ -1,7 +1,6 @@
 // quenby-sfx: the stub at the front of every payload. It finds the tar.gz behind its own
 // code through the trailer at the end of its file and extracts it into the destination
 // named on its command line, a host directory or a floppy slot.
-#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -38,28 +37,21 @@ int Fail(const std::string& program, const std::string& message, int status) {
   return status;
 }
 
-// Runs `work` on a thread of its own (side_thread_start.h: signals blocked there, started
-// on another processor) until Join; where no thread can be had, Join runs it.
-class SideThread {
+// Runs `work` on a thread of its own (platform/side_thread.h: signals blocked there,
+// started on another processor) until Join; where no thread can be had, Join runs it.
+class SideWork {
  public:
-  explicit SideThread(std::function<void()> work) : work_(std::move(work)) {
-    started_ = platform::StartSideThread(
-                   thread_,
-                   [](void* self) -> void* {
-                     static_cast<SideThread*>(self)->work_();
-                     return nullptr;
-                   },
-                   this) == 0;
+  explicit SideWork(std::function<void()> work) : work_(std::move(work)) {
+    // Without a thread the work is done in Join: the reason is not needed.
+    (void)thread_.Start([](void* self) { static_cast<SideWork*>(self)->work_(); }, this);
   }
-  ~SideThread() { Join(); }
-  SideThread(const SideThread&) = delete;
-  SideThread& operator=(const SideThread&) = delete;
+  ~SideWork() { Join(); }
+  SideWork(const SideWork&) = delete;
+  SideWork& operator=(const SideWork&) = delete;
 
   void Join() {
-    if (started_) {
-      // Cannot fail: the thread was started here and is joined once.
-      (void)pthread_join(thread_, nullptr);
-      started_ = false;
+    if (thread_.Started()) {
+      thread_.Join();
     } else if (work_) {
       work_();
     }
@@ -68,8 +60,7 @@ class SideThread {
 
  private:
   std::function<void()> work_;
-  pthread_t thread_{};
-  bool started_ = false;
+  platform::SideThread thread_;
 };
 
 // Where DEST goes: a floppy slot (its host path and the directory inside the image) or a
@@ -164,7 +155,7 @@ int main(int argc, char** argv) {
   std::string check_error;
   sfx::FloppyVolume floppy;
   {
-    SideThread check([&] {
+    SideWork check([&] {
       check_status = payload::CheckArchive(*file, program, trailer, check_error);
       if (check_status == payload::kExitOk && destination_found && !options.list &&
           destination.floppy) {
