@@ -25,6 +25,8 @@
 #include <random>
 #include <string_view>
 
+#include "payload/archive_source.h"
+#include "payload/crc32.h"
 #include "payload/entry_order.h"
 #include "payload/payload_listing.h"
 #include "payload/payload_trailer.h"

@@ -2,7 +2,6 @@
 // code through the trailer at the end of its file and extracts it into the destination
 // named on its command line, a host directory or a floppy slot.
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cctype>
 #include <cstdio>
@@ -11,10 +10,12 @@
 #include <utility>
 #include <vector>
 
+#include "payload/archive_source.h"
 #include "payload/payload_format.h"
 #include "payload/payload_listing.h"
 #include "payload/payload_trailer.h"
 #include "platform/dos.h"
+#include "platform/own_program.h"
 #include "platform/side_thread.h"
 #include "tools/sfx/directory_destination.h"
 #include "tools/sfx/floppy_destination.h"
@@ -22,9 +23,6 @@
 #include "tools/sfx/sfx_options.h"
 
 namespace {
-
-// The kernel's link to our own file: it stays valid whatever argv[0] says.
-constexpr const char* kSelf = "/proc/self/exe";
 
 int Fail(const std::string& program, const std::string& message, int status) {
   std::fflush(stdout);
@@ -111,9 +109,7 @@ bool ResolveDestination(const std::string& dest, Destination& out, std::string& 
 
 int main(int argc, char** argv) {
   // No locale is set: names in the archive are taken as the bytes they are stored as.
-  char link[4096];
-  const ssize_t length = readlink(kSelf, link, sizeof link - 1);
-  const std::string self = length > 0 ? std::string(link, static_cast<std::size_t>(length)) : kSelf;
+  const std::string self = platform::OwnProgramPath();
   // Messages name the program by its file name alone: the payload usually runs from a
   // temporary folder that means nothing to the user.
   const std::string program = self.substr(self.rfind('/') + 1);
@@ -136,8 +132,9 @@ int main(int argc, char** argv) {
   }
   sfx::CatchInterruptions();
 
-  // Read through the kernel's link, mapped once for the check and the extraction.
-  auto file = payload::MappedFile::Map(kSelf, program, error);
+  // Read through the platform's path to this very file (not argv[0], nor the name the
+  // messages use), mapped once for the check and the extraction.
+  auto file = payload::MapPayload(platform::OwnProgramFile(), program, error);
   if (!file) return Fail(program, error, payload::kExitMissing);
   payload::Trailer trailer;
   int status = payload::FindArchive(*file, program, trailer, error);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "fat12/fat12.h"
+#include "payload/crc32.h"
 #include "payload/payload_format.h"
 #include "payload/payload_trailer.h"
 #include "payload/payload_writer.h"
