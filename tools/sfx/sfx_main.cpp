@@ -1,8 +1,6 @@
 // quenby-sfx: the stub at the front of every payload. It finds the tar.gz behind its own
 // code through the trailer at the end of its file and extracts it into the destination
 // named on its command line, a host directory or a floppy slot.
-#include <sys/stat.h>
-
 #include <cctype>
 #include <cstdio>
 #include <functional>
@@ -14,6 +12,7 @@
 #include "payload/payload_format.h"
 #include "payload/payload_listing.h"
 #include "payload/payload_trailer.h"
+#include "platform/directory_handle.h"
 #include "platform/dos.h"
 #include "platform/own_program.h"
 #include "platform/side_thread.h"
@@ -92,8 +91,7 @@ bool ResolveDestination(const std::string& dest, Destination& out, std::string& 
     // A drive mapped to a folder that is not there: only the directories below it are
     // made.
     const std::string root = platform::DriveHostPath(dest[0]);
-    struct stat info {};
-    if (!root.empty() && (stat(root.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))) {
+    if (!root.empty() && !platform::IsHostDirectory(root)) {
       error = dest.substr(0, 2) + "\\: the drive's folder does not exist";
       return false;
     }
