@@ -11,4 +11,8 @@ namespace platform {
 // The system's description of `status.code`.
 std::string ErrorText(const IoStatus& status);
 
+// Why the C library's last failed call failed, for code on its standard streams (fopen,
+// fread, fwrite), which give no reason of their own. Read it right after the failure.
+IoStatus LastLibraryFailure();
+
 }  // namespace platform
