@@ -7,6 +7,9 @@
 #include <iterator>
 #include <string>
 
+#include "payload/crc32.h"
+#include "payload/payload_format.h"
+#include "payload/payload_trailer.h"
 #include "tests/support/payload_bytes.h"
 
 namespace bench {

@@ -61,19 +61,12 @@ GzipStream::GzipStream(std::span<const std::uint8_t> input, Where where) : input
 
 void GzipStream::StartThread() {
   // Signals go to the reader's thread, whose system calls they interrupt.
-  start_error_ = platform::StartSideThread(
-      thread_,
-      [](void* self) -> void* {
-        static_cast<GzipStream*>(self)->Inflate();
-        return nullptr;
-      },
-      this);
-  started_ = start_error_ == 0;
-  if (start_error_ != 0) Fail(kExitWriteFailed, "cannot start the decompressing thread");
+  start_error_ = thread_.Start([](void* self) { static_cast<GzipStream*>(self)->Inflate(); }, this);
+  if (!start_error_.Ok()) Fail(kExitWriteFailed, "cannot start the decompressing thread");
 }
 
 void GzipStream::InflateHere() {
-  if (started_ || !TryWhole()) StartThread();
+  if (thread_.Started() || !TryWhole()) StartThread();
 }
 
 GzipStream::~GzipStream() {
@@ -82,7 +75,7 @@ GzipStream::~GzipStream() {
     stop_ = true;
   }
   changed_.notify_all();
-  if (started_) pthread_join(thread_, nullptr);
+  thread_.Join();
 }
 
 void GzipStream::Fail(int status, std::string reason) {

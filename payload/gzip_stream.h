@@ -4,7 +4,6 @@
 // as a single block; anything else streams through a ring of blocks.
 #pragma once
 
-#include <pthread.h>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -13,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/io_status.h"
 #include "platform/page_buffer.h"
+#include "platform/side_thread.h"
 
 namespace payload {
 
@@ -39,8 +40,8 @@ class GzipStream {
   // second thread to stream it.
   void InflateHere();
 
-  // 0 when the inflating thread runs, else the error number that kept it from starting.
-  int StartError() const { return start_error_; }
+  // Ok when the inflating thread runs, else why it could not start.
+  platform::Result StartError() const { return start_error_; }
 
   // Whether the whole stream has been inflated and handed out.
   bool Finished() const { return finished_; }
@@ -84,9 +85,8 @@ class GzipStream {
   bool finished_ = false;
   int failure_status_ = 0;
   std::string failure_reason_;
-  pthread_t thread_{};
-  bool started_ = false;
-  int start_error_ = 0;
+  platform::Result start_error_;
+  platform::SideThread thread_;  // last: it goes, joined, before what it uses
 };
 
 }  // namespace payload

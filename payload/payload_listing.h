@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "payload/payload_trailer.h"
+#include "payload/archive_source.h"
 #include "payload/payload_writer.h"
 
 namespace payload {

@@ -16,7 +16,6 @@
 #include <locale.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -25,9 +24,12 @@
 #include <random>
 #include <string_view>
 
+#include "payload/archive_source.h"
+#include "payload/crc32.h"
 #include "payload/entry_order.h"
 #include "payload/payload_listing.h"
 #include "payload/payload_trailer.h"
+#include "platform/io_status.h"
 #include "platform/stamp_time.h"
 #include "platform/stdio_file.h"
 
@@ -49,7 +51,7 @@ struct ArchiveWriterDeleter {
   void operator()(struct archive* a) const { archive_write_free(a); }
 };
 
-std::string Reason() { return std::strerror(errno); }
+std::string Reason() { return platform::SystemErrorText((platform::LastLibraryFailure()).code); }
 
 // A name can be stored when it is valid UTF-8 without control characters: anything else
 // would come out differently, or not at all, on the machine that extracts it.
@@ -187,12 +189,12 @@ struct Sink {
   std::FILE* file = nullptr;
   std::uint64_t length = 0;
   std::uint32_t crc = 0;
-  int error_number = 0;
+  platform::Result failure;  // the first failed write's
 };
 
 bool SinkWrite(Sink& sink, const void* buffer, std::size_t size) {
   if (std::fwrite(buffer, 1, size, sink.file) != size) {
-    sink.error_number = errno;
+    sink.failure = platform::LastLibraryFailure();
     return false;
   }
   sink.length += size;
@@ -203,7 +205,8 @@ bool SinkWrite(Sink& sink, const void* buffer, std::size_t size) {
 la_ssize_t WriteToSink(struct archive* a, void* data, const void* buffer, size_t size) {
   auto* sink = static_cast<Sink*>(data);
   if (!SinkWrite(*sink, buffer, size)) {
-    archive_set_error(a, sink->error_number, "%s", std::strerror(sink->error_number));
+    archive_set_error(a, sink->failure.code, "%s",
+                      platform::SystemErrorText((sink->failure).code).c_str());
     return -1;
   }
   return static_cast<la_ssize_t>(size);
@@ -334,7 +337,7 @@ FilePtr CreateTemporary(const fs::path& output, fs::path& temporary, std::string
     temporary += suffix;
     FilePtr file(std::fopen(temporary.c_str(), "wbx"));
     if (file) return file;
-    if (errno != EEXIST) break;
+    if (platform::LastLibraryFailure().kind != platform::ResultKind::kExists) break;
   }
   error = temporary.string() + ": cannot create: " + Reason();
   return nullptr;
@@ -432,7 +435,7 @@ bool WriteWhole(const std::vector<Item>& items, const std::string& output, Sink&
     return false;
   }
   if (!SinkWrite(sink, gzip.data(), length)) {
-    error = output + ": cannot write: " + std::strerror(sink.error_number);
+    error = output + ": cannot write: " + platform::SystemErrorText((sink.failure).code);
     return false;
   }
   return true;
@@ -443,9 +446,9 @@ bool WriteStreamed(const std::vector<Item>& items, const std::string& output, Si
   std::unique_ptr<struct archive, ArchiveWriterDeleter> a(archive_write_new());
   const bool ok = OpenTar(a.get(), true, WriteToSink, &sink, output, error) &&
                   AddAllAndClose(a.get(), items, output, block, error);
-  if (sink.error_number != 0) {
+  if (!sink.failure.Ok()) {
     // The failure was ours, not the source file's: say so.
-    error = output + ": cannot write: " + std::strerror(sink.error_number);
+    error = output + ": cannot write: " + platform::SystemErrorText((sink.failure).code);
     return false;
   }
   return ok;

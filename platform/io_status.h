@@ -21,6 +21,7 @@ enum class ResultKind {
   kInvalid,         // a name or a value the operation does not take (an invalid 8.3 name)
   kNoMemory,
   kNotExecutable,  // the file is not a program the system can start
+  kNotDirectory,   // a part of the path is a file, not a directory
   kOther,
 };
 

@@ -1,19 +1,43 @@
-// Starting the stub's second thread: with every signal blocked in it (signals go to the
-// main thread, whose system calls they interrupt), and on a processor other than the
+// The stub's second thread: with every signal blocked in it (signals go to the main
+// thread, whose system calls they interrupt), and on a processor other than the
 // caller's where the process may use another.
 #pragma once
 
-#include <pthread.h>
+#include <cstdint>
+
+#include "platform/io_status.h"
 
 namespace platform {
 
-// Starts `run(argument)` on a new thread; 0, or the error number pthread_create gave.
+// One thread started by Start and waited for by Join, or by the destructor at the latest.
 //
 // The caller goes straight on with work of its own (inflating, reading the archive), so
 // a thread left on the caller's processor would wait for the scheduler to move it or to
 // preempt the caller, several milliseconds on a machine that has idle processors. The
 // thread is therefore made to start on another processor; where the set of processors
 // cannot be told or holds only the caller's, it starts wherever the system puts it.
-int StartSideThread(pthread_t& thread, void* (*run)(void*), void* argument);
+class SideThread {
+ public:
+  SideThread() = default;
+  ~SideThread() { Join(); }
+  SideThread(const SideThread&) = delete;
+  SideThread& operator=(const SideThread&) = delete;
+
+  // Starts `run(argument)` on the new thread; the reason when no thread could be had.
+  // At most one thread at a time: Join the one before.
+  Result Start(void (*run)(void*), void* argument);
+  // Waits for the thread to end; nothing when none runs.
+  void Join();
+  bool Started() const { return started_; }
+  // For the backend's thread function.
+  void RunForBackend() const { run_(argument_); }
+
+ private:
+  // What the thread runs; the object stays where it is until the thread has been joined.
+  void (*run_)(void*) = nullptr;
+  void* argument_ = nullptr;
+  std::uintptr_t handle_ = 0;  // the backend's own handle of the thread
+  bool started_ = false;
+};
 
 }  // namespace platform

@@ -17,5 +17,7 @@ void SetTerminationHandler(TerminationHandler handler);
 void PollTermination();
 // The terminating signal that arrived first, 0 for none.
 int PendingTermination();
+// The short name of a signal for messages: "INT" for SIGINT.
+const char* SignalName(int signal_number);
 
 }  // namespace platform

@@ -14,6 +14,7 @@ ResultKind KindOfError(int error_number) {
       return ResultKind::kOk;
     case ENOSPC:
     case EDQUOT:
+    case EFBIG:  // larger than the file system takes a file
       return ResultKind::kFull;
     case ENOENT:
       return ResultKind::kNotFound;
@@ -32,6 +33,8 @@ ResultKind KindOfError(int error_number) {
       return ResultKind::kNoMemory;
     case ENOEXEC:
       return ResultKind::kNotExecutable;
+    case ENOTDIR:
+      return ResultKind::kNotDirectory;
     default:
       return ResultKind::kOther;
   }

@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 
+#include "payload/crc32.h"
 #include "payload/payload_format.h"
 #include "payload/payload_trailer.h"
 #include "tests/e2e/harness/pty_session.h"

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "payload/archive_source.h"
+#include "payload/crc32.h"
 #include "payload/payload_listing.h"
 #include "payload/payload_trailer.h"
 #include "tests/fuzz/fuzz_file.h"

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "payload/archive_source.h"
 #include "payload/payload_listing.h"
 #include "payload/payload_trailer.h"
 #include "tests/fuzz/fuzz_file.h"

@@ -60,17 +60,32 @@ while IFS= read -r file; do
   done < <(grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "$file" || true)
 done < <(find "${!allowed[@]}" -type f \( -name '*.cpp' -o -name '*.h' \) 2>/dev/null | sort -u)
 
+# The folders of the layers, each once: tools/ with every tool beneath it, platform/ with
+# its backends (which the checks below leave to their own rule).
+mapfile -t roots < <(printf '%s\n' "${!allowed[@]}" | cut -d/ -f1 | sort -u)
+
 # The system's own headers belong to its backend folder: anywhere else they would tie the
 # neutral code to one system.
-system_headers='<(unistd|fcntl|termios|dirent|poll|spawn|pty|signal|sys/[a-z_]+)\.h>|<csignal>'
+system_headers='<(unistd|fcntl|termios|dirent|poll|spawn|pty|signal|pthread|sched|dlfcn|iconv|'
+system_headers+='langinfo|pwd|grp|sys/[a-z_]+|linux/[a-z_]+)\.h>|<csignal>'
 while IFS=: read -r file line text; do
   [[ "$file" == platform/posix/* ]] && continue
   echo "$file:$line: ${text#"${text%%[![:space:]]*}"}: system headers belong to platform/posix/" >&2
   status=1
-done < <(grep -rnE "^[[:space:]]*#[[:space:]]*include[[:space:]]*($system_headers)" \
-           bytes termcodec platform fat12 records console report paths datafile screens diskettes \
-           harddisk flow \
+done < <(grep -rnE "^[[:space:]]*#[[:space:]]*include[[:space:]]*($system_headers)" "${roots[@]}" \
            --include='*.cpp' --include='*.h' || true)
+
+# The system's error variable is read and set by its backend alone: everywhere else a
+# failure comes as a result with its kind and the system's code (platform/io_status.h).
+# Only the identifier counts: comments and the program's own texts ("OPEN: errno=%d.")
+# may name it.
+while IFS=: read -r file line text; do
+  [[ "$file" == platform/posix/* ]] && continue
+  code=$(sed -E 's/"([^"\\]|\\.)*"//g; s://.*$::' <<<"$text")
+  grep -qE '(^|[^[:alnum:]_])errno([^[:alnum:]_]|$)' <<<"$code" || continue
+  echo "$file:$line: ${text#"${text%%[![:space:]]*}"}: errno belongs to platform/posix/" >&2
+  status=1
+done < <(grep -rnw errno "${roots[@]}" --include='*.cpp' --include='*.h' || true)
 
 [[ $status -eq 0 ]] && echo "layers: every include follows the allowed edges"
 exit "$status"

@@ -17,11 +17,10 @@ struct Seen {
   sigset_t blocked{};
 };
 
-void* Look(void* seen) {
+void Look(void* seen) {
   auto* s = static_cast<Seen*>(seen);
   EXPECT_EQ(pthread_getaffinity_np(pthread_self(), sizeof s->allowed, &s->allowed), 0);
   EXPECT_EQ(pthread_sigmask(SIG_BLOCK, nullptr, &s->blocked), 0);
-  return nullptr;
 }
 
 // The caller limited to `cpus`: what the thread it starts may run on and blocks.
@@ -32,9 +31,9 @@ Seen StartFrom(const std::vector<int>& cpus) {
   for (const int cpu : cpus) CPU_SET(cpu, &limited);
   EXPECT_EQ(pthread_setaffinity_np(pthread_self(), sizeof limited, &limited), 0);
   Seen seen;
-  pthread_t thread;
-  EXPECT_EQ(platform::StartSideThread(thread, Look, &seen), 0);
-  EXPECT_EQ(pthread_join(thread, nullptr), 0);
+  platform::SideThread thread;
+  EXPECT_TRUE(thread.Start(Look, &seen).Ok());
+  thread.Join();
   EXPECT_EQ(pthread_setaffinity_np(pthread_self(), sizeof before, &before), 0);
   return seen;
 }

@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 
+#include "payload/crc32.h"
 #include "payload/payload_format.h"
 #include "payload/payload_trailer.h"
 

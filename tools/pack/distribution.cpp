@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "fat12/fat12.h"
+#include "payload/archive_source.h"
 #include "payload/payload_format.h"
 #include "payload/payload_listing.h"
 #include "payload/payload_trailer.h"

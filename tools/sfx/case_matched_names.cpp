@@ -1,9 +1,5 @@
 #include "tools/sfx/case_matched_names.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <unordered_map>
 #include <utility>
@@ -27,7 +23,8 @@ struct CaseMatchedNames::Directory {
   std::unordered_map<std::string, Name> names;
 };
 
-CaseMatchedNames::CaseMatchedNames(int root) : root_(root), top_(std::make_unique<Directory>()) {}
+CaseMatchedNames::CaseMatchedNames(const platform::DirectoryHandle& root)
+    : root_(root), top_(std::make_unique<Directory>()) {}
 
 // Taken apart one directory at a time: a tree as deep as its names must not take as many
 // nested destructor calls.
@@ -45,29 +42,21 @@ CaseMatchedNames::~CaseMatchedNames() {
 
 void CaseMatchedNames::ReadNames(Directory& directory, const std::string& path) const {
   directory.read = true;
-  const int fd = openat(root_, path.empty() ? "." : path.c_str(),
-                        O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return;
-  DIR* listing = fdopendir(fd);
-  if (listing == nullptr) {
-    close(fd);
-    return;
-  }
-  while (const dirent* entry = readdir(listing)) {
-    const std::string_view spelling = entry->d_name;
-    if (spelling == "." || spelling == "..") continue;
+  std::vector<std::string> spellings;
+  // A directory that cannot be read is matched exactly: what is read of it stays.
+  (void)root_.ListNames(path, spellings);
+  for (std::string& spelling : spellings) {
     auto [it, added] = directory.names.try_emplace(bytes::AsciiUpper(spelling));
     Directory::Name& name = it->second;
     name.existed = true;
     if (added) {
-      name.spelling = spelling;
+      name.spelling = std::move(spelling);
     } else if (spelling < name.spelling) {
-      name.others.push_back(std::exchange(name.spelling, std::string(spelling)));
+      name.others.push_back(std::exchange(name.spelling, std::move(spelling)));
     } else {
-      name.others.emplace_back(spelling);
+      name.others.push_back(std::move(spelling));
     }
   }
-  closedir(listing);
 }
 
 std::string CaseMatchedNames::Stored(std::string_view name) {

@@ -7,12 +7,14 @@
 #include <string>
 #include <string_view>
 
+#include "platform/directory_handle.h"
+
 namespace sfx {
 
 class CaseMatchedNames {
  public:
-  // `root` is the destination's descriptor, which outlives this object.
-  explicit CaseMatchedNames(int root);
+  // `root` is the destination, which outlives this object.
+  explicit CaseMatchedNames(const platform::DirectoryHandle& root);
   ~CaseMatchedNames();
   CaseMatchedNames(const CaseMatchedNames&) = delete;
   CaseMatchedNames& operator=(const CaseMatchedNames&) = delete;
@@ -28,7 +30,7 @@ class CaseMatchedNames {
   // Reads the names `directory` (at `path` from the destination) holds, once.
   void ReadNames(Directory& directory, const std::string& path) const;
 
-  int root_;
+  const platform::DirectoryHandle& root_;
   std::unique_ptr<Directory> top_;
 };
 

@@ -1,50 +1,47 @@
 // Extraction into a host directory. Every entry is checked first (entry_checks.h); the
-// stub then writes it itself, relative to open directory descriptors: directories on the
-// way are opened with O_NOFOLLOW, so that no link already in the destination can carry a
-// file elsewhere, and files are created with O_EXCL | O_NOFOLLOW, so that nothing is
-// written through an existing link. Four system calls per small file: create, write, set
-// the time, close. Names are matched whatever their letter case (case_matched_names.h).
+// stub then writes it itself, relative to open directory handles (directory_handle.h):
+// directories on the way are opened without following links, so that no link already in
+// the destination can carry a file elsewhere, and files are created exclusively, so that
+// nothing is written through an existing link. Four system calls per small file: create,
+// write, set the time, close. Names are matched whatever their letter case
+// (case_matched_names.h).
 #include "tools/sfx/directory_destination.h"
 
 #include <archive_entry.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/statvfs.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <csignal>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
+#include <optional>
+#include <span>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "payload/entry_checks.h"
+#include "platform/directory_handle.h"
+#include "platform/io_status.h"
+#include "platform/termination.h"
 #include "tools/sfx/case_matched_names.h"
 #include "tools/sfx/interruption.h"
 
 namespace sfx {
 namespace {
 
-// Directory descriptors kept open for the entries that follow; past this many they are
+using platform::DirectoryHandle;
+using platform::EntryKind;
+using platform::Result;
+using platform::ResultKind;
+
+// Directory handles kept open for the entries that follow; past this many they are
 // closed and opened again as needed.
 constexpr std::size_t kMaxOpenDirectories = 256;
 
-// EFBIG: the file is larger than the file system takes one.
-bool IsFullError(int error_number) {
-  return error_number == ENOSPC || error_number == EDQUOT || error_number == EFBIG;
-}
+// The mode of new directories on the way; the archive's own comes at the end.
+constexpr unsigned kDirectoryMode = 0755;
 
-// Makes `path` and its missing parents; 0 or the error number.
-int MakeDirectories(const std::string& path) {
-  for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
-    const std::string prefix = path.substr(0, slash);
-    if (!prefix.empty() && mkdir(prefix.c_str(), 0755) != 0 && errno != EEXIST) return errno;
-    if (slash == std::string::npos) return 0;
-  }
+platform::FileTime ModifiedOf(struct archive_entry* entry) {
+  return {archive_entry_mtime(entry), archive_entry_mtime_nsec(entry)};
 }
 
 // What will be created for one entry.
@@ -95,7 +92,6 @@ class DirectoryExtractor {
   DirectoryExtractor(payload::ArchiveSource& source, std::string directory,
                      const ExtractSettings& settings)
       : source_(source), directory_(std::move(directory)), settings_(settings) {}
-  ~DirectoryExtractor();
 
   int Run(std::string& error);
 
@@ -103,79 +99,69 @@ class DirectoryExtractor {
   // A directory whose mode and time are set once its contents are written.
   struct Finish {
     std::string name;
-    mode_t mode;
-    struct timespec modified;
+    unsigned mode;
+    platform::FileTime modified;
   };
 
   std::string Shown(std::string_view name) const {
     return directory_ + "/" + payload::EscapedName(name);
   }
-  // The descriptor of the directory `name` (relative, "" for the destination), made when
-  // missing; -1 with the status in `status` and the reason in `error`.
-  int OpenDirectory(std::string_view name, int& status, std::string& error);
+  // The handle of the directory `name` (relative, "" for the destination), made when
+  // missing; null with the status in `status` and the reason in `error`.
+  const DirectoryHandle* OpenDirectory(std::string_view name, int& status, std::string& error);
   // Opens (makes when missing) the directory `leaf` in `parent`, called `name`, and keeps
-  // its descriptor; -1 as OpenDirectory.
-  int OpenChild(int parent, std::string_view name, const std::string& leaf, int& status,
-                std::string& error);
+  // its handle; null as OpenDirectory. `parent` may be closed meanwhile.
+  const DirectoryHandle* OpenChild(const DirectoryHandle& parent, std::string_view name,
+                                   const std::string& leaf, int& status, std::string& error);
   // kExitOk when the destination has room for the entry's declared size (beside what a
   // file `leaf` in `parent` it replaces takes); kExitFull with the reason otherwise.
-  int CheckRoom(int parent, const std::string& leaf, struct archive_entry* entry,
+  int CheckRoom(const DirectoryHandle& parent, const std::string& leaf, struct archive_entry* entry,
                 const std::string& name, std::string& error) const;
   int ExtractDirectory(struct archive_entry* entry, const std::string& name, std::string& error);
   int ExtractFile(struct archive_entry* entry, const std::string& name, std::string& error);
-  // Writes the current entry's data into `fd`; a payload status.
-  int CopyData(int fd, struct archive_entry* entry, const std::string& name, std::string& error);
-  // Removes the file being written after a failure.
-  void RemovePartial(int parent, const std::string& leaf, int& fd);
+  // Writes the current entry's data into `file`; a payload status.
+  int CopyData(platform::NewFile& file, struct archive_entry* entry, const std::string& name,
+               std::string& error);
   int Interrupted(const std::string& name, int signal_number, std::string& error);
-  int SystemFailure(const std::string& name, const char* doing, int error_number,
+  int SystemFailure(const std::string& name, const char* doing, const Result& failure,
                     std::string& error) const;
-  void CloseDirectories();
 
   payload::ArchiveSource& source_;
   std::string directory_;
   ExtractSettings settings_;
-  int root_ = -1;
-  std::unordered_map<std::string, int> open_directories_;
+  DirectoryHandle root_;
+  std::unordered_map<std::string, DirectoryHandle> open_directories_;
   std::vector<Finish> finishes_;
 };
 
-DirectoryExtractor::~DirectoryExtractor() {
-  CloseDirectories();
-  if (root_ >= 0) close(root_);
-}
-
-void DirectoryExtractor::CloseDirectories() {
-  for (const auto& [name, fd] : open_directories_) close(fd);
-  open_directories_.clear();
-}
-
-int DirectoryExtractor::SystemFailure(const std::string& name, const char* doing, int error_number,
-                                      std::string& error) const {
-  if (IsFullError(error_number)) {
-    error = Shown(name) + ": the destination is full (" + std::strerror(error_number) + ")";
+int DirectoryExtractor::SystemFailure(const std::string& name, const char* doing,
+                                      const Result& failure, std::string& error) const {
+  if (failure.kind == ResultKind::kFull) {
+    error =
+        Shown(name) + ": the destination is full (" + platform::SystemErrorText(failure.code) + ")";
     return payload::kExitFull;
   }
-  error = Shown(name) + ": cannot " + doing + ": " + std::strerror(error_number);
+  error = Shown(name) + ": cannot " + doing + ": " + platform::SystemErrorText(failure.code);
   return payload::kExitWriteFailed;
 }
 
 int DirectoryExtractor::Interrupted(const std::string& name, int signal_number,
                                     std::string& error) {
   error = (name.empty() ? directory_ : Shown(name)) + ": interrupted by signal " +
-          std::to_string(signal_number) + " (" + sigabbrev_np(signal_number) + ")";
+          std::to_string(signal_number) + " (" + platform::SignalName(signal_number) + ")";
   return InterruptedStatus(signal_number);
 }
 
-int DirectoryExtractor::OpenDirectory(std::string_view name, int& status, std::string& error) {
+const DirectoryHandle* DirectoryExtractor::OpenDirectory(std::string_view name, int& status,
+                                                         std::string& error) {
   // The nearest directory on the way that is open already (the destination at worst),
   // then each one after it in turn: a loop, whatever the depth.
-  int fd = root_;
-  std::size_t opened = 0;  // the length of the name of the directory in `fd`
+  const DirectoryHandle* directory = &root_;
+  std::size_t opened = 0;  // the length of the name of `directory`
   for (std::string_view at = name; !at.empty(); at = Parent(at)) {
     if (const auto found = open_directories_.find(std::string(at));
         found != open_directories_.end()) {
-      fd = found->second;
+      directory = &found->second;
       opened = at.size();
       break;
     }
@@ -183,87 +169,53 @@ int DirectoryExtractor::OpenDirectory(std::string_view name, int& status, std::s
   while (opened < name.size()) {
     const std::size_t start = opened == 0 ? 0 : opened + 1;
     const std::size_t end = std::min(name.find('/', start), name.size());
-    fd = OpenChild(fd, name.substr(0, end), std::string(name.substr(start, end - start)), status,
-                   error);
-    if (fd < 0) return -1;
+    directory = OpenChild(*directory, name.substr(0, end),
+                          std::string(name.substr(start, end - start)), status, error);
+    if (directory == nullptr) return nullptr;
     opened = end;
   }
-  return fd;
+  return directory;
 }
 
-int DirectoryExtractor::OpenChild(int parent, std::string_view name, const std::string& leaf,
-                                  int& status, std::string& error) {
-  constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-  int fd = openat(parent, leaf.c_str(), kFlags);
-  if (fd < 0 && errno == ENOENT) {
-    if (mkdirat(parent, leaf.c_str(), 0755) != 0 && errno != EEXIST) {
-      status = SystemFailure(std::string(name), "create the directory", errno, error);
-      return -1;
+const DirectoryHandle* DirectoryExtractor::OpenChild(const DirectoryHandle& parent,
+                                                     std::string_view name, const std::string& leaf,
+                                                     int& status, std::string& error) {
+  Result opened;
+  DirectoryHandle directory = parent.OpenChild(leaf, opened);
+  if (opened.kind == ResultKind::kNotFound) {
+    if (const Result made = parent.MakeChild(leaf, kDirectoryMode);
+        !made.Ok() && made.kind != ResultKind::kExists) {
+      status = SystemFailure(std::string(name), "create the directory", made, error);
+      return nullptr;
     }
-    fd = openat(parent, leaf.c_str(), kFlags);
+    directory = parent.OpenChild(leaf, opened);
   }
-  if (fd < 0) {
-    const int error_number = errno;
-    struct stat info {};
-    if (fstatat(parent, leaf.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode)) {
+  if (!opened.Ok()) {
+    if (parent.KindOf(leaf) == EntryKind::kLink) {
       error = Shown(name) + ": refused: a file would be written through this symbolic link";
       status = payload::kExitRefused;
     } else {
-      status = SystemFailure(std::string(name), "open the directory", error_number, error);
+      status = SystemFailure(std::string(name), "open the directory", opened, error);
     }
-    return -1;
+    return nullptr;
   }
-  // The callers use a parent's descriptor only before they open the next directory.
-  if (open_directories_.size() >= kMaxOpenDirectories) CloseDirectories();
-  open_directories_.emplace(std::string(name), fd);
-  return fd;
+  // `parent` is not used past this point: the handles may all be closed here.
+  if (open_directories_.size() >= kMaxOpenDirectories) open_directories_.clear();
+  return &open_directories_.emplace(std::string(name), std::move(directory)).first->second;
 }
 
-void DirectoryExtractor::RemovePartial(int parent, const std::string& leaf, int& fd) {
-  if (fd >= 0) close(fd);
-  fd = -1;
-  unlinkat(parent, leaf.c_str(), 0);
-}
-
-int DirectoryExtractor::ExtractDirectory(struct archive_entry* entry, const std::string& name,
-                                         std::string& error) {
-  int status = payload::kExitOk;
-  const int parent = OpenDirectory(Parent(name), status, error);
-  if (parent < 0) return status;
-  const std::string leaf = Leaf(name);
-  struct stat info {};
-  if (fstatat(parent, leaf.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(info.st_mode)) {
-    if (!settings_.overwrite) {
-      std::fprintf(stderr, "%s: exists, not overwritten (use -o to replace it)\n",
-                   Shown(name).c_str());
-      return payload::kExitOk;
-    }
-    if (unlinkat(parent, leaf.c_str(), 0) != 0) {
-      return SystemFailure(name, "replace", errno, error);
-    }
-  }
-  if (OpenDirectory(name, status, error) < 0) return status;
-  finishes_.push_back({name,
-                       static_cast<mode_t>(archive_entry_perm(entry) & 0777),
-                       {archive_entry_mtime(entry), archive_entry_mtime_nsec(entry)}});
-  return payload::kExitOk;
-}
-
-int DirectoryExtractor::CheckRoom(int parent, const std::string& leaf, struct archive_entry* entry,
-                                  const std::string& name, std::string& error) const {
+int DirectoryExtractor::CheckRoom(const DirectoryHandle& parent, const std::string& leaf,
+                                  struct archive_entry* entry, const std::string& name,
+                                  std::string& error) const {
   if (!archive_entry_size_is_set(entry) || archive_entry_size(entry) <= 0) return payload::kExitOk;
   const auto size = static_cast<std::uint64_t>(archive_entry_size(entry));
-  struct stat existing {};
-  const bool exists = fstatat(parent, leaf.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0;
+  const bool exists = parent.KindOf(leaf) != EntryKind::kNone;
   if (exists && !settings_.overwrite) return payload::kExitOk;  // kept, not written
-  struct statvfs volume {};
   // A file system that tells no sizes is left to say "full" itself.
-  if (fstatvfs(parent, &volume) != 0 || volume.f_blocks == 0) return payload::kExitOk;
-  // The blocks kept for the superuser are room for the superuser only.
-  const std::uint64_t blocks = geteuid() == 0 ? volume.f_bfree : volume.f_bavail;
-  std::uint64_t room = blocks * volume.f_frsize;
+  const std::optional<std::uint64_t> free = parent.FreeBytes();
+  if (!free) return payload::kExitOk;
   // A file it replaces gives its blocks back.
-  if (exists && S_ISREG(existing.st_mode)) room += std::uint64_t(existing.st_blocks) * 512;
+  const std::uint64_t room = *free + (exists ? parent.StoredBytes(leaf) : 0);
   if (size <= room) return payload::kExitOk;
   error = Shown(name) + ": the destination is full: the file is " + std::to_string(size) +
           " bytes, the destination has room for " + std::to_string(room) +
@@ -271,8 +223,31 @@ int DirectoryExtractor::CheckRoom(int parent, const std::string& leaf, struct ar
   return payload::kExitFull;
 }
 
-int DirectoryExtractor::CopyData(int fd, struct archive_entry* entry, const std::string& name,
-                                 std::string& error) {
+int DirectoryExtractor::ExtractDirectory(struct archive_entry* entry, const std::string& name,
+                                         std::string& error) {
+  int status = payload::kExitOk;
+  const DirectoryHandle* parent = OpenDirectory(Parent(name), status, error);
+  if (parent == nullptr) return status;
+  const std::string leaf = Leaf(name);
+  if (const EntryKind kind = parent->KindOf(leaf);
+      kind != EntryKind::kNone && kind != EntryKind::kDirectory) {
+    if (!settings_.overwrite) {
+      std::fprintf(stderr, "%s: exists, not overwritten (use -o to replace it)\n",
+                   Shown(name).c_str());
+      return payload::kExitOk;
+    }
+    if (const Result removed = parent->Remove(leaf); !removed.Ok()) {
+      return SystemFailure(name, "replace", removed, error);
+    }
+  }
+  if (OpenDirectory(name, status, error) == nullptr) return status;
+  finishes_.push_back(
+      {name, static_cast<unsigned>(archive_entry_perm(entry) & 0777), ModifiedOf(entry)});
+  return payload::kExitOk;
+}
+
+int DirectoryExtractor::CopyData(platform::NewFile& file, struct archive_entry* entry,
+                                 const std::string& name, std::string& error) {
   struct archive* a = source_.Get();
   la_int64_t position = 0;
   for (;;) {
@@ -288,30 +263,31 @@ int DirectoryExtractor::CopyData(int fd, struct archive_entry* entry, const std:
     }
     if (offset != position) {
       // A sparse entry: its holes are gaps between blocks.
-      if (lseek(fd, offset, SEEK_SET) < 0) return SystemFailure(name, "write", errno, error);
+      if (const Result moved = file.Seek(offset); !moved.Ok()) {
+        return SystemFailure(name, "write", moved, error);
+      }
       position = offset;
     }
-    const char* bytes = static_cast<const char*>(block);
-    while (size > 0) {
-      const ssize_t written = write(fd, bytes, size);
+    std::span bytes(static_cast<const std::uint8_t*>(block), size);
+    while (!bytes.empty()) {
+      std::size_t written = 0;
+      const Result put = file.Write(bytes, written);
       if (const int signal_number = PendingInterruption()) {
         return Interrupted(name, signal_number, error);
       }
-      if (written < 0) {
-        if (errno == EINTR) continue;
-        return SystemFailure(name, "write", errno, error);
-      }
-      bytes += written;
-      size -= static_cast<std::size_t>(written);
-      position += written;
+      if (put.kind == ResultKind::kInterrupted) continue;
+      if (!put.Ok()) return SystemFailure(name, "write", put, error);
+      bytes = bytes.subspan(written);
+      position += static_cast<la_int64_t>(written);
     }
     if (const int signal_number = PendingInterruption()) {
       return Interrupted(name, signal_number, error);
     }
   }
-  if (archive_entry_size_is_set(entry) && archive_entry_size(entry) > position &&
-      ftruncate(fd, archive_entry_size(entry)) != 0) {
-    return SystemFailure(name, "write", errno, error);
+  if (archive_entry_size_is_set(entry) && archive_entry_size(entry) > position) {
+    if (const Result resized = file.Resize(archive_entry_size(entry)); !resized.Ok()) {
+      return SystemFailure(name, "write", resized, error);
+    }
   }
   return payload::kExitOk;
 }
@@ -319,48 +295,50 @@ int DirectoryExtractor::CopyData(int fd, struct archive_entry* entry, const std:
 int DirectoryExtractor::ExtractFile(struct archive_entry* entry, const std::string& name,
                                     std::string& error) {
   int status = payload::kExitOk;
-  const int parent = OpenDirectory(Parent(name), status, error);
-  if (parent < 0) return status;
+  const DirectoryHandle* parent = OpenDirectory(Parent(name), status, error);
+  if (parent == nullptr) return status;
   const std::string leaf = Leaf(name);
-  status = CheckRoom(parent, leaf, entry, name, error);
+  status = CheckRoom(*parent, leaf, entry, name, error);
   if (status != payload::kExitOk) return status;
   // Permissions only: no set-user-ID, set-group-ID or sticky bits from an archive.
-  const mode_t mode = static_cast<mode_t>(archive_entry_perm(entry) & 0777);
-  constexpr int kFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
-  int fd = openat(parent, leaf.c_str(), kFlags, mode);
-  if (fd < 0 && errno == EEXIST) {
+  const auto mode = static_cast<unsigned>(archive_entry_perm(entry) & 0777);
+  Result created;
+  platform::NewFile file = parent->CreateFile(leaf, mode, created);
+  if (created.kind == ResultKind::kExists) {
     if (!settings_.overwrite) {
       std::fprintf(stderr, "%s: exists, not overwritten (use -o to replace it)\n",
                    Shown(name).c_str());
       return payload::kExitOk;
     }
     // A file or a link in its place is replaced, never followed.
-    struct stat info {};
-    if (fstatat(parent, leaf.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode)) {
+    if (parent->KindOf(leaf) == EntryKind::kDirectory) {
       error = Shown(name) + ": cannot write: a directory stands in its place";
       return payload::kExitWriteFailed;
     }
-    if (unlinkat(parent, leaf.c_str(), 0) != 0 && errno != ENOENT) {
-      return SystemFailure(name, "replace", errno, error);
+    if (const Result removed = parent->Remove(leaf);
+        !removed.Ok() && removed.kind != ResultKind::kNotFound) {
+      return SystemFailure(name, "replace", removed, error);
     }
-    fd = openat(parent, leaf.c_str(), kFlags, mode);
+    file = parent->CreateFile(leaf, mode, created);
   }
-  if (fd < 0) return SystemFailure(name, "create", errno, error);
+  if (!created.Ok()) return SystemFailure(name, "create", created, error);
   std::printf("  extracting: %s\n", payload::EscapedName(name).c_str());
-  status = CopyData(fd, entry, name, error);
+  status = CopyData(file, entry, name, error);
   if (status == payload::kExitOk) {
-    const struct timespec times[2] = {
-        {0, UTIME_OMIT}, {archive_entry_mtime(entry), archive_entry_mtime_nsec(entry)}};
-    if (futimens(fd, times) != 0) {
+    if (const Result timed = file.SetModified(ModifiedOf(entry)); !timed.Ok()) {
       std::fprintf(stderr, "%s: cannot set its time: %s\n", Shown(name).c_str(),
-                   std::strerror(errno));
+                   platform::SystemErrorText(timed.code).c_str());
     }
-    const int closed = close(fd);
-    fd = -1;
-    if (closed != 0 && errno != EINTR) status = SystemFailure(name, "write", errno, error);
+    if (const Result closed = file.Close();
+        !closed.Ok() && closed.kind != ResultKind::kInterrupted) {
+      status = SystemFailure(name, "write", closed, error);
+    }
   }
   if (status != payload::kExitOk) {
-    RemovePartial(parent, leaf, fd);
+    // The file being written goes: closed first, then removed (a failure to remove it
+    // leaves nothing else to do).
+    (void)file.Close();
+    (void)parent->Remove(leaf);
     if (status == payload::kExitFull || status == payload::kExitWriteFailed || status > 128) {
       error += "; the partial file was removed";
     }
@@ -369,27 +347,25 @@ int DirectoryExtractor::ExtractFile(struct archive_entry* entry, const std::stri
 }
 
 int DirectoryExtractor::Run(std::string& error) {
-  if (const int made = MakeDirectories(directory_); made != 0) {
-    error = directory_ + ": cannot create the destination: " + std::strerror(made);
-    return IsFullError(made) ? payload::kExitFull : payload::kExitWriteFailed;
+  if (const Result made = platform::MakeDirectoryPath(directory_); !made.Ok()) {
+    error = directory_ + ": cannot create the destination: " + platform::SystemErrorText(made.code);
+    return made.kind == ResultKind::kFull ? payload::kExitFull : payload::kExitWriteFailed;
   }
-  root_ = open(directory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (root_ < 0) {
-    error = directory_ + (errno == ENOTDIR ? ": the destination is not a directory"
-                                           : ": cannot enter the destination: " +
-                                                 std::string(std::strerror(errno)));
+  Result entered;
+  root_ = DirectoryHandle::Open(directory_, entered);
+  if (!entered.Ok()) {
+    error = directory_ +
+            (entered.kind == ResultKind::kNotDirectory
+                 ? ": the destination is not a directory"
+                 : ": cannot enter the destination: " + platform::SystemErrorText(entered.code));
     return payload::kExitWriteFailed;
   }
   // Names are held to what the destination's file system takes (a path the system can
   // open by name, parts it can store), checked before anything of the entry is made.
-  const long longest_part = fpathconf(root_, _PC_NAME_MAX);
-  const long longest_path = fpathconf(root_, _PC_PATH_MAX);
   const payload::DestinationRules rules = payload::FolderRules(
-      directory_, settings_.restore_directories,
-      longest_part > 0 ? static_cast<std::size_t>(longest_part) : 0,
-      longest_path > 1 ? static_cast<std::size_t>(longest_path) - 1 : 0);  // less the terminator
-  // Modes are the archive's own, not narrowed by the caller's umask.
-  const mode_t previous_mask = umask(0);
+      directory_, settings_.restore_directories, root_.LongestName(), root_.LongestPath());
+  // Modes are the archive's own, not narrowed by the caller's mode mask.
+  const platform::FullModes full_modes;
   CaseMatchedNames names(root_);
   struct archive* a = source_.Get();
   int status = payload::kExitOk;
@@ -425,16 +401,14 @@ int DirectoryExtractor::Run(std::string& error) {
     // Directories get their final modes and times now, after their contents; the
     // deepest first.
     for (auto it = finishes_.rbegin(); it != finishes_.rend(); ++it) {
-      const int fd = OpenDirectory(it->name, status, error);
-      if (fd < 0) break;
-      const struct timespec times[2] = {{0, UTIME_OMIT}, it->modified};
-      if (fchmod(fd, it->mode) != 0 || futimens(fd, times) != 0) {
+      const DirectoryHandle* directory = OpenDirectory(it->name, status, error);
+      if (directory == nullptr) break;
+      if (const Result set = directory->SetModeAndTime(it->mode, it->modified); !set.Ok()) {
         std::fprintf(stderr, "%s: cannot set its mode or time: %s\n", Shown(it->name).c_str(),
-                     std::strerror(errno));
+                     platform::SystemErrorText(set.code).c_str());
       }
     }
   }
-  umask(previous_mask);
   return status;
 }
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "payload/payload_trailer.h"
+#include "payload/archive_source.h"
 
 namespace sfx {
 

@@ -18,6 +18,7 @@
 #include "payload/entry_checks.h"
 #include "payload/payload_format.h"
 #include "platform/fat12_file.h"
+#include "platform/termination.h"
 #include "tools/sfx/interruption.h"
 
 namespace sfx {
@@ -184,7 +185,7 @@ int FloppyExtractor::Extract(struct archive_entry* entry, std::string& error) {
   }
   if (const int signal_number = PendingInterruption()) {
     error = Shown(target) + ": interrupted by signal " + std::to_string(signal_number) + " (" +
-            sigabbrev_np(signal_number) + "); the file was not written";
+            platform::SignalName(signal_number) + "); the file was not written";
     return InterruptedStatus(signal_number);
   }
   if (too_large) {
@@ -220,7 +221,7 @@ int FloppyExtractor::Run(std::string& error) {
   for (;;) {
     if (const int signal_number = PendingInterruption()) {
       error = slot_ + ": interrupted by signal " + std::to_string(signal_number) + " (" +
-              sigabbrev_np(signal_number) + ")";
+              platform::SignalName(signal_number) + ")";
       status = InterruptedStatus(signal_number);
       break;
     }

@@ -1,10 +1,6 @@
 // quenby-sfx: the stub at the front of every payload. It finds the tar.gz behind its own
 // code through the trailer at the end of its file and extracts it into the destination
 // named on its command line, a host directory or a floppy slot.
-#include <pthread.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cctype>
 #include <cstdio>
 #include <functional>
@@ -12,10 +8,13 @@
 #include <utility>
 #include <vector>
 
+#include "payload/archive_source.h"
 #include "payload/payload_format.h"
 #include "payload/payload_listing.h"
 #include "payload/payload_trailer.h"
+#include "platform/directory_handle.h"
 #include "platform/dos.h"
+#include "platform/own_program.h"
 #include "platform/side_thread.h"
 #include "tools/sfx/directory_destination.h"
 #include "tools/sfx/floppy_destination.h"
@@ -23,9 +22,6 @@
 #include "tools/sfx/sfx_options.h"
 
 namespace {
-
-// The kernel's link to our own file: it stays valid whatever argv[0] says.
-constexpr const char* kSelf = "/proc/self/exe";
 
 int Fail(const std::string& program, const std::string& message, int status) {
   std::fflush(stdout);
@@ -38,28 +34,21 @@ int Fail(const std::string& program, const std::string& message, int status) {
   return status;
 }
 
-// Runs `work` on a thread of its own (side_thread_start.h: signals blocked there, started
-// on another processor) until Join; where no thread can be had, Join runs it.
-class SideThread {
+// Runs `work` on a thread of its own (platform/side_thread.h: signals blocked there,
+// started on another processor) until Join; where no thread can be had, Join runs it.
+class SideWork {
  public:
-  explicit SideThread(std::function<void()> work) : work_(std::move(work)) {
-    started_ = platform::StartSideThread(
-                   thread_,
-                   [](void* self) -> void* {
-                     static_cast<SideThread*>(self)->work_();
-                     return nullptr;
-                   },
-                   this) == 0;
+  explicit SideWork(std::function<void()> work) : work_(std::move(work)) {
+    // Without a thread the work is done in Join: the reason is not needed.
+    (void)thread_.Start([](void* self) { static_cast<SideWork*>(self)->work_(); }, this);
   }
-  ~SideThread() { Join(); }
-  SideThread(const SideThread&) = delete;
-  SideThread& operator=(const SideThread&) = delete;
+  ~SideWork() { Join(); }
+  SideWork(const SideWork&) = delete;
+  SideWork& operator=(const SideWork&) = delete;
 
   void Join() {
-    if (started_) {
-      // Cannot fail: the thread was started here and is joined once.
-      (void)pthread_join(thread_, nullptr);
-      started_ = false;
+    if (thread_.Started()) {
+      thread_.Join();
     } else if (work_) {
       work_();
     }
@@ -68,8 +57,7 @@ class SideThread {
 
  private:
   std::function<void()> work_;
-  pthread_t thread_{};
-  bool started_ = false;
+  platform::SideThread thread_;
 };
 
 // Where DEST goes: a floppy slot (its host path and the directory inside the image) or a
@@ -103,8 +91,7 @@ bool ResolveDestination(const std::string& dest, Destination& out, std::string& 
     // A drive mapped to a folder that is not there: only the directories below it are
     // made.
     const std::string root = platform::DriveHostPath(dest[0]);
-    struct stat info {};
-    if (!root.empty() && (stat(root.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))) {
+    if (!root.empty() && !platform::IsHostDirectory(root)) {
       error = dest.substr(0, 2) + "\\: the drive's folder does not exist";
       return false;
     }
@@ -120,9 +107,7 @@ bool ResolveDestination(const std::string& dest, Destination& out, std::string& 
 
 int main(int argc, char** argv) {
   // No locale is set: names in the archive are taken as the bytes they are stored as.
-  char link[4096];
-  const ssize_t length = readlink(kSelf, link, sizeof link - 1);
-  const std::string self = length > 0 ? std::string(link, static_cast<std::size_t>(length)) : kSelf;
+  const std::string self = platform::OwnProgramPath();
   // Messages name the program by its file name alone: the payload usually runs from a
   // temporary folder that means nothing to the user.
   const std::string program = self.substr(self.rfind('/') + 1);
@@ -145,8 +130,9 @@ int main(int argc, char** argv) {
   }
   sfx::CatchInterruptions();
 
-  // Read through the kernel's link, mapped once for the check and the extraction.
-  auto file = payload::MappedFile::Map(kSelf, program, error);
+  // Read through the platform's path to this very file (not argv[0], nor the name the
+  // messages use), mapped once for the check and the extraction.
+  auto file = payload::MapPayload(platform::OwnProgramFile(), program, error);
   if (!file) return Fail(program, error, payload::kExitMissing);
   payload::Trailer trailer;
   int status = payload::FindArchive(*file, program, trailer, error);
@@ -164,7 +150,7 @@ int main(int argc, char** argv) {
   std::string check_error;
   sfx::FloppyVolume floppy;
   {
-    SideThread check([&] {
+    SideWork check([&] {
       check_status = payload::CheckArchive(*file, program, trailer, check_error);
       if (check_status == payload::kExitOk && destination_found && !options.list &&
           destination.floppy) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "fat12/fat12.h"
+#include "payload/crc32.h"
 #include "payload/payload_format.h"
 #include "payload/payload_trailer.h"
 #include "platform/fat12_file.h"

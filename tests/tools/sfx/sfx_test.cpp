@@ -17,9 +17,11 @@
 #include <vector>
 
 #include "fat12/fat12.h"
+#include "payload/crc32.h"
 #include "payload/payload_format.h"
 #include "payload/payload_trailer.h"
 #include "payload/payload_writer.h"
+#include "platform/directory_handle.h"
 #include "platform/fat12_file.h"
 #include "tests/support/bin_dir.h"
 #include "tests/support/fat_oracles.h"
@@ -257,8 +259,9 @@ TEST(SfxRoundTrip, NamesThatDifferOnlyInCaseAreTheSameEntry) {
 TEST(SfxRoundTrip, CaseMatchingOfADeepNameNeedsNoRecursion) {
   TempDir dir("sfx");
   dir.MakeDir("dest/Top");
-  const int root = ::open((dir / "dest").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  ASSERT_GE(root, 0);
+  platform::Result opened;
+  const platform::DirectoryHandle root = platform::DirectoryHandle::Open(dir / "dest", opened);
+  ASSERT_TRUE(opened.Ok()) << opened.message;
   {
     sfx::CaseMatchedNames names(root);
     std::string deep = "TOP";
@@ -268,7 +271,6 @@ TEST(SfxRoundTrip, CaseMatchingOfADeepNameNeedsNoRecursion) {
     EXPECT_EQ(stored.substr(0, 6), "Top/d/");
     EXPECT_EQ(names.Stored("top/D"), "Top/d");  // as the earlier entry spelt it
   }
-  ::close(root);
 }
 
 TEST(SfxRoundTrip, OverwriteReplacesALinkInTheDestinationWithoutFollowingIt) {
