@@ -154,6 +154,12 @@ void DeleteHostFile(const std::string& host_path);  // failures ignored
 // `output` (host paths; "NUL" is the null device). errno is cleared before the start.
 [[nodiscard]] int RunRedirected(std::string_view input, std::string_view output,
                                 const std::vector<std::string>& args, IoStatus* failure = nullptr);
+// Runs the host file `host_file` as RunRedirected does, with `args` as its argument vector:
+// args[0] is only the name it is started as (the program's own file started as its
+// format command).
+[[nodiscard]] int RunRedirectedFile(const std::string& host_file, std::string_view input,
+                                    std::string_view output, const std::vector<std::string>& args,
+                                    IoStatus* failure = nullptr);
 // Replaces the running program by args[0] (found as for RunChild), with the arguments and
 // the current environment. Returns only on failure: -1 with errno and `failure`.
 [[nodiscard]] int ReplaceProgram(const std::vector<std::string>& args, IoStatus* failure = nullptr);

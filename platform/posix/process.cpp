@@ -213,11 +213,22 @@ void EndChild(pid_t child, int signal_number, int& status) {
   ::_exit(127);
 }
 
-// Starts the program and waits for it. -1 with errno when it could not be started.
-int Spawn(const std::vector<std::string>& args, const Redirection& redirection) {
+// Starts the program and waits for it: the host file `program` when given, else the one
+// args[0] names. -1 with errno when it could not be started.
+int Spawn(const std::vector<std::string>& args, const Redirection& redirection,
+          const std::string* program = nullptr) {
   std::string path;
   std::vector<char*> argv;
-  if (!PrepareCommand(args, path, argv)) return -1;
+  if (program != nullptr) {
+    if (args.empty()) {
+      errno = ENOENT;
+      return -1;
+    }
+    path = *program;
+    argv = ArgumentVector(args);
+  } else if (!PrepareCommand(args, path, argv)) {
+    return -1;
+  }
 
   int report[2];
   if (::pipe2(report, O_CLOEXEC) != 0) {
@@ -290,7 +301,7 @@ int Reported(int result, IoStatus* failure) {
 }
 
 int SpawnRedirected(std::string_view input, std::string_view output,
-                    const std::vector<std::string>& args) {
+                    const std::vector<std::string>& args, const std::string* program = nullptr) {
   auto host_of = [](std::string_view name) {
     return dos_paths::EqualsIgnoreCase(name, "NUL") ? std::string("/dev/null") : std::string(name);
   };
@@ -307,7 +318,7 @@ int SpawnRedirected(std::string_view input, std::string_view output,
   // The error number is cleared just before the start: a value found afterwards is this
   // start's. Our own handles 0 and 1 are never touched, so nothing needs restoring.
   errno = 0;
-  int result = Spawn(args, redirection);
+  int result = Spawn(args, redirection, program);
   int saved = errno;
   ::close(redirection.input);
   ::close(redirection.output);
@@ -341,6 +352,11 @@ int RunChild(const std::vector<std::string>& args, IoStatus* failure) {
 int RunRedirected(std::string_view input, std::string_view output,
                   const std::vector<std::string>& args, IoStatus* failure) {
   return Reported(SpawnRedirected(input, output, args), failure);
+}
+
+int RunRedirectedFile(const std::string& host_file, std::string_view input, std::string_view output,
+                      const std::vector<std::string>& args, IoStatus* failure) {
+  return Reported(SpawnRedirected(input, output, args, &host_file), failure);
 }
 
 int ReplaceProgram(const std::vector<std::string>& args, IoStatus* failure) {

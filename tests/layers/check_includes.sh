@@ -9,7 +9,8 @@ cd "${1:-$(dirname "$0")/../..}"
 # layer: the layers below it that it may include. From the bottom: the byte helpers, the
 # terminal codec, the platform's interfaces, FAT12 and the data file format (pure), the
 # platform's backends (the system's own code, and the memory console of the tests), then
-# the program's layers, the payload format, and the tools.
+# the program's layers, the payload format, and the tools. The runtime's entry (flow/) may
+# start the format command's entry (tools/format/): the program carries that command.
 declare -A allowed=(
   [bytes]=""
   [termcodec]="bytes"
@@ -25,7 +26,7 @@ declare -A allowed=(
   [screens]="datafile records report console platform termcodec bytes"
   [diskettes]="screens datafile records report console platform fat12 termcodec bytes"
   [harddisk]="screens datafile records paths report console platform termcodec bytes"
-  [flow]="diskettes harddisk screens datafile records paths report console platform termcodec bytes"
+  [flow]="diskettes harddisk screens datafile records paths report console platform termcodec bytes tools/format"
   [payload]="platform bytes"
   [tools/sfx]="payload platform fat12 bytes"
   [tools/format]="platform fat12 bytes"
