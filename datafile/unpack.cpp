@@ -27,9 +27,11 @@ constexpr std::size_t kTransferBlock = 0xFF00;  // 65280 bytes
 constexpr int kMessageRow = 13;                 // second text row of the "Please wait" window
 constexpr int kLastWorkDirNumber = 10000;
 
-// Disk k's payload file inside WorkDir, "%s\\%s" as the writer and the clean-up use it.
+// Disk k's payload file inside WorkDir, "%s\\%s" as the writer and the clean-up use it
+// (with '/' in a host directory).
 std::string PayloadPath(int disk) {
-  return WorkDir + "\\" + std::string(records::FieldText(DiskTable[disk]->FileName));
+  return WorkDir + (WorkDirOnHost() ? "/" : "\\") +
+         std::string(records::FieldText(DiskTable[disk]->FileName));
 }
 
 int DiskCount() {
@@ -144,7 +146,9 @@ platform::IoStatus CopyPayload(int disk, platform::File& program, std::int64_t p
     return {platform::IoResult::kNoMemory, 0};
   }
 
-  platform::File output = platform::File::CreateAt(payload_path, platform::CreateMode::kExecutable);
+  platform::File output =
+      WorkDirOnHost() ? platform::File::Create(payload_path, platform::CreateMode::kExecutable)
+                      : platform::File::CreateAt(payload_path, platform::CreateMode::kExecutable);
   if (!output.IsOpen()) {
     // The system's number is part of the line the program shows.
     char line[64];
@@ -200,6 +204,8 @@ platform::IoStatus CopyPayload(int disk, platform::File& program, std::int64_t p
 
 }  // namespace
 
+bool WorkDirOnHost() { return !WorkDir.empty() && WorkDir[0] == '/'; }
+
 char CurrentDriveLetter() { return static_cast<char>(platform::CurrentDriveNumber() + 64); }
 
 int UnpackPayloads(const std::string& program_path) {
@@ -218,6 +224,18 @@ int UnpackPayloads(const std::string& program_path) {
     failure = {};
     made = platform::MakeDirectory(WorkDir, &failure);
     if (!made && failure.result != platform::IoResult::kExists) break;
+  }
+  // A current drive that cannot hold it (a read-only medium, a drive that is not there)
+  // leaves the system's temporary directory, under the same name.
+  if (!made && failure.result != platform::IoResult::kExists) {
+    const std::string temporary = platform::HostTemporaryDirectory();
+    for (int n = 0; n <= kLastWorkDirNumber && !made; ++n) {
+      std::snprintf(name, sizeof name, "~TMP%04d", n);
+      WorkDir = temporary + (temporary.back() == '/' ? "" : "/") + name;
+      failure = {};
+      made = platform::MakeHostDirectory(WorkDir, &failure);
+      if (!made && failure.result != platform::IoResult::kExists) break;
+    }
   }
 
   // Without a work directory of its own nothing is written anywhere: the payloads never
@@ -281,7 +299,9 @@ int WritePayloads(const std::string& program_path, platform::IoStatus* failure) 
     // A name that leads out of the work directory gets the general message.
     if (!IsPlainFileName(records::FieldText(DiskTable[disk]->FileName))) return 0;
     const std::string payload_path = PayloadPath(disk);
-    if (paths::AnyMatch("", payload_path) && !ConfirmOverwrite(payload_path)) return 0;
+    // A host work directory is the program's own, made for this run: nothing is in it.
+    if (!WorkDirOnHost() && paths::AnyMatch("", payload_path) && !ConfirmOverwrite(payload_path))
+      return 0;
     status = CopyPayload(disk, program, size);
     if (!status.Ok()) return 0;
   }
@@ -290,14 +310,26 @@ int WritePayloads(const std::string& program_path, platform::IoStatus* failure) 
 
 void RemoveWorkFiles() {
   if (WorkDir.empty()) return;
+  const bool on_host = WorkDirOnHost();
   for (int disk = 1; disk <= DiskCount(); ++disk) {
-    if (PayloadWritten[disk] && DiskTable[disk]) platform::DeleteFile(PayloadPath(disk));
+    if (!PayloadWritten[disk] || !DiskTable[disk]) continue;
+    if (on_host) {
+      platform::DeleteHostFile(PayloadPath(disk));
+    } else {
+      platform::DeleteFile(PayloadPath(disk));
+    }
   }
-  platform::RemoveDirectory(WorkDir);
+  bool gone = false;
+  if (on_host) {
+    gone = platform::RemoveHostDirectory(WorkDir);
+  } else {
+    platform::RemoveDirectory(WorkDir);
+    gone = !paths::PathExists(WorkDir);
+  }
   // Once the directory is gone the run forgets it, so that a second clean-up (after a
   // failed start of the installation program) cannot touch a directory of the same name
   // that another run has made since.
-  if (!paths::PathExists(WorkDir)) {
+  if (gone) {
     WorkDir.clear();
     PayloadWritten.fill(false);
   }

@@ -138,9 +138,18 @@ struct FreeSpaceInfo {
 
 // Creates a new empty file with a unique name "<prefix><number>" of at most 8 characters,
 // with O_EXCL, in the TMP directory when it exists, else the root of the current drive,
-// else the current directory. Returns its host path, or empty with errno set.
+// else the current directory, else the system's (HostTemporaryDirectory: a start from a
+// read-only medium). Returns its host path, or empty with errno set.
 std::string TemporaryName(std::string_view prefix);
 void DeleteHostFile(const std::string& host_path);  // failures ignored
+// The system's directory for temporary files, for what the current drive cannot hold:
+// TMPDIR when it names a directory (an absolute path), else /tmp.
+std::string HostTemporaryDirectory();
+// Makes a directory on a host path, for the owner only (0700); fails (kExists) when the
+// path exists.
+[[nodiscard]] bool MakeHostDirectory(const std::string& host_path, IoStatus* failure = nullptr);
+// Removes an empty directory on a host path; false when it is still there afterwards.
+bool RemoveHostDirectory(const std::string& host_path);
 
 // ----- processes -----
 

@@ -298,3 +298,73 @@ TEST_F(HddCopyE2eTest, FailedExtractionKeepsTheFieldAndCleansUp) {
 }
 
 }  // namespace
+
+namespace {
+
+// Started from a read-only medium (the program's directory is the current drive D: and
+// takes no directory): the work directory goes to TMPDIR and the copy runs as usual. Root
+// writes into any directory, so for root the medium is a read-only bind mount of its own
+// mount namespace.
+TEST_F(HddCopyE2eTest, AStartFromAReadOnlyMediumCopiesEveryDisk) {
+  const std::string medium = tmp.MakeDir("medium");
+  const std::string system_tmp = tmp.MakeDir("systmp");
+  fs::copy_file(program, medium + "/HDDTEST1.EXE");
+  std::vector<std::string> argv;
+  if (::geteuid() == 0) {
+    std::string output;
+    if (e2e::Capture("unshare -rm sh -c 'mount --bind -o ro \"$0\" \"$0\"' '" + medium + "' 2>&1",
+                     output) != 0) {
+      GTEST_SKIP() << "no read-only bind mount here: " << output;
+    }
+    argv = {"unshare",
+            "-rm",
+            "sh",
+            "-c",
+            "mount --bind -o ro \"$0\" \"$0\" && cd \"$0\" && exec ./HDDTEST1.EXE",
+            medium};
+  } else {
+    ASSERT_EQ(::chmod(medium.c_str(), 0555), 0);
+    argv = {medium + "/HDDTEST1.EXE"};
+  }
+  pty::PtySession session;
+  ASSERT_TRUE(session.Start({.argv = argv,
+                             .environment = {{"DERVANTO_DRIVE_C", drive_c},
+                                             {"DERVANTO_DRIVE_D", medium},
+                                             {"DERVANTO_CURRENT_DRIVE", "D"},
+                                             {"TMPDIR", system_tmp},
+                                             {"HDD_E2E_INSTALL_LOG", tmp / "install.log"}},
+                             .directory = medium}))
+      << session.Error();
+  ASSERT_TRUE(session.WaitForText("HDDTEST1")) << session.Failure();
+  ASSERT_NO_FATAL_FAILURE(e2e::ReachMenu(session));
+  ASSERT_NO_FATAL_FAILURE(ChooseHardDisk(session));
+  EXPECT_EQ(e2e::WorkDirectories(system_tmp), std::vector<std::string>{"~TMP0000"});
+  session.SendKey(Key::kEnter);  // C:\SOFT
+  ASSERT_TRUE(session.WaitForText("does not exist. Would you like to create it?"))
+      << session.Failure();
+  session.SendKey(Key::kEnter);
+  ASSERT_TRUE(session.WaitForText("The software has been successfully copied", 60s))
+      << session.Failure();
+  session.SendKey(Key::kEnter);
+  ASSERT_TRUE(session.WaitForText("Do you want to install Hdd Test now?")) << session.Failure();
+  session.SendKey(Key::kEnter);
+  EXPECT_EQ(session.WaitForExit(), 0) << session.Failure();
+
+  const std::map<std::string, std::string> placed = {
+      {"disk1", "SOFT/DISK1/"}, {"disk2", "SOFT/DISK2/"}, {"disk3", "SOFT/"}};
+  for (const auto& f : files) {
+    EXPECT_EQ(testsupport::ReadFile(drive_c + "/" + placed.at(f.disk) + f.path), f.contents)
+        << f.path;
+  }
+  EXPECT_EQ(testsupport::ReadFile(tmp / "install.log"), "started\n");
+  EXPECT_TRUE(fs::is_empty(system_tmp)) << "the work directory was left behind";
+  EXPECT_EQ(std::vector<std::string>{"HDDTEST1.EXE"}, [&] {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(medium)) {
+      names.push_back(entry.path().filename().string());
+    }
+    return names;
+  }());
+}
+
+}  // namespace
