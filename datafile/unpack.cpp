@@ -11,6 +11,7 @@
 
 #include "console/console.h"
 #include "datafile/datafile.h"
+#include "datafile/payload_scan.h"
 #include "datafile/program_file.h"
 #include "paths/path_utils.h"
 #include "platform/dos.h"
@@ -212,6 +213,18 @@ int UnpackPayloads(const std::string& program_path) {
   console::PushColors(console::kBlack, console::kCyan);
   console::MessageWindow(1, 11, "", "%10sPlease wait...%10s\n", "", "");
   platform::FlushScreen();  // shown while the work directory is made
+
+  // Every payload is checked before anything is written: a damaged program file starts no
+  // delivery, and its message names the disk. A program file that cannot be read is
+  // reported by the copy below.
+  if (const int damaged = ScanPayloads(program_path); damaged > 0) {
+    report::ReportError(1,
+                        "The data of disk #%d/%d is damaged.\nPlease get a new copy of the "
+                        "software and try again.",
+                        damaged, static_cast<int>(Description.NbDisks));
+    console::PopColors();
+    return 0;
+  }
 
   // The first free name is taken by making it: a test for the name and a make after it
   // would let two runs started at the same moment on one drive share a directory.

@@ -9,12 +9,14 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "tests/e2e/harness/pty_session.h"
 #include "tests/e2e/program_steps.h"
+#include "tests/support/small_volume.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -365,6 +367,68 @@ TEST_F(HddCopyE2eTest, AStartFromAReadOnlyMediumCopiesEveryDisk) {
     }
     return names;
   }());
+}
+
+}  // namespace
+
+namespace {
+
+// One byte changed in disk 3's archive (the last payload ends just before the data file's
+// closing signature and length, 8 bytes, and its own trailer, 24): the first delivery
+// does not start, the message names disk 3, and nothing is written anywhere.
+TEST_F(HddCopyE2eTest, ADamagedPayloadStartsNoDelivery) {
+  {
+    std::fstream file(program, std::ios::in | std::ios::out | std::ios::binary);
+    ASSERT_TRUE(file);
+    file.seekg(-(8 + 24 + 10), std::ios::end);
+    const char byte = static_cast<char>(file.get());
+    file.seekp(-(8 + 24 + 10), std::ios::end);
+    file.put(static_cast<char>(byte ^ 0x5A));
+    ASSERT_TRUE(file.flush());
+  }
+  pty::PtySession session;
+  ASSERT_TRUE(Start(session)) << session.Error();
+  ASSERT_NO_FATAL_FAILURE(e2e::ReachMenu(session));
+  session.SendKey(Key::kDown);
+  session.SendKey(Key::kEnter);
+  ASSERT_TRUE(session.WaitForText("The data of disk #3/3 is damaged.")) << session.Failure();
+  EXPECT_EQ(session.ScreenDump().find("Enter full path of location"), std::string::npos);
+  session.SendKey(Key::kEnter);
+  EXPECT_TRUE(session.WaitForExit().has_value()) << session.Failure();
+  EXPECT_TRUE(fs::is_empty(drive_c)) << "nothing is written before the check";
+}
+
+// A destination drive without the room for every disk's files is refused with the full
+// drive's own words before anything is made on it.
+TEST_F(HddCopyE2eTest, ADestinationWithoutRoomIsRefusedBeforeAnythingIsWritten) {
+  const testsupport::SmallVolume volume(tmp, "256k");
+  if (!volume.mounted()) GTEST_SKIP() << "no small tmpfs here";
+  const std::string drive_d = tmp.MakeDir("d");
+  pty::PtySession session;
+  ASSERT_TRUE(session.Start({.argv = {program},
+                             .environment = {{"DERVANTO_DRIVE_C", volume.path()},
+                                             {"DERVANTO_DRIVE_D", drive_d},
+                                             {"DERVANTO_CURRENT_DRIVE", "D"}},
+                             .directory = drive_d}))
+      << session.Error();
+  ASSERT_NO_FATAL_FAILURE(e2e::ReachMenu(session));
+  ASSERT_NO_FATAL_FAILURE(ChooseHardDisk(session));
+  session.SendKey(Key::kEnter);  // C:\SOFT
+  ASSERT_TRUE(session.WaitForText("The disk C: is full. Please free some space"))
+      << session.Failure();
+  EXPECT_TRUE(session.WaitForText("or choose another drive.")) << session.Failure();
+  EXPECT_TRUE(fs::is_empty(volume.path())) << "nothing is written before the check";
+  session.SendKey(Key::kEnter);
+  // Back in the field, as after a full drive during the copy.
+  ASSERT_TRUE(session.WaitForTextGone("or choose another drive.")) << session.Failure();
+  session.SendKey(Key::kEsc);
+  ASSERT_NO_FATAL_FAILURE(e2e::WaitForMenu(session));
+  session.SendKey(Key::kF3);
+  ASSERT_TRUE(session.WaitForText("Do you want to exit now?")) << session.Failure();
+  session.SendKey(Key::kEnter);
+  EXPECT_EQ(session.WaitForExit(), 0) << session.Failure();
+  EXPECT_TRUE(fs::is_empty(volume.path()));
+  EXPECT_TRUE(e2e::WorkDirectories(drive_d).empty());
 }
 
 }  // namespace
