@@ -80,7 +80,8 @@ class TarEntries {
   void Feed(const std::uint8_t* data, std::size_t count) {
     while (count > 0 && !ended_) {
       if (data_left_ > 0) {
-        const std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(data_left_, count));
+        const std::size_t take =
+            static_cast<std::size_t>(std::min<std::uint64_t>(data_left_, count));
         if (collecting_pax_ && pax_.size() < kLongestPaxHeader) {
           pax_.append(reinterpret_cast<const char*>(data),
                       std::min(take, kLongestPaxHeader - pax_.size()));

@@ -423,9 +423,7 @@ TEST(FlowE2eNoTerminal, OneLineOnStandardErrorAndStatusOne) {
   EXPECT_EQ(WEXITSTATUS(status), 1);
   EXPECT_EQ(testsupport::ReadFile(tmp / "out").value_or("missing"), "");
   const std::string err = testsupport::ReadFile(tmp / "err").value_or("");
-  EXPECT_FALSE(err.empty());
-  EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
-  EXPECT_EQ(err.find('\x1b'), std::string::npos) << err;
+  EXPECT_EQ(err, "quenby: standard input is not a terminal\n");
 }
 
 }  // namespace
