@@ -238,8 +238,8 @@ int UnpackPayloads(const std::string& program_path) {
     made = platform::MakeDirectory(WorkDir, &failure);
     if (!made && failure.result != platform::IoResult::kExists) break;
   }
-  // A current drive that cannot hold it (a read-only medium, a drive that is not there)
-  // leaves the system's temporary directory, under the same name.
+  // A current drive that cannot hold it (a read-only medium, a full drive) sends it to the
+  // system's temporary directory, under the same name: made there, it is ours alone (0700).
   if (!made && failure.result != platform::IoResult::kExists) {
     const std::string temporary = platform::HostTemporaryDirectory();
     for (int n = 0; n <= kLastWorkDirNumber && !made; ++n) {
