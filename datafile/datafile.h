@@ -18,7 +18,11 @@ extern std::array<std::unique_ptr<records::DiskRecord>, records::kMaxDisks + 1> 
 // Entry k: disk k's payload file has been created in WorkDir.
 extern std::array<bool, records::kMaxDisks + 1> PayloadWritten;
 // X:\~TMPnnnn once UnpackPayloads made it; empty before, or when none could be made.
+// When the current drive cannot hold it, a host path in the system's temporary directory
+// (/tmp/~TMPnnnn).
 extern std::string WorkDir;
+// Whether WorkDir is a host path rather than one on the current drive.
+bool WorkDirOnHost();
 
 // Reads and checks the data file at the end of the program file at `path` (a host path).
 // Returns 0 once the header and every disk record are loaded; every failure is fatal: it

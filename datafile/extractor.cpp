@@ -37,8 +37,9 @@ int RunExtractor(int disk_index, const std::string& destination) {
   console::SaveScreen();
   console::PushColors(console::kLightGreen, console::kBlack);
   console::ClearScreen();
+  const std::string file_name(records::FieldText(DiskTable[disk]->FileName));
   const std::string command =
-      paths::JoinPath(WorkDir, std::string(records::FieldText(DiskTable[disk]->FileName)));
+      WorkDirOnHost() ? WorkDir + "/" + file_name : paths::JoinPath(WorkDir, file_name);
   console::MessageWindow(
       1, 1, "", "Disk #%d/%d. Extraction in progress. Please wait...\nRunning: %s %s %s %s", disk,
       static_cast<int>(Description.NbDisks), command.c_str(), "-d", "-o", full_destination.c_str());

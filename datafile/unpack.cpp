@@ -11,6 +11,7 @@
 
 #include "console/console.h"
 #include "datafile/datafile.h"
+#include "datafile/payload_scan.h"
 #include "datafile/program_file.h"
 #include "paths/path_utils.h"
 #include "platform/dos.h"
@@ -27,9 +28,11 @@ constexpr std::size_t kTransferBlock = 0xFF00;  // 65280 bytes
 constexpr int kMessageRow = 13;                 // second text row of the "Please wait" window
 constexpr int kLastWorkDirNumber = 10000;
 
-// Disk k's payload file inside WorkDir, "%s\\%s" as the writer and the clean-up use it.
+// Disk k's payload file inside WorkDir, "%s\\%s" as the writer and the clean-up use it
+// (with '/' in a host directory).
 std::string PayloadPath(int disk) {
-  return WorkDir + "\\" + std::string(records::FieldText(DiskTable[disk]->FileName));
+  return WorkDir + (WorkDirOnHost() ? "/" : "\\") +
+         std::string(records::FieldText(DiskTable[disk]->FileName));
 }
 
 int DiskCount() {
@@ -144,7 +147,9 @@ platform::Result CopyPayload(int disk, platform::File& program, std::int64_t pro
     return platform::Failure(platform::ResultKind::kNoMemory);
   }
 
-  platform::File output = platform::File::CreateAt(payload_path, platform::CreateMode::kExecutable);
+  platform::File output =
+      WorkDirOnHost() ? platform::File::Create(payload_path, platform::CreateMode::kExecutable)
+                      : platform::File::CreateAt(payload_path, platform::CreateMode::kExecutable);
   if (!output.IsOpen()) {
     // The system's number is part of the line the program shows.
     char line[64];
@@ -200,12 +205,26 @@ platform::Result CopyPayload(int disk, platform::File& program, std::int64_t pro
 
 }  // namespace
 
+bool WorkDirOnHost() { return !WorkDir.empty() && WorkDir[0] == '/'; }
+
 char CurrentDriveLetter() { return static_cast<char>(platform::CurrentDriveNumber() + 64); }
 
 int UnpackPayloads(const std::string& program_path) {
   console::PushColors(console::kBlack, console::kCyan);
   console::MessageWindow(1, 11, "", "%10sPlease wait...%10s\n", "", "");
   platform::FlushScreen();  // shown while the work directory is made
+
+  // Every payload is checked before anything is written: a damaged program file starts no
+  // delivery, and its message names the disk. A program file that cannot be read is
+  // reported by the copy below.
+  if (const int damaged = ScanPayloads(program_path); damaged > 0) {
+    report::ReportError(1,
+                        "The data of disk #%d/%d is damaged.\nPlease get a new copy of the "
+                        "software and try again.",
+                        damaged, static_cast<int>(Description.NbDisks));
+    console::PopColors();
+    return 0;
+  }
 
   // The first free name is taken by making it: a test for the name and a make after it
   // would let two runs started at the same moment on one drive share a directory.
@@ -218,6 +237,18 @@ int UnpackPayloads(const std::string& program_path) {
     failure = {};
     made = platform::MakeDirectory(WorkDir, &failure);
     if (!made && failure.kind != platform::ResultKind::kExists) break;
+  }
+  // A current drive that cannot hold it (a read-only medium, a full drive) sends it to the
+  // system's temporary directory, under the same name: made there, it is ours alone (0700).
+  if (!made && failure.kind != platform::ResultKind::kExists) {
+    const std::string temporary = platform::HostTemporaryDirectory();
+    for (int n = 0; n <= kLastWorkDirNumber && !made; ++n) {
+      std::snprintf(name, sizeof name, "~TMP%04d", n);
+      WorkDir = temporary + (temporary.back() == '/' ? "" : "/") + name;
+      failure = {};
+      made = platform::MakeHostDirectory(WorkDir, &failure);
+      if (!made && failure.kind != platform::ResultKind::kExists) break;
+    }
   }
 
   // Without a work directory of its own nothing is written anywhere: the payloads never
@@ -281,7 +312,9 @@ int WritePayloads(const std::string& program_path, platform::Result* failure) {
     // A name that leads out of the work directory gets the general message.
     if (!IsPlainFileName(records::FieldText(DiskTable[disk]->FileName))) return 0;
     const std::string payload_path = PayloadPath(disk);
-    if (paths::AnyMatch("", payload_path) && !ConfirmOverwrite(payload_path)) return 0;
+    // A host work directory is the program's own, made for this run: nothing is in it.
+    if (!WorkDirOnHost() && paths::AnyMatch("", payload_path) && !ConfirmOverwrite(payload_path))
+      return 0;
     status = CopyPayload(disk, program, size);
     if (!status.Ok()) return 0;
   }
@@ -290,14 +323,26 @@ int WritePayloads(const std::string& program_path, platform::Result* failure) {
 
 void RemoveWorkFiles() {
   if (WorkDir.empty()) return;
+  const bool on_host = WorkDirOnHost();
   for (int disk = 1; disk <= DiskCount(); ++disk) {
-    if (PayloadWritten[disk] && DiskTable[disk]) platform::DeleteFile(PayloadPath(disk));
+    if (!PayloadWritten[disk] || !DiskTable[disk]) continue;
+    if (on_host) {
+      platform::DeleteHostFile(PayloadPath(disk));
+    } else {
+      platform::DeleteFile(PayloadPath(disk));
+    }
   }
-  platform::RemoveDirectory(WorkDir);
+  bool gone = false;
+  if (on_host) {
+    gone = platform::RemoveHostDirectory(WorkDir);
+  } else {
+    platform::RemoveDirectory(WorkDir);
+    gone = !paths::PathExists(WorkDir);
+  }
   // Once the directory is gone the run forgets it, so that a second clean-up (after a
   // failed start of the installation program) cannot touch a directory of the same name
   // that another run has made since.
-  if (!paths::PathExists(WorkDir)) {
+  if (gone) {
     WorkDir.clear();
     PayloadWritten.fill(false);
   }

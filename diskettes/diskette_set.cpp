@@ -1,11 +1,14 @@
 // The diskette loop: for each disk, the text of its paper label, the insert dialog, the
 // formatting, and the extraction of the disk's files onto the new diskette.
 #include <cstdio>
+#include <string>
+#include <string_view>
 
 #include "console/console.h"
 #include "datafile/datafile.h"
 #include "diskettes/diskettes.h"
 #include "diskettes/messages.h"
+#include "platform/floppy_slot.h"
 #include "platform/screen.h"
 #include "report/error_report.h"
 #include "screens/texts.h"
@@ -37,6 +40,16 @@ int AskForDiskette(char drive_letter, int disk_number) {
   return console::AskButtons(7, kLabels, 2, 0, "", prompt);
 }
 
+// A folder as the drive gets a new blank diskette for the disk, an image named after the
+// disk's payload file (DISK1.EXE gives DISK1.img); an image file or a real drive holds
+// whatever the user put in.
+void InsertDisketteInFolder(char drive_letter, int disk_number, const records::DiskRecord& disk) {
+  std::string_view name = records::FieldText(disk.FileName);
+  name = name.substr(0, name.find('.'));
+  const std::string fallback = "DISK" + std::to_string(disk_number);
+  (void)platform::floppy::InsertNewDiskette(drive_letter - 'A', name.empty() ? fallback : name);
+}
+
 int FormatInWindow(char drive_letter, const records::DiskRecord& disk) {
   console::SaveScreen();
   console::MessageWindow(1, 8, "", "Formatting disk. %20sPlease wait...\n", "");
@@ -65,6 +78,7 @@ int CreateDisketteSet(char drive_letter) {
       ++i;  // omitted: the disk is not made
       continue;
     }
+    InsertDisketteInFolder(drive_letter, i + 1, disk);
     switch (FormatInWindow(drive_letter, disk)) {
       case kFormatted: {
         char destination[8];

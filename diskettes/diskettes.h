@@ -30,6 +30,10 @@ int ChooseFloppyDrive();
 int IsDrive144(int unit);
 [[nodiscard]] int FormatDiskette(char drive_letter, const char* label, int bootable,
                                  int check_used);
+// The program's own copy of the format command: the host file (the program's own file) that
+// runs the command when started under its name. It is started only when PATH holds no
+// FORMAT.COM; empty (the default) for a program that carries none.
+void UseOwnFormatCommand(std::string host_file);
 // Deletes the format command's response file while one exists (the format command runs):
 // the program's clean-up calls it at every end, a termination during the format included.
 void RemoveResponseFile();

@@ -3,6 +3,7 @@
 // afterwards the diskette must not have been swapped and must have room for its disk.
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console/console.h"
@@ -37,6 +38,21 @@ std::uint8_t TryThreeTimes(Request request, Seen seen) {
 // The host path of the response file from its creation to its deletion, empty otherwise.
 std::string ResponseFile;
 
+// The program file that carries the format command, empty when it carries none.
+std::string OwnFormatCommand;
+
+// Runs the format command on PATH or, when PATH holds none, the program's own copy under
+// the same name, with the same arguments and answers.
+int RunFormatCommand(const std::string& response, const std::vector<std::string>& args,
+                     platform::Result* start_failure) {
+  const int status = RunRedirected(response, "NUL", args, start_failure);
+  if (status != -1 || start_failure->kind != platform::ResultKind::kNotFound ||
+      OwnFormatCommand.empty()) {
+    return status;
+  }
+  return platform::RunRedirectedFile(OwnFormatCommand, response, "NUL", args, start_failure);
+}
+
 // The format command's keyboard answers: ENTER for "insert a diskette", then N for
 // "format another". Returns the file's host path, or empty when it cannot be made.
 std::string WriteResponseFile() {
@@ -54,6 +70,8 @@ std::string WriteResponseFile() {
 }
 
 }  // namespace
+
+void UseOwnFormatCommand(std::string host_file) { OwnFormatCommand = std::move(host_file); }
 
 void RemoveResponseFile() {
   if (ResponseFile.empty()) return;
@@ -163,9 +181,8 @@ int FormatDiskette(char drive_letter, const char* label, int bootable, int check
     result = kFormatFailed;
   } else {
     platform::Result start_failure;
-    const int exit_status =
-        RunRedirected(response, "NUL", FormatArguments(drive_letter, label, quick, bootable == 1),
-                      &start_failure);
+    const int exit_status = RunFormatCommand(
+        response, FormatArguments(drive_letter, label, quick, bootable == 1), &start_failure);
     if (exit_status == -1) {
       if (start_failure.kind == platform::ResultKind::kNotExecutable ||
           start_failure.kind == platform::ResultKind::kNotFound) {

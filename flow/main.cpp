@@ -1,5 +1,15 @@
-// The distribution program: everything it does runs from quenby::Main.
+// The distribution program: everything it does runs from quenby::Main. Started under the
+// name FORMAT.COM (by itself, when PATH holds no format command) it is the format command.
+#include <string>
+
+#include "diskettes/diskettes.h"
 #include "flow/quenby.h"
 #include "platform/dos.h"
+#include "tools/format/format_main.h"
 
-int main() { return quenby::Main(platform::ProgramPath()); }
+int main(int argc, char** argv) {
+  if (argc > 0 && format::StartedAsFormatCommand(argv[0])) return format::FormatMain(argc, argv);
+  const std::string program = platform::ProgramPath();
+  diskettes::UseOwnFormatCommand(program);
+  return quenby::Main(program);
+}

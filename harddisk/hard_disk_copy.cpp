@@ -2,12 +2,15 @@
 // the directory, then every disk's extractor run into it.
 #include "harddisk/hard_disk_copy.h"
 
+#include <cstdint>
 #include <string>
 
 #include "bytes/ascii.h"
 #include "console/console.h"
 #include "datafile/datafile.h"
+#include "datafile/payload_scan.h"
 #include "paths/path_utils.h"
+#include "platform/dos.h"
 #include "report/error_report.h"
 #include "screens/screens.h"
 #include "screens/texts.h"
@@ -47,6 +50,16 @@ bool ExtractAllDisks(const std::string& path) {
     if (datafile::RunExtractor(disk - 1, destination) != 1) return false;
   }
   return true;
+}
+
+// Whether the drive has the room every disk's files take (as far as the payloads tell);
+// a drive whose free space cannot be read is left to the copy itself.
+bool RoomForEveryDisk(char drive_letter) {
+  platform::FreeSpaceInfo space;
+  if (!platform::FreeSpace(drive_letter - 'A' + 1, space)) return true;
+  const std::uint64_t cluster =
+      static_cast<std::uint64_t>(space.sectors_per_cluster) * space.bytes_per_sector;
+  return datafile::RoomNeeded(cluster) <= space.available_clusters * cluster;
 }
 
 }  // namespace
@@ -100,6 +113,13 @@ int ValidateDestination(std::string path) {
     console::ShowMessage(kDialogRow, "",
                          "The drive %c: does not respond.\nChoose a valid destination path.",
                          path[0]);
+    return 0;
+  }
+  // A drive without the room for every disk is refused before anything is made on it, with
+  // the words a full drive gets during the copy.
+  if (!RoomForEveryDisk(path[0])) {
+    report::ReportError(1, "The disk %c: is full. Please free some space\nor choose another drive.",
+                        path[0]);
     return 0;
   }
   if (paths::PathDepth(path) >= kDeepPathLimit &&

@@ -138,9 +138,18 @@ struct FreeSpaceInfo {
 
 // Creates a new empty file with a unique name "<prefix><number>" of at most 8 characters,
 // with O_EXCL, in the TMP directory when it exists, else the root of the current drive,
-// else the current directory. Returns its host path, or empty when none could be made.
+// else the current directory, else the system's (HostTemporaryDirectory: a start from a
+// read-only medium). Returns its host path, or empty when none could be made.
 std::string TemporaryName(std::string_view prefix);
 void DeleteHostFile(const std::string& host_path);  // failures ignored
+// The system's directory for temporary files, for what the current drive cannot hold:
+// TMPDIR when it names a directory (an absolute path), else /tmp.
+std::string HostTemporaryDirectory();
+// Makes a directory on a host path, for the owner only (0700); fails (kExists) when the
+// path exists.
+[[nodiscard]] bool MakeHostDirectory(const std::string& host_path, Result* failure = nullptr);
+// Removes an empty directory on a host path; false when it is still there afterwards.
+bool RemoveHostDirectory(const std::string& host_path);
 
 // ----- processes -----
 
@@ -155,6 +164,12 @@ void DeleteHostFile(const std::string& host_path);  // failures ignored
 // error written to `output` (host paths; "NUL" is the null device).
 [[nodiscard]] int RunRedirected(std::string_view input, std::string_view output,
                                 const std::vector<std::string>& args, Result* failure = nullptr);
+// Runs the host file `host_file` as RunRedirected does, with `args` as its argument vector:
+// args[0] is only the name it is started as (the program's own file started as its
+// format command).
+[[nodiscard]] int RunRedirectedFile(const std::string& host_file, std::string_view input,
+                                    std::string_view output, const std::vector<std::string>& args,
+                                    Result* failure = nullptr);
 // Replaces the running program by args[0] (found as for RunChild), with the arguments and
 // the current environment. Returns only on failure: -1, with why in `failure`.
 [[nodiscard]] int ReplaceProgram(const std::vector<std::string>& args, Result* failure = nullptr);

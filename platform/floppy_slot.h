@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace platform::floppy {
 
@@ -61,6 +62,16 @@ void RearmUntouchedImage(int unit, const SlotInfo& slot);
 void ForgetMedium(int unit);
 // Starts the change lines afresh, as at program start (for tests).
 void ResetChangeLines();
+
+// ----- a folder slot: a new blank diskette at every request (folder_slot.cpp) -----
+
+// When the slot of the unit names a directory (DERVANTO_DRIVE_A=/some/dir/, with or without
+// the slash), puts a new blank diskette in the drive: a new empty image file in that
+// folder, "<name>.img" (or "<name>-2.img" and so on when that one exists; made ones are
+// never replaced), which the drive reads and writes from then on, children included, until
+// the next one. The blank diskette taken out unused (still empty) goes away. False, with
+// nothing changed, for a slot that is not a folder or an image that cannot be made.
+bool InsertNewDiskette(int unit, std::string_view name);
 
 // ----- a block device slot: the Linux floppy driver (floppy_device.cpp) -----
 

@@ -147,6 +147,7 @@ std::string TemporaryName(std::string_view prefix) {
       IsHostDirectory(root))
     places.push_back(root);
   places.emplace_back(".");
+  places.push_back(HostTemporaryDirectory());
 
   // The name is the prefix and a decimal number, 8 characters at most.
   std::string stem(prefix.substr(0, 7));
@@ -170,6 +171,25 @@ std::string TemporaryName(std::string_view prefix) {
 void DeleteHostFile(const std::string& host_path) {
   if (host_path.empty() || IsDevice(host_path)) return;
   ::unlink(host_path.c_str());
+}
+
+std::string HostTemporaryDirectory() {
+  const char* tmpdir = std::getenv("TMPDIR");
+  if (tmpdir != nullptr && tmpdir[0] == '/' && IsHostDirectory(tmpdir)) return tmpdir;
+  return "/tmp";
+}
+
+bool MakeHostDirectory(const std::string& host_path, Result* failure) {
+  const bool made = !host_path.empty() && ::mkdir(host_path.c_str(), 0700) == 0;
+  if (!made && failure != nullptr)
+    *failure = ResultOfError(host_path.empty() ? ENOENT : errno, host_path);
+  return made;
+}
+
+bool RemoveHostDirectory(const std::string& host_path) {
+  if (host_path.empty()) return true;
+  struct stat st {};
+  return ::rmdir(host_path.c_str()) == 0 || ::lstat(host_path.c_str(), &st) != 0;
 }
 
 }  // namespace platform

@@ -220,11 +220,20 @@ void EndChild(pid_t child, int signal_number, int& status) {
   ::_exit(127);
 }
 
-// Starts the program and waits for it. -1 with `error` when it could not be started.
-int Spawn(const std::vector<std::string>& args, const Redirection& redirection, int& error) {
+// Starts the program and waits for it: the host file `program` when given, else the one
+// args[0] names. -1 with `error` when it could not be started.
+int Spawn(const std::vector<std::string>& args, const Redirection& redirection, int& error,
+          const std::string* program = nullptr) {
   std::string path;
   std::vector<char*> argv;
-  if (!PrepareCommand(args, path, argv)) {
+  if (program != nullptr) {
+    if (args.empty()) {
+      error = ENOENT;
+      return -1;
+    }
+    path = *program;
+    argv = ArgumentVector(args);
+  } else if (!PrepareCommand(args, path, argv)) {
     error = errno;
     return -1;
   }
@@ -300,7 +309,8 @@ int Reported(int result, int error, Result* failure) {
 }
 
 int SpawnRedirected(std::string_view input, std::string_view output,
-                    const std::vector<std::string>& args, int& error) {
+                    const std::vector<std::string>& args, int& error,
+                    const std::string* program = nullptr) {
   auto host_of = [](std::string_view name) {
     return dos_paths::EqualsIgnoreCase(name, "NUL") ? std::string("/dev/null") : std::string(name);
   };
@@ -313,7 +323,7 @@ int SpawnRedirected(std::string_view input, std::string_view output,
   Redirection redirection;
   redirection.input = in.get();
   redirection.output = out.get();
-  return Spawn(args, redirection, error);
+  return Spawn(args, redirection, error, program);
 }
 
 int Replace(const std::vector<std::string>& args, int& error) {
@@ -347,6 +357,13 @@ int RunRedirected(std::string_view input, std::string_view output,
                   const std::vector<std::string>& args, Result* failure) {
   int error = 0;
   const int result = SpawnRedirected(input, output, args, error);
+  return Reported(result, error, failure);
+}
+
+int RunRedirectedFile(const std::string& host_file, std::string_view input, std::string_view output,
+                      const std::vector<std::string>& args, Result* failure) {
+  int error = 0;
+  const int result = SpawnRedirected(input, output, args, error, &host_file);
   return Reported(result, error, failure);
 }
 

@@ -272,21 +272,28 @@ TEST_F(UnpackTest, FullDriveIsReportedAndNothingIsDone) {
   EXPECT_TRUE(std::filesystem::is_empty(small));
 }
 
-TEST_F(UnpackTest, UncreatableWorkDirectoryWritesNothingAnywhere) {
-  // A dangling link holds the first name: it does not count as existing, yet the
-  // directory cannot be made there.
+// A current drive that cannot hold the work directory (here a dangling link holds the
+// first name: it does not count as existing, yet the directory cannot be made there)
+// leaves it to the system's temporary directory; nothing lands in the drive's root or the
+// current directory, and the clean-up empties TMPDIR again.
+TEST_F(UnpackTest, UncreatableWorkDirectoryGoesToTheSystemsTemporaryDirectory) {
   ASSERT_EQ(::symlink("gone", (drive_c + "/~TMP0000").c_str()), 0);
+  const std::string system_tmp = tmp.MakeDir("systmp");
+  testsupport::EnvScope tmpdir{"TMPDIR", system_tmp};
   DataFileRecipe recipe;
-  recipe.disks = {Disk("DISK1.EXE", Pattern(100, 7))};
+  recipe.disks = {Disk("DISK1.EXE", Pattern(100, 7)), Disk("DISK2.EXE", Pattern(300, 8))};
   Load(recipe);
-  device.PushKey(termcodec::kKeyEnter);
 
-  EXPECT_EQ(datafile::UnpackPayloads(program), 0);
+  ASSERT_EQ(datafile::UnpackPayloads(program), 1);
 
-  EXPECT_EQ(datafile::WorkDir, "");
-  EXPECT_TRUE(device.Shown("Unable to extract data files."));
+  EXPECT_EQ(datafile::WorkDir, system_tmp + "/~TMP0000");
+  EXPECT_EQ(FileBytes(system_tmp + "/~TMP0000/DISK2.EXE"), Pattern(300, 8));
+  EXPECT_FALSE(device.Shown("Unable to extract data files."));
   EXPECT_FALSE(std::filesystem::exists(drive_c + "/DISK1.EXE"));
   EXPECT_FALSE(std::filesystem::exists("DISK1.EXE"));
+  datafile::RemoveWorkFiles();
+  EXPECT_TRUE(std::filesystem::is_empty(system_tmp));
+  EXPECT_EQ(datafile::WorkDir, "");
 }
 
 TEST_F(UnpackTest, UnreadableProgramFileAndUncreatableFileAreReported) {

@@ -294,6 +294,44 @@ TEST_F(FormatDisketteTest, MissingFormatCommandIsReportedAndTheResponseFileRemov
   }
 }
 
+// The program's own copy of the format command (here a script that records how it was
+// run, then runs the real command) stands in only when PATH holds none; one that cannot be
+// started either still gives the "cannot be found" result.
+TEST_F(FormatDisketteTest, TheProgramsOwnFormatCommandStandsInWhenPathHasNone) {
+  const std::string own =
+      tmp_.WriteFile("own/program",
+                     "#!/bin/sh\nprintf '%s|' \"$@\" > '" + (tmp_ / "own.args") + "'\nexec '" +
+                         BinDir() + "/FORMAT.COM' \"$@\"\n",
+                     0755);
+  struct Case {
+    const char* name;
+    bool on_path;
+    std::string own;
+    int result;
+    bool own_ran;
+  } cases[] = {
+      {"none on PATH: the own copy formats", false, own, diskettes::kFormatted, true},
+      {"one on PATH goes first", true, own, diskettes::kFormatted, false},
+      {"the own copy cannot start", false, tmp_ / "gone", diskettes::kFormatCommandMissing, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(tmp_ / "own.args");
+    std::filesystem::remove(tmp_ / "bin/FORMAT.COM");
+    if (c.on_path) InstallFormat();
+    diskettes::UseOwnFormatCommand(c.own);
+    InsertBlank();
+    EXPECT_EQ(Format(), c.result);
+    diskettes::UseOwnFormatCommand("");
+    const auto own_args = testsupport::ReadFile(tmp_ / "own.args");
+    EXPECT_EQ(own_args.has_value(), c.own_ran);
+    if (c.own_ran) {
+      EXPECT_EQ(*own_args, "A:|/F:1.44|/U|||/V:\"MYLABEL\"|");
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(tmp_ / "tmp"));
+  }
+}
+
 TEST_F(FormatDisketteTest, ResponseFileAnswersTheFormatCommandAndIsRemoved) {
   InstallFormat("", false, "cat > '" + (tmp_ / "answers") + "'");
   InsertBlank();

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +14,7 @@
 
 #include "tests/e2e/harness/pty_session.h"
 #include "tests/e2e/program_steps.h"
+#include "tests/support/fat_oracles.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -251,6 +253,122 @@ TEST_F(DiskettesE2eTest, ASignalDuringTheFormatLeavesNothingInTmp) {
   EXPECT_TRUE(fs::is_empty(temp)) << "the format command's response file was left behind";
   EXPECT_TRUE(e2e::WorkDirectories(drive_c).empty());
   EXPECT_TRUE(session.CookedModes());
+}
+
+// As a recipient has it: nothing but the distribution file in a new directory, PATH with
+// the system's directories only (no FORMAT.COM), and a folder as drive A:. Every diskette
+// asked for is a new image in the folder, formatted by the program's own format command.
+const char* const kThreeDisks = R"(ExeName = "recipnt"
+Version = "RCP01"
+ProductTitle = "Recipient Test"
+LongDescription = "A three-disk test distribution"
+CopyrightLine = "(C) Test"
+LabelNote = "Master copy"
+DateCode = "3535"
+LangCode = "US"
+HDDCopy = false
+ReadmeFile = "README.TXT"
+
+[[Disk]]
+FileName = "RCP1.EXE"
+Label = "RCP_ONE"
+Title = "Disk one"
+SubTitle = "Programs"
+DiskRef = "REF-1"
+Files = "disk1"
+
+[[Disk]]
+FileName = "RCP2.EXE"
+Label = "RCP_TWO"
+Title = "Disk two"
+SubTitle = "Data"
+DiskRef = "REF-2"
+Files = "disk2"
+
+[[Disk]]
+FileName = "RCP3.EXE"
+Label = "RCP_THREE"
+Title = "Disk three"
+SubTitle = "More data"
+DiskRef = "REF-3"
+Files = "disk3"
+)";
+
+TEST(RecipientDiskettesE2eTest, AFolderSlotGetsEveryMasterDisketteWithoutFormatComOnPath) {
+  testsupport::TempDir tmp{"rcpe2e"};
+  std::string missing;
+  ASSERT_TRUE(e2e::ProgramsBuilt({"quenby", "quenby-pack", "quenby-sfx"}, missing))
+      << missing << " is not built";
+  const std::vector<SourceFile> files = {
+      {1, "README.TXT", "Read me.\r\n"},
+      {1, "PROG.EXE", testsupport::NoiseBytes(120000, 1)},
+      {2, "SUB/DATA.BIN", testsupport::NoiseBytes(60000, 2)},
+      {3, "FILE3.DAT", testsupport::NoiseBytes(30000, 3)},
+  };
+  for (const auto& f : files) {
+    tmp.WriteFile("src/disk" + std::to_string(f.disk) + "/" + f.path, f.contents);
+  }
+  const std::string home = tmp.MakeDir("recipient");
+  const std::string program = home + "/RECIPNT.EXE";
+  ASSERT_NO_FATAL_FAILURE(e2e::Pack(tmp, kThreeDisks, program));
+  const std::string floppies = tmp.MakeDir("floppies");
+
+  pty::PtySession session;
+  ASSERT_TRUE(session.Start({.argv = {program},
+                             .environment = {{"PATH", "/usr/bin:/bin"},
+                                             {"DERVANTO_DRIVE_A", floppies + "/"},
+                                             {"TMP", ""}},
+                             .directory = home}))
+      << session.Error();
+  ASSERT_NO_FATAL_FAILURE(e2e::ReachMenu(session));
+  ASSERT_TRUE(session.WaitForText("Create master diskettes")) << session.Failure();
+  session.SendKey(Key::kEnter);
+  ASSERT_TRUE(session.WaitForText("The destination floppy disk drive 1.44 Mb is: (A/B)"))
+      << session.Failure();
+  session.SendKey(Key::kEnter);  // drive A
+  for (int disk = 1; disk <= 3; ++disk) {
+    ASSERT_TRUE(session.WaitForText("to create the disk #" + std::to_string(disk) + "/3..."))
+        << session.Failure();
+    session.SendKey(Key::kEnter);  // Ok: the person puts a new diskette in
+    ASSERT_TRUE(session.WaitForText(
+        "The disk number " + std::to_string(disk) + " has been successfully created.", 60s))
+        << session.Failure();
+    session.SendKey(Key::kEnter);
+  }
+  ASSERT_TRUE(session.WaitForText("Please read the file \"README.TXT\" located on disk #1"))
+      << session.Failure();
+  session.SendKey(Key::kEnter);
+  EXPECT_EQ(session.WaitForExit(), 0) << session.Failure();
+
+  std::vector<std::string> made;
+  for (const auto& entry : fs::directory_iterator(floppies)) {
+    made.push_back(entry.path().filename().string());
+  }
+  std::sort(made.begin(), made.end());
+  EXPECT_EQ(made, (std::vector<std::string>{"RCP1.img", "RCP2.img", "RCP3.img"}));
+  const char* const labels[] = {"RCP_ONE", "RCP_TWO", "RCP_THREE"};
+  for (int disk = 1; disk <= 3; ++disk) {
+    const std::string image = floppies + "/RCP" + std::to_string(disk) + ".img";
+    SCOPED_TRACE(image);
+    const std::string listing = testsupport::MdirImage(image);
+    EXPECT_NE(listing.find(std::string("Volume in drive : is ") + labels[disk - 1]),
+              std::string::npos)
+        << listing;
+    for (const auto& f : files) {
+      if (f.disk != disk) continue;
+      const testsupport::ProgramRun typed = testsupport::MtypeImage(image, f.path);
+      EXPECT_EQ(typed.status, 0) << typed.failure;
+      EXPECT_TRUE(typed.out == f.contents) << f.path << ": " << typed.out.size() << " bytes";
+    }
+    testsupport::ExpectFsckClean(image);
+  }
+  EXPECT_EQ(std::vector<std::string>{"RECIPNT.EXE"}, [&] {
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(home)) {
+      left.push_back(entry.path().filename().string());
+    }
+    return left;
+  }()) << "nothing is left beside the program file";
 }
 
 }  // namespace

@@ -440,10 +440,7 @@ TEST(FlowE2eNoTerminal, OneLineOnStandardErrorAndStatusOne) {
   ASSERT_GE(run.status, 0) << run.failure;
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "");
-  const std::string& err = run.err;
-  EXPECT_FALSE(err.empty());
-  EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
-  EXPECT_EQ(err.find('\x1b'), std::string::npos) << err;
+  EXPECT_EQ(run.err, "quenby: standard input is not a terminal\n");
 }
 
 }  // namespace

@@ -9,12 +9,14 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "tests/e2e/harness/pty_session.h"
 #include "tests/e2e/program_steps.h"
+#include "tests/support/small_volume.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -319,6 +321,138 @@ TEST_F(HddCopyE2eTest, FailedExtractionKeepsTheFieldAndCleansUp) {
   EXPECT_EQ(session.WaitForExit(), 0) << session.Failure();
   EXPECT_TRUE(WorkDirectories().empty());
   EXPECT_EQ(testsupport::ReadFile(drive_c + "/SOFT"), "in the way");
+}
+
+}  // namespace
+
+namespace {
+
+// Started from a read-only medium (the program's directory is the current drive D: and
+// takes no directory): the work directory goes to TMPDIR and the copy runs as usual. Root
+// writes into any directory, so for root the medium is a read-only bind mount of its own
+// mount namespace.
+TEST_F(HddCopyE2eTest, AStartFromAReadOnlyMediumCopiesEveryDisk) {
+  const std::string medium = tmp.MakeDir("medium");
+  const std::string system_tmp = tmp.MakeDir("systmp");
+  fs::copy_file(program, medium + "/HDDTEST1.EXE");
+  std::vector<std::string> argv;
+  if (::geteuid() == 0) {
+    std::string output;
+    if (e2e::Capture({"unshare", "-rm", "sh", "-c", "mount --bind -o ro \"$0\" \"$0\"", medium},
+                     output) != 0) {
+      GTEST_SKIP() << "no read-only bind mount here: " << output;
+    }
+    argv = {"unshare",
+            "-rm",
+            "sh",
+            "-c",
+            "mount --bind -o ro \"$0\" \"$0\" && cd \"$0\" && exec ./HDDTEST1.EXE",
+            medium};
+  } else {
+    ASSERT_EQ(::chmod(medium.c_str(), 0555), 0);
+    argv = {medium + "/HDDTEST1.EXE"};
+  }
+  pty::PtySession session;
+  ASSERT_TRUE(session.Start({.argv = argv,
+                             .environment = {{"DERVANTO_DRIVE_C", drive_c},
+                                             {"DERVANTO_DRIVE_D", medium},
+                                             {"DERVANTO_CURRENT_DRIVE", "D"},
+                                             {"TMPDIR", system_tmp},
+                                             {"HDD_E2E_INSTALL_LOG", tmp / "install.log"}},
+                             .directory = medium}))
+      << session.Error();
+  ASSERT_TRUE(session.WaitForText("HDDTEST1")) << session.Failure();
+  ASSERT_NO_FATAL_FAILURE(e2e::ReachMenu(session));
+  ASSERT_NO_FATAL_FAILURE(ChooseHardDisk(session));
+  EXPECT_EQ(e2e::WorkDirectories(system_tmp), std::vector<std::string>{"~TMP0000"});
+  session.SendKey(Key::kEnter);  // C:\SOFT
+  ASSERT_TRUE(session.WaitForText("does not exist. Would you like to create it?"))
+      << session.Failure();
+  session.SendKey(Key::kEnter);
+  ASSERT_TRUE(session.WaitForText("The software has been successfully copied", 60s))
+      << session.Failure();
+  session.SendKey(Key::kEnter);
+  ASSERT_TRUE(session.WaitForText("Do you want to install Hdd Test now?")) << session.Failure();
+  session.SendKey(Key::kEnter);
+  EXPECT_EQ(session.WaitForExit(), 0) << session.Failure();
+
+  const std::map<std::string, std::string> placed = {
+      {"disk1", "SOFT/DISK1/"}, {"disk2", "SOFT/DISK2/"}, {"disk3", "SOFT/"}};
+  for (const auto& f : files) {
+    EXPECT_EQ(testsupport::ReadFile(drive_c + "/" + placed.at(f.disk) + f.path), f.contents)
+        << f.path;
+  }
+  EXPECT_EQ(testsupport::ReadFile(tmp / "install.log"), "started\n");
+  EXPECT_TRUE(fs::is_empty(system_tmp)) << "the work directory was left behind";
+  EXPECT_EQ(std::vector<std::string>{"HDDTEST1.EXE"}, [&] {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(medium)) {
+      names.push_back(entry.path().filename().string());
+    }
+    return names;
+  }());
+}
+
+}  // namespace
+
+namespace {
+
+// One byte changed in disk 3's archive (the last payload ends just before the data file's
+// closing signature and length, 8 bytes, and its own trailer, 24): the first delivery
+// does not start, the message names disk 3, and nothing is written anywhere.
+TEST_F(HddCopyE2eTest, ADamagedPayloadStartsNoDelivery) {
+  {
+    std::fstream file(program, std::ios::in | std::ios::out | std::ios::binary);
+    ASSERT_TRUE(file);
+    file.seekg(-(8 + 24 + 10), std::ios::end);
+    const char byte = static_cast<char>(file.get());
+    file.seekp(-(8 + 24 + 10), std::ios::end);
+    file.put(static_cast<char>(byte ^ 0x5A));
+    ASSERT_TRUE(file.flush());
+  }
+  pty::PtySession session;
+  ASSERT_TRUE(Start(session)) << session.Error();
+  ASSERT_NO_FATAL_FAILURE(e2e::ReachMenu(session));
+  session.SendKey(Key::kDown);
+  session.SendKey(Key::kEnter);
+  ASSERT_TRUE(session.WaitForText("The data of disk #3/3 is damaged.")) << session.Failure();
+  EXPECT_EQ(session.ScreenDump().find("Enter full path of location"), std::string::npos);
+  session.SendKey(Key::kEnter);
+  EXPECT_TRUE(session.WaitForExit().has_value()) << session.Failure();
+  EXPECT_TRUE(fs::is_empty(drive_c)) << "nothing is written before the check";
+}
+
+// A destination drive without the room for every disk's files is refused with the full
+// drive's own words before anything is made on it.
+TEST_F(HddCopyE2eTest, ADestinationWithoutRoomIsRefusedBeforeAnythingIsWritten) {
+  const testsupport::SmallVolume volume(tmp, "256k");
+  if (!volume.mounted()) GTEST_SKIP() << "no small tmpfs here";
+  const std::string drive_d = tmp.MakeDir("d");
+  pty::PtySession session;
+  ASSERT_TRUE(session.Start({.argv = {program},
+                             .environment = {{"DERVANTO_DRIVE_C", volume.path()},
+                                             {"DERVANTO_DRIVE_D", drive_d},
+                                             {"DERVANTO_CURRENT_DRIVE", "D"}},
+                             .directory = drive_d}))
+      << session.Error();
+  ASSERT_NO_FATAL_FAILURE(e2e::ReachMenu(session));
+  ASSERT_NO_FATAL_FAILURE(ChooseHardDisk(session));
+  session.SendKey(Key::kEnter);  // C:\SOFT
+  ASSERT_TRUE(session.WaitForText("The disk C: is full. Please free some space"))
+      << session.Failure();
+  EXPECT_TRUE(session.WaitForText("or choose another drive.")) << session.Failure();
+  EXPECT_TRUE(fs::is_empty(volume.path())) << "nothing is written before the check";
+  session.SendKey(Key::kEnter);
+  // Back in the field, as after a full drive during the copy.
+  ASSERT_TRUE(session.WaitForTextGone("or choose another drive.")) << session.Failure();
+  session.SendKey(Key::kEsc);
+  ASSERT_NO_FATAL_FAILURE(e2e::WaitForMenu(session));
+  session.SendKey(Key::kF3);
+  ASSERT_TRUE(session.WaitForText("Do you want to exit now?")) << session.Failure();
+  session.SendKey(Key::kEnter);
+  EXPECT_EQ(session.WaitForExit(), 0) << session.Failure();
+  EXPECT_TRUE(fs::is_empty(volume.path()));
+  EXPECT_TRUE(e2e::WorkDirectories(drive_d).empty());
 }
 
 }  // namespace

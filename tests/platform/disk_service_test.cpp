@@ -5,8 +5,11 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -292,6 +295,63 @@ TEST_F(DiskServiceTest, DriveParametersAndDirectoryUnits) {
   EXPECT_EQ(platform::DiskLastStatus(0), 0x00);
   // Asking for the status does not take the change line.
   EXPECT_EQ(Probe(1), std::vector<int>{0x06});
+}
+
+}  // namespace
+
+namespace {
+
+// A folder as the slot: each request puts a new blank diskette in, an image of its own
+// named after the disk, which the drive table names from then on; made images stay, a
+// blank one taken out unused goes, and a name in use gets a number.
+TEST(FolderSlotTest, EveryRequestPutsANewBlankDisketteIn) {
+  platform::floppy::ResetChangeLines();
+  TempDir dir{"folderslot"};
+  const std::string folder = dir.MakeDir("floppies");
+  EnvScope drive_a{"DERVANTO_DRIVE_A", folder + "/"};
+  EXPECT_EQ(Request(Op::kVerify), status::kTimeout) << "no diskette before the first request";
+
+  ASSERT_TRUE(platform::floppy::InsertNewDiskette(0, "DISK1"));
+  EXPECT_EQ(std::string(std::getenv("DERVANTO_DRIVE_A")), folder + "/DISK1.img");
+  EXPECT_EQ(Request(Op::kVerify), status::kMediaChanged);
+  EXPECT_EQ(Request(Op::kVerify), status::kNotFormatted);
+
+  // DISK1.img was never written: it goes. DISK2.img is someone else's: it stays.
+  dir.WriteFile("floppies/DISK2.img", "kept");
+  ASSERT_TRUE(platform::floppy::InsertNewDiskette(0, "DISK2"));
+  EXPECT_EQ(std::string(std::getenv("DERVANTO_DRIVE_A")), folder + "/DISK2-2.img");
+  EXPECT_FALSE(std::filesystem::exists(folder + "/DISK1.img"));
+  EXPECT_EQ(testsupport::ReadFile(folder + "/DISK2.img").value_or(""), "kept");
+  EXPECT_EQ(Request(Op::kVerify), status::kMediaChanged);
+
+  // A made diskette stays when the next one goes in; a name that is no file name's is
+  // made one.
+  std::string error;
+  ASSERT_TRUE(testsupport::Succeeded(
+      platform::FormatFat12(folder + "/DISK2-2.img", {"", 1, true, ""}), error))
+      << error;
+  ASSERT_TRUE(platform::floppy::InsertNewDiskette(0, "A B/.."));
+  EXPECT_EQ(std::string(std::getenv("DERVANTO_DRIVE_A")), folder + "/A_B___.img");
+  EXPECT_EQ(std::filesystem::file_size(folder + "/DISK2-2.img"), fat12::kImageBytes);
+  EXPECT_EQ(Request(Op::kVerify), status::kMediaChanged);
+}
+
+TEST(FolderSlotTest, AnImageSlotOrAnUnsetDriveKeepsWhatItHolds) {
+  TempDir dir{"folderslot"};
+  const std::string image = dir / "A.img";
+  dir.WriteFile("A.img", "");
+  EnvScope drive_a{"DERVANTO_DRIVE_A", image};
+  EnvScope drive_b{"DERVANTO_DRIVE_B", std::nullopt};
+  EXPECT_FALSE(platform::floppy::InsertNewDiskette(0, "DISK1"));
+  EXPECT_FALSE(platform::floppy::InsertNewDiskette(1, "DISK1"));
+  EXPECT_EQ(std::string(std::getenv("DERVANTO_DRIVE_A")), image);
+  EXPECT_EQ(std::vector<std::string>{"A.img"}, [&] {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+      names.push_back(entry.path().filename().string());
+    }
+    return names;
+  }());
 }
 
 }  // namespace

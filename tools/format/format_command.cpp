@@ -6,8 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <istream>
-#include <ostream>
+#include <initializer_list>
 #include <string_view>
 
 #include "fat12/fat12.h"
@@ -34,8 +33,11 @@ bool IsMediaSize(std::string_view size) {
 
 // Reads one answer line; false at the end of input. Carriage returns and trailing blanks
 // are dropped: the answers may come from a DOS text file.
-bool ReadAnswer(std::istream& answers, std::string& line) {
-  if (!std::getline(answers, line)) return false;
+bool ReadAnswer(std::FILE* answers, std::string& line) {
+  line.clear();
+  int c = 0;
+  while ((c = std::getc(answers)) != EOF && c != '\n') line += static_cast<char>(c);
+  if (c == EOF && (line.empty() || std::ferror(answers) != 0)) return false;
   while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) {
     line.pop_back();
   }
@@ -148,17 +150,23 @@ std::string FormatUsage() {
          "(a format under way is finished first).\n";
 }
 
-int RunFormat(const FormatCommand& command, std::istream& answers, std::ostream& messages,
-              std::ostream& errors) {
+int RunFormat(const FormatCommand& command, std::FILE* answers, std::FILE* messages,
+              std::FILE* errors) {
+  // The dialogue goes out as it is written; each prompt is flushed before its answer is
+  // read, and the dialogue before a message on `errors`.
+  const auto put = [](std::FILE* stream, std::initializer_list<std::string_view> parts) {
+    for (const std::string_view part : parts) std::fwrite(part.data(), 1, part.size(), stream);
+  };
   const char drive[3] = {command.drive, ':', '\0'};
+  const std::string_view letter(&command.drive, 1);
   if (platform::KindOfDrive(command.drive) != platform::DriveKind::kFloppySlot) {
-    errors << "Invalid drive - " << drive << " is not a floppy drive (DERVANTO_DRIVE_"
-           << command.drive << " names no diskette image or drive)\n";
+    put(errors, {"Invalid drive - ", drive, " is not a floppy drive (DERVANTO_DRIVE_", letter,
+                 " names no diskette image or drive)\n"});
     return kExitFatal;
   }
   if (!command.label_given.empty()) {
-    messages << "Volume label \"" << termcodec::ShownText(command.label_given)
-             << "\" cut to 11 characters\n";
+    put(messages, {"Volume label \"", termcodec::ShownText(command.label_given),
+                   "\" cut to 11 characters\n"});
   }
   const std::string slot = platform::DriveHostPath(command.drive);
   fat12::FormatOptions options;
@@ -167,8 +175,8 @@ int RunFormat(const FormatCommand& command, std::istream& answers, std::ostream&
   if (command.system) {
     const char* system_files = std::getenv("DERVANTO_SYSTEM_FILES");
     if (system_files == nullptr || *system_files == '\0') {
-      errors << "Cannot find the system files: /S needs DERVANTO_SYSTEM_FILES, the directory"
-                " that holds them\n";
+      put(errors, {"Cannot find the system files: /S needs DERVANTO_SYSTEM_FILES, the directory"
+                   " that holds them\n"});
       return kExitFatal;
     }
     options.system_files_dir = system_files;
@@ -176,12 +184,11 @@ int RunFormat(const FormatCommand& command, std::istream& answers, std::ostream&
   std::string line;
   bool first = true;
   for (;;) {
-    messages << "Insert new diskette for drive " << drive << "\nand press ENTER when ready..."
-             << std::endl;
+    put(messages, {"Insert new diskette for drive ", drive, "\nand press ENTER when ready...\n"});
+    std::fflush(messages);
     if (!ReadAnswer(answers, line)) {
       if (first) {
-        messages.flush();
-        errors << "Format aborted: no answer on standard input.\n";
+        put(errors, {"Format aborted: no answer on standard input.\n"});
         return kExitAborted;
       }
       return kExitOk;
@@ -189,12 +196,13 @@ int RunFormat(const FormatCommand& command, std::istream& answers, std::ostream&
     first = false;
     // A slot path that does not exist, or a link to nothing, is a drive without a diskette.
     if (platform::floppy::InspectPath(slot).state == platform::floppy::SlotState::kEmpty) {
-      messages.flush();
-      errors << "Drive " << drive << " not ready: no diskette in the drive (" << slot
-             << " does not exist)\nFormat terminated.\n";
+      std::fflush(messages);
+      put(errors, {"Drive ", drive, " not ready: no diskette in the drive (", slot,
+                   " does not exist)\nFormat terminated.\n"});
       return kExitFatal;
     }
-    messages << (command.quick ? "QuickFormatting 1.44M" : "Formatting 1.44M") << std::endl;
+    put(messages, {command.quick ? "QuickFormatting 1.44M\n" : "Formatting 1.44M\n"});
+    std::fflush(messages);
     options.serial = MakeSerial();
     fat12::FormatReport report;
     platform::Result formatted;
@@ -205,30 +213,31 @@ int RunFormat(const FormatCommand& command, std::istream& answers, std::ostream&
       formatted = platform::FormatFat12(slot, options, report);
     }
     if (!formatted.Ok()) {
-      messages.flush();
-      errors << "Format terminated: " << termcodec::ShownText(formatted.message) << "\n";
+      std::fflush(messages);
+      put(errors, {"Format terminated: ", termcodec::ShownText(formatted.message), "\n"});
       return kExitFatal;
     }
-    messages << "Format complete.\n";
-    if (command.system) messages << "System transferred\n";
+    put(messages, {"Format complete.\n"});
+    if (command.system) put(messages, {"System transferred\n"});
     if (!command.label.empty()) {
-      messages << "Volume label is " << termcodec::ShownText(command.label) << "\n";
+      put(messages, {"Volume label is ", termcodec::ShownText(command.label), "\n"});
     }
     // The figures come from the image the format wrote, not from reading it back.
     const std::uint64_t total = std::uint64_t{2847} * fat12::kSectorBytes;
-    messages << "\n" << Grouped(total) << " bytes total disk space\n";
+    put(messages, {"\n", Grouped(total), " bytes total disk space\n"});
     if (total > report.free_bytes) {
-      messages << Grouped(total - report.free_bytes) << " bytes used by the system\n";
+      put(messages, {Grouped(total - report.free_bytes), " bytes used by the system\n"});
     }
-    messages << Grouped(report.free_bytes) << " bytes available on disk\n";
+    put(messages, {Grouped(report.free_bytes), " bytes available on disk\n"});
     char serial[16];
     std::snprintf(serial, sizeof serial, "%04X-%04X", options.serial >> 16,
                   options.serial & 0xFFFF);
-    messages << "\nVolume Serial Number is " << serial << "\n";
+    put(messages, {"\nVolume Serial Number is ", serial, "\n"});
     // Any answer other than Y or N asks again; the end of input counts as N.
     bool again = false;
     for (;;) {
-      messages << "\nFormat another (Y/N)?" << std::endl;
+      put(messages, {"\nFormat another (Y/N)?\n"});
+      std::fflush(messages);
       if (!ReadAnswer(answers, line)) break;
       const std::string answer = Upper(line);
       if (answer == "Y" || answer == "YES") {

@@ -8,7 +8,7 @@
 // standard error carries a message only when the command fails.
 #pragma once
 
-#include <iosfwd>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -39,7 +39,7 @@ std::string FormatUsage();
 
 // Runs the dialogue and the formats; returns the exit status. The dialogue goes to
 // `messages`, the reason the command ends without formatting to `errors`.
-[[nodiscard]] int RunFormat(const FormatCommand& command, std::istream& answers,
-                            std::ostream& messages, std::ostream& errors);
+[[nodiscard]] int RunFormat(const FormatCommand& command, std::FILE* answers, std::FILE* messages,
+                            std::FILE* errors);
 
 }  // namespace format
