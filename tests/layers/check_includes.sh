@@ -25,11 +25,12 @@ declare -A allowed=(
   [screens]="datafile records report console platform termcodec bytes"
   [diskettes]="screens datafile records report console platform fat12 termcodec bytes"
   [harddisk]="screens datafile records paths report console platform termcodec bytes"
-  [flow]="diskettes harddisk screens datafile records paths report console platform termcodec bytes"
+  [flow]="unattended diskettes harddisk screens datafile records paths report console platform termcodec bytes"
   [payload]="platform fat12 termcodec bytes"
+  [unattended]="payload records platform fat12 termcodec bytes"
   [tools/sfx]="payload platform fat12 termcodec bytes"
   [tools/format]="platform fat12 termcodec bytes"
-  [tools/pack]="payload records screens paths console platform fat12 termcodec bytes"
+  [tools/pack]="unattended payload records screens paths console platform fat12 termcodec bytes"
   [tools/showcase]="console platform termcodec bytes"
 )
 
@@ -69,7 +70,7 @@ while IFS=: read -r file line text; do
   status=1
 done < <(grep -rnE "^[[:space:]]*#[[:space:]]*include[[:space:]]*($system_headers)" \
            bytes termcodec platform fat12 records console report paths datafile screens diskettes \
-           harddisk flow \
+           harddisk flow unattended \
            --include='*.cpp' --include='*.h' || true)
 
 [[ $status -eq 0 ]] && echo "layers: every include follows the allowed edges"

@@ -12,15 +12,18 @@
 #include "records/records.h"
 #include "tools/pack/description.h"
 #include "tools/pack/diskette_fit.h"
-#include "tools/pack/distribution.h"
 #include "tools/pack/install_file_check.h"
 #include "tools/pack/output_path.h"
 #include "tools/pack/parallel_packing.h"
-#include "tools/pack/temp_path.h"
+#include "unattended/distribution.h"
+#include "unattended/temp_path.h"
 
 namespace pack {
 
 namespace fs = std::filesystem;
+using unattended::CheckPackedPayload;
+using unattended::FilePtr;
+using unattended::TempPath;
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include "termcodec/shown_text.h"
 #include "tools/pack/builder.h"
 #include "tools/pack/command_line.h"
-#include "tools/pack/examine.h"
-#include "tools/pack/unattended.h"
+#include "unattended/commands.h"
+#include "unattended/examine.h"
 
 namespace {
 
@@ -49,14 +49,14 @@ int Run(const pack::CommandLine& line) {
       std::cout << "quenby-pack (Dervanto) " << DERVANTO_VERSION << '\n';
       return 0;
     case pack::Command::kInspect:
-      return line.json ? pack::InspectJson(line.input, std::cout, std::cerr)
-                       : pack::Inspect(line.input, std::cout, std::cerr);
+      return line.json ? unattended::InspectJson(line.input, std::cout, std::cerr)
+                       : unattended::Inspect(line.input, std::cout, std::cerr);
     case pack::Command::kVerify:
-      return pack::Verify(line.input, std::cerr);
+      return unattended::Verify(line.input, std::cerr);
     case pack::Command::kExtract:
-      return pack::Extract({line.input, line.output, line.disk, line.quiet}, std::cerr);
+      return unattended::Extract({line.input, line.output, line.disk, line.quiet}, std::cerr);
     case pack::Command::kImages:
-      return pack::MakeImages(
+      return unattended::MakeImages(
           {line.input, line.output, line.system_files,
            line.format.empty() ? Beside("FORMAT.COM") : line.format, line.quiet},
           std::cerr);

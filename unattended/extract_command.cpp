@@ -3,12 +3,13 @@
 #include "platform/tool_process.h"
 #include "records/records.h"
 #include "termcodec/shown_text.h"
-#include "tools/pack/distribution.h"
-#include "tools/pack/output_path.h"
-#include "tools/pack/payload_run.h"
-#include "tools/pack/unattended.h"
+#include "unattended/commands.h"
+#include "unattended/distribution.h"
+#include "unattended/messages.h"
+#include "unattended/output_directory.h"
+#include "unattended/payload_run.h"
 
-namespace pack {
+namespace unattended {
 
 namespace fs = std::filesystem;
 
@@ -30,23 +31,23 @@ int Extract(const ExtractOptions& options, std::ostream& err) {
   if (!LoadForCommand(options.file, /*sound=*/true, d, err)) return 1;
   std::string error;
   if (options.disk > static_cast<int>(d.disks.size())) {
-    err << "quenby-pack: --disk " << options.disk << ": " << options.file << " has "
+    err << Prefix() << "--disk " << options.disk << ": " << options.file << " has "
         << d.disks.size() << " disk(s)\n";
     return 2;
   }
   if (!PrepareOutputDirectory(options.output, error)) {
-    err << "quenby-pack: " << error << '\n';
+    err << Prefix() << error << '\n';
     return 1;
   }
   std::error_code ec;
   const fs::path root = fs::canonical(options.output, ec);
   if (ec) {
-    err << "quenby-pack: " << options.output << ": " << ec.message() << '\n';
+    err << Prefix() << options.output << ": " << ec.message() << '\n';
     return 1;
   }
   PayloadRunner runner(d);
   if (!runner.Prepare(error)) {
-    err << "quenby-pack: " << error << '\n';
+    err << Prefix() << error << '\n';
     return 1;
   }
   // The output directory is drive C: and the destination its root, so the payload finds
@@ -61,17 +62,17 @@ int Extract(const ExtractOptions& options, std::ostream& err) {
     const std::string shown =
         sub.empty() ? options.output : (fs::path(options.output) / sub).string();
     if (!options.quiet) {
-      err << "quenby-pack: disk " << disk.number << "/" << total << ": extracting into "
+      err << Prefix() << "disk " << disk.number << "/" << total << ": extracting into "
           << termcodec::ShownText(shown) << std::endl;
     }
     std::string message;
     const int status = runner.Run(disk, "C:\\" + sub, settings, message);
     if (const int signal_number = platform::TerminationSignal(); signal_number != 0) {
-      err << "quenby-pack: interrupted\n";
+      err << Prefix() << "interrupted\n";
       return 128 + signal_number;
     }
     if (status != 0) {
-      err << "quenby-pack: " << PayloadName(d, disk) << ": extraction failed";
+      err << Prefix() << PayloadName(d, disk) << ": extraction failed";
       if (status > 0) err << " (status " << status << ")";
       err << ": " << message << '\n';
       return status > 0 ? status : 1;
@@ -80,4 +81,4 @@ int Extract(const ExtractOptions& options, std::ostream& err) {
   return 0;
 }
 
-}  // namespace pack
+}  // namespace unattended

@@ -12,7 +12,7 @@
 #include "payload/payload_writer.h"
 #include "records/records.h"
 
-namespace pack {
+namespace unattended {
 
 enum class PayloadKind {
   kPacked,   // made by quenby-sfx: its archive is checked and listed
@@ -77,4 +77,4 @@ struct Distribution {
 // How messages name a disk's payload: "FILE disk N".
 std::string PayloadName(const Distribution& distribution, const DiskView& disk);
 
-}  // namespace pack
+}  // namespace unattended

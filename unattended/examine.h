@@ -4,7 +4,7 @@
 #include <ostream>
 #include <string>
 
-namespace pack {
+namespace unattended {
 
 // Prints the header and every disk record of the program file (texts in UTF-8), the files
 // of each payload, then its findings. 0 when everything checks, 1 otherwise (the file
@@ -20,4 +20,4 @@ namespace pack {
 // success. 0 when everything checks; 1 with one line a problem on `err` otherwise.
 [[nodiscard]] int Verify(const std::string& file, std::ostream& err);
 
-}  // namespace pack
+}  // namespace unattended

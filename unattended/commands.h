@@ -7,7 +7,7 @@
 #include <ostream>
 #include <string>
 
-namespace pack {
+namespace unattended {
 
 struct ExtractOptions {
   std::string file;    // the distribution program
@@ -36,4 +36,4 @@ struct ImagesOptions {
 // after its message (50: the disk does not fit a diskette).
 [[nodiscard]] int MakeImages(const ImagesOptions& options, std::ostream& err);
 
-}  // namespace pack
+}  // namespace unattended

@@ -1,4 +1,5 @@
-#include "tools/pack/distribution.h"
+#include "unattended/distribution.h"
+#include "unattended/messages.h"
 
 #include <cerrno>
 #include <cstring>
@@ -12,10 +13,10 @@
 #include "payload/payload_trailer.h"
 #include "records/parse.h"
 #include "termcodec/shown_text.h"
-#include "tools/pack/description.h"
-#include "tools/pack/temp_path.h"
+#include "unattended/temp_path.h"
+#include "unattended/volume_label.h"
 
-namespace pack {
+namespace unattended {
 
 namespace fs = std::filesystem;
 
@@ -165,11 +166,11 @@ bool CheckPackedPayload(const std::string& path, std::string& error) {
 bool LoadForCommand(const std::string& file, bool sound, Distribution& out, std::ostream& err) {
   std::string error;
   if (!LoadDistribution(file, out, error)) {
-    err << "quenby-pack: " << error << '\n';
+    err << Prefix() << error << '\n';
     return false;
   }
   if (sound && out.Structural()) {
-    err << "quenby-pack: " << file << ": not a sound distribution (see quenby-pack verify):\n";
+    err << Prefix() << file << ": not a sound distribution (see " << CheckCommand() << "):\n";
     for (const auto& p : out.problems) err << "  " << termcodec::ShownText(p) << '\n';
     return false;
   }
@@ -287,4 +288,4 @@ bool LoadDistribution(const std::string& file, Distribution& out, std::string& e
   return true;
 }
 
-}  // namespace pack
+}  // namespace unattended

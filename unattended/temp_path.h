@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-namespace pack {
+namespace unattended {
 
 struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
@@ -35,4 +35,4 @@ class TempPath {
   bool kept_ = false;
 };
 
-}  // namespace pack
+}  // namespace unattended

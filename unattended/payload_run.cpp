@@ -1,11 +1,11 @@
-#include "tools/pack/payload_run.h"
+#include "unattended/payload_run.h"
 
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 
-namespace pack {
+namespace unattended {
 
 namespace fs = std::filesystem;
 
@@ -80,4 +80,4 @@ int PayloadRunner::RunHelper(const std::vector<std::string>& args, const std::st
   return run.status;
 }
 
-}  // namespace pack
+}  // namespace unattended

@@ -1,4 +1,5 @@
-#include "tools/pack/examine.h"
+#include "unattended/examine.h"
+#include "unattended/messages.h"
 
 #include <cstdio>
 #include <string_view>
@@ -8,9 +9,9 @@
 #include "records/records.h"
 #include "termcodec/cp437.h"
 #include "termcodec/shown_text.h"
-#include "tools/pack/distribution.h"
+#include "unattended/distribution.h"
 
-namespace pack {
+namespace unattended {
 
 namespace {
 
@@ -249,9 +250,9 @@ int Verify(const std::string& file, std::ostream& err) {
   Distribution d;
   if (!LoadForCommand(file, /*sound=*/false, d, err)) return 1;
   for (const auto& p : d.problems) {
-    err << "quenby-pack: " << file << ": " << termcodec::ShownText(p) << '\n';
+    err << Prefix() << file << ": " << termcodec::ShownText(p) << '\n';
   }
   return d.problems.empty() ? 0 : 1;
 }
 
-}  // namespace pack
+}  // namespace unattended
