@@ -163,6 +163,32 @@ bool CheckPackedPayload(const std::string& path, std::string& error) {
   return false;
 }
 
+bool ReadFileFormat(const std::string& path, ProgramFormat& format, std::string& error) {
+  std::ifstream in(path, std::ios::binary);
+  char head[kProgramHeadSize] = {};
+  if (!in) {
+    error = path + ": cannot be read: " + std::strerror(errno);
+    return false;
+  }
+  in.read(head, sizeof head);
+  if (in.bad()) {
+    error = path + ": cannot be read";
+    return false;
+  }
+  format = ReadProgramFormat(
+      {reinterpret_cast<const std::uint8_t*>(head), static_cast<std::size_t>(in.gcount())});
+  return true;
+}
+
+bool CheckRunsBeside(const std::string& path, const ProgramFormat& runtime, std::string& error) {
+  ProgramFormat format;
+  if (!ReadFileFormat(path, format, error)) return false;
+  if (RunsBeside(runtime, format)) return true;
+  error = path + ": " + DescribeFormat(format) + ", not a program of the runtime's system (" +
+          DescribeFormat(runtime) + ")";
+  return false;
+}
+
 bool LoadForCommand(const std::string& file, bool sound, Distribution& out, std::ostream& err) {
   std::string error;
   if (!LoadDistribution(file, out, error)) {
@@ -241,6 +267,8 @@ bool LoadDistribution(const std::string& file, Distribution& out, std::string& e
   out.data_length = parsed.data_length;
   // The fields as stored, before the reader forces terminators into them.
   std::memcpy(&out.header, &out.bytes[out.start + records::kSignatureSize], sizeof out.header);
+  out.runtime_format = ReadProgramFormat(std::span<const std::uint8_t>(out.bytes).first(
+      std::min<std::size_t>(out.start, kProgramHeadSize)));
   CheckHeader(out.header, out.problems);
 
   const int shown = std::min<int>(out.header.NbDisks, static_cast<int>(parsed.records.size()));
@@ -264,6 +292,14 @@ bool LoadDistribution(const std::string& file, Distribution& out, std::string& e
     } else {
       disk.kind = PayloadKind::kOther;
       if (IsPacked(out.Payload(disk))) disk.kind = PayloadKind::kPacked;
+      const auto payload = out.Payload(disk);
+      disk.format = ReadProgramFormat(payload.first(std::min(payload.size(), kProgramHeadSize)));
+      // A runtime that is no ELF program (a test's stand-in) has no system to compare with.
+      if (out.runtime_format.kind == ProgramKind::kElf &&
+          !RunsBeside(out.runtime_format, disk.format))
+        out.problems.push_back(
+            "disk " + std::to_string(k) + " payload: " + DescribeFormat(disk.format) +
+            ", not a program of the runtime's system (" + DescribeFormat(out.runtime_format) + ")");
     }
     if (disk.kind == PayloadKind::kPacked) {
       if (scratch.path().empty() && scratch_error.empty())

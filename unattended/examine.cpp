@@ -182,6 +182,7 @@ nlohmann::ordered_json DiskJson(const DiskView& disk) {
       payload["kind"] = "outside";
       break;
   }
+  if (disk.kind != PayloadKind::kOutside) payload["format"] = DescribeFormat(disk.format);
   if (disk.kind == PayloadKind::kPacked) {
     payload["archive_crc32"] = disk.archive_crc32;
     payload["sound"] = disk.archive_sound;
@@ -202,6 +203,7 @@ int Inspect(const std::string& file, std::ostream& out, std::ostream& err) {
   Lines r(out);
   r.Line(file + ": " + std::to_string(d.bytes.size()) + " bytes, data file at offset " +
          std::to_string(d.start) + ", DataLength " + std::to_string(d.data_length));
+  r.Line("Runtime: " + DescribeFormat(d.runtime_format));
   ShowHeader(d.header, r);
   for (const DiskView& disk : d.disks) {
     const records::DiskRecord& record = disk.record;
@@ -217,6 +219,7 @@ int Inspect(const std::string& file, std::ostream& out, std::ostream& err) {
     r.Value("Title", Quoted(record.Title));
     r.Value("SubTitle", Quoted(record.SubTitle));
     r.Value("DiskRef", Quoted(record.DiskRef));
+    if (disk.kind != PayloadKind::kOutside) r.Value("Program", DescribeFormat(disk.format));
     ShowFiles(disk, r);
   }
   if (d.problems.empty()) {
@@ -235,6 +238,7 @@ int InspectJson(const std::string& file, std::ostream& out, std::ostream& err) {
   j["size"] = d.bytes.size();
   j["data_offset"] = d.start;
   j["DataLength"] = d.data_length;
+  j["runtime"] = {{"format", DescribeFormat(d.runtime_format)}};
   j["header"] = HeaderJson(d.header);
   j["disks"] = nlohmann::ordered_json::array();
   for (const DiskView& disk : d.disks) j["disks"].push_back(DiskJson(disk));

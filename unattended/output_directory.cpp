@@ -15,7 +15,8 @@ bool PrepareOutputDirectory(const std::string& directory, std::string& error) {
     return false;
   }
   const fs::path path = fs::path(directory).lexically_normal();
-  const fs::path folder_of = path.has_filename() ? path.parent_path() : path.parent_path().parent_path();
+  const fs::path folder_of =
+      path.has_filename() ? path.parent_path() : path.parent_path().parent_path();
   const fs::path folder = folder_of.empty() ? fs::path(".") : folder_of;
   if (!fs::exists(folder, ec)) {
     error = folder.string() + ": does not exist";

@@ -133,6 +133,27 @@ bool BuildProgram(const BuildOptions& options, std::string& error) {
     error = options.stub + ": the payload stub is not there (use --stub PATH)";
     return false;
   }
+  // Every payload is started by the runtime on the recipient's system: one that cannot run
+  // there (a text file, a program for another machine) would fail only then.
+  unattended::ProgramFormat runtime_format;
+  if (!unattended::ReadFileFormat(options.runtime, runtime_format, error)) return false;
+  if (runtime_format.kind != unattended::ProgramKind::kElf) {
+    error = options.runtime + ": the runtime is " + unattended::DescribeFormat(runtime_format) +
+            ", not an ELF executable";
+    return false;
+  }
+  if (any_files && !unattended::CheckRunsBeside(options.stub, runtime_format, error)) {
+    error = "the payload stub " + error;
+    return false;
+  }
+  for (std::size_t i = 0; i < description.disks.size(); ++i) {
+    const DiskDescription& disk = description.disks[i];
+    if (!disk.files.empty() || unattended::CheckRunsBeside(disk.payload, runtime_format, error))
+      continue;
+    error = options.description + ":" + std::to_string(disk.LineOf("Payload")) + ": Disk " +
+            std::to_string(i + 1) + " Payload: " + error;
+    return false;
+  }
   const fs::path output = fs::absolute(options.output, ec);
   if (ec || output.filename().empty()) {
     error = options.output + ": not a file name for the program to write";
