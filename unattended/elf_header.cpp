@@ -7,13 +7,13 @@ namespace unattended {
 namespace {
 
 constexpr std::uint8_t kElfMagic[4] = {0x7f, 'E', 'L', 'F'};
-constexpr int kClassAt = 4;       // EI_CLASS: 1 for 32-bit, 2 for 64-bit
-constexpr int kDataAt = 5;        // EI_DATA: 1 little-endian, 2 big-endian
-constexpr int kVersionAt = 6;     // EI_VERSION: 1
-constexpr int kTypeAt = 16;       // e_type, two bytes
-constexpr int kMachineAt = 18;    // e_machine, two bytes
-constexpr std::uint16_t kExecutable = 2;   // ET_EXEC
-constexpr std::uint16_t kSharedObject = 3; // ET_DYN: position-independent executables
+constexpr int kClassAt = 4;                 // EI_CLASS: 1 for 32-bit, 2 for 64-bit
+constexpr int kDataAt = 5;                  // EI_DATA: 1 little-endian, 2 big-endian
+constexpr int kVersionAt = 6;               // EI_VERSION: 1
+constexpr int kTypeAt = 16;                 // e_type, two bytes
+constexpr int kMachineAt = 18;              // e_machine, two bytes
+constexpr std::uint16_t kExecutable = 2;    // ET_EXEC
+constexpr std::uint16_t kSharedObject = 3;  // ET_DYN: position-independent executables
 
 struct MachineName {
   std::uint16_t machine;

@@ -26,13 +26,17 @@ std::string LastComponent(std::string_view sub_dir) {
 
 }  // namespace
 
-int Extract(const ExtractOptions& options, std::ostream& err) {
+int Extract(const ExtractOptions& options, std::ostream& err, ExtractedSet* set) {
   Distribution d;
   if (!LoadForCommand(options.file, /*sound=*/true, d, err)) return 1;
   std::string error;
   if (options.disk > static_cast<int>(d.disks.size())) {
     err << Prefix() << "--disk " << options.disk << ": " << options.file << " has "
         << d.disks.size() << " disk(s)\n";
+    return 2;
+  }
+  if (options.empty_output_only && HoldsEntries(options.output)) {
+    err << Prefix() << options.output << ": not empty; give --overwrite to extract into it\n";
     return 2;
   }
   if (!PrepareOutputDirectory(options.output, error)) {
@@ -54,7 +58,16 @@ int Extract(const ExtractOptions& options, std::ostream& err) {
   // its sub-directory through the drive table exactly as in the hard disk copy.
   const platform::EnvironmentSettings settings = {{"DERVANTO_DRIVE_C", root.string()},
                                                   {"DERVANTO_CURRENT_DRIVE", "C"}};
+  if (set != nullptr && !d.disks.empty()) {
+    set->install_directory =
+        (root / LastComponent(records::FieldText(d.disks.front().record.DstSubDir))).string();
+    set->install_file = std::string(records::FieldText(d.header.InstallFile));
+  }
   const int total = static_cast<int>(d.disks.size());
+  // The share of the set done, by the size of the payloads extracted.
+  std::uint64_t all_bytes = 0, done_bytes = 0;
+  for (const DiskView& disk : d.disks)
+    if (options.disk == 0 || disk.number == options.disk) all_bytes += disk.payload_size;
   for (const DiskView& disk : d.disks) {
     if (options.disk != 0 && disk.number != options.disk) continue;
     if (platform::TerminationSignal() != 0) return 128 + platform::TerminationSignal();
@@ -76,6 +89,11 @@ int Extract(const ExtractOptions& options, std::ostream& err) {
       if (status > 0) err << " (status " << status << ")";
       err << ": " << message << '\n';
       return status > 0 ? status : 1;
+    }
+    done_bytes += disk.payload_size;
+    if (!options.quiet) {
+      err << Prefix() << "disk " << disk.number << "/" << total << ": done, "
+          << (all_bytes == 0 ? 100 : done_bytes * 100 / all_bytes) << "% of the set" << std::endl;
     }
   }
   return 0;

@@ -141,6 +141,10 @@ int MakeImages(const ImagesOptions& options, std::ostream& err) {
     fs::rename(temporary.path(), image, ec);
     if (ec) return fail(image.string() + ": cannot be put in place: " + ec.message());
     temporary.Keep();
+    if (!options.quiet) {
+      err << Prefix() << "disk " << disk.number << "/" << total << ": done, "
+          << disk.number * 100 / total << "% of the set" << std::endl;
+    }
   }
   return 0;
 }

@@ -13,8 +13,9 @@ using unattended::ProgramKind;
 
 // An ELF header's first 20 bytes: class (1/2), data (1/2), type and machine.
 std::vector<std::uint8_t> Elf(int elf_class, int data, std::uint16_t type, std::uint16_t machine) {
-  std::vector<std::uint8_t> head = {0x7f, 'E', 'L', 'F', static_cast<std::uint8_t>(elf_class),
-                                    static_cast<std::uint8_t>(data), 1};
+  std::vector<std::uint8_t> head = {
+      0x7f, 'E', 'L', 'F', static_cast<std::uint8_t>(elf_class), static_cast<std::uint8_t>(data),
+      1};
   head.resize(unattended::kProgramHeadSize, 0);
   auto put = [&](std::size_t at, std::uint16_t value) {
     const auto low = static_cast<std::uint8_t>(value & 0xff);

@@ -36,8 +36,8 @@ TEST(PackArchitecture, VerifyAndInspectFindPayloadsThatCannotRun) {
     Bytes payload;
     const char* problem;  // empty: none
   } cases[] = {
-      {"a text file", Bytes{'h', 'e', 'l', 'l', 'o', ' ', 't', 'e', 'x', 't', ' ', 'f', 'i', 'l',
-                            'e', ' ', 'h', 'e', 'r', 'e', '\n'},
+      {"a text file", Bytes{'h', 'e', 'l', 'l', 'o', ' ', 't', 'e', 'x', 't', ' ',
+                            'f', 'i', 'l', 'e', ' ', 'h', 'e', 'r', 'e', '\n'},
        "disk 1 payload: not a program, not a program of the runtime's system (ELF 64-bit x86-64)"},
       {"a program for another machine", ForeignStub(),
        "disk 1 payload: ELF 64-bit AArch64, not a program of the runtime's system"},
