@@ -110,6 +110,7 @@ int Extract(const std::string& name, const std::string& program_path,
   options.disk = line.disk;
   options.quiet = line.quiet;
   options.empty_output_only = !line.overwrite;
+  options.sound_archives_only = true;
   unattended::ExtractedSet set;
   const int status = unattended::Extract(options, std::cerr, &set);
   if (status != 0 || !line.install) return status;

@@ -17,6 +17,9 @@ struct ExtractOptions {
   // Refuse an output directory that holds anything (the distribution program without
   // --overwrite): its files would be mixed with the set's.
   bool empty_output_only = false;
+  // Refuse the whole set when a disk's archive is damaged, before anything is written
+  // (the distribution program): otherwise the disks before it are extracted first.
+  bool sound_archives_only = false;
 };
 
 // Where the installation program of an extracted set is: disk 1's directory and the

@@ -35,6 +35,20 @@ int Extract(const ExtractOptions& options, std::ostream& err, ExtractedSet* set)
         << d.disks.size() << " disk(s)\n";
     return 2;
   }
+  if (options.sound_archives_only) {
+    bool damaged = false;
+    for (const DiskView& disk : d.disks) {
+      if ((options.disk == 0 || disk.number == options.disk) && disk.kind == PayloadKind::kPacked &&
+          !disk.archive_sound) {
+        err << Prefix() << PayloadName(d, disk) << ": damaged; nothing was extracted\n";
+        damaged = true;
+      }
+    }
+    if (damaged) {
+      for (const auto& p : d.problems) err << "  " << termcodec::ShownText(p) << '\n';
+      return 1;
+    }
+  }
   if (options.empty_output_only && HoldsEntries(options.output)) {
     err << Prefix() << options.output << ": not empty; give --overwrite to extract into it\n";
     return 2;

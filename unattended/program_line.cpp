@@ -98,7 +98,7 @@ ProgramLine ParseProgramLine(const std::vector<std::string>& args) {
     return true;
   };
   for (;;) {
-    const int c = getopt_long(arguments.count(), arguments.argv(), "hq", kOptions, nullptr);
+    const int c = getopt_long(arguments.count(), arguments.argv(), ":hq", kOptions, nullptr);
     if (c == -1) break;
     const std::string value = optarg ? optarg : "";
     const ProgramCommand before = line.command;
