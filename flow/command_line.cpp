@@ -1,10 +1,10 @@
 // The program's own command line: with options it lists, checks, prints the licence,
 // extracts or makes diskette images without screens or a terminal, through the same
 // commands as the builder's (unattended/). --drive alone starts the screens.
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <iostream>
 #include <string>
 #include <vector>
 
@@ -20,6 +20,7 @@
 #include "unattended/examine.h"
 #include "unattended/messages.h"
 #include "unattended/program_line.h"
+#include "unattended/text_output.h"
 
 namespace quenby {
 
@@ -27,6 +28,17 @@ namespace {
 
 namespace fs = std::filesystem;
 using unattended::ProgramCommand;
+
+// The command line's data on standard output, its progress and messages on standard error.
+unattended::TextOutput& Out() {
+  static unattended::TextOutput out(stdout);
+  return out;
+}
+
+unattended::TextOutput& Err() {
+  static unattended::TextOutput err(stderr);
+  return err;
+}
 
 bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -71,37 +83,36 @@ std::string FindFormatCommand(const std::string& program_path) {
 }
 
 void PrintLicense() {
-  for (int page = 0; page < screens::kPageCount; ++page)
-    std::cout << screens::kPageTexts[page] << "\n";
+  for (int page = 0; page < screens::kPageCount; ++page) Out() << screens::kPageTexts[page] << "\n";
 }
 
 // After --extract --install: the installation program replaces this one, as after the
 // hard disk copy's Yes: from the current directory, with no arguments of its own.
 int StartInstallation(const std::string& name, const unattended::ExtractedSet& set) {
   if (set.install_file.empty()) {
-    std::cerr << name << ": --install: the set has no installation program\n";
+    Err() << name << ": --install: the set has no installation program\n";
     return unattended::kStatusFailed;
   }
   const std::string program = FindProgram(set.install_directory, set.install_file);
   if (program.empty()) {
-    std::cerr << name << ": --install: " << termcodec::ShownText(set.install_file) << " is not in "
-              << termcodec::ShownText(set.install_directory) << '\n';
+    Err() << name << ": --install: " << termcodec::ShownText(set.install_file) << " is not in "
+          << termcodec::ShownText(set.install_directory) << '\n';
     return unattended::kStatusFailed;
   }
-  std::cout.flush();
-  std::cerr.flush();
+  Out().Flush();
+  Err().Flush();
   platform::IoStatus failure;
   (void)datafile::ExecProgram({program}, &failure);  // returns only when the start failed
-  std::cerr << name << ": " << termcodec::ShownText(program)
-            << ": cannot be started: " << std::strerror(failure.code) << '\n';
+  Err() << name << ": " << termcodec::ShownText(program)
+        << ": cannot be started: " << std::strerror(failure.code) << '\n';
   return unattended::kStatusFailed;
 }
 
 int Extract(const std::string& name, const std::string& program_path,
             const unattended::ProgramLine& line) {
   if (!line.accept) {
-    std::cerr << name << ": --extract needs --accept: the software is copied only when you "
-              << "accept its licence (read it with " << name << " --license)\n";
+    Err() << name << ": --extract needs --accept: the software is copied only when you "
+          << "accept its licence (read it with " << name << " --license)\n";
     return unattended::kStatusUsage;
   }
   unattended::ExtractOptions options;
@@ -112,7 +123,7 @@ int Extract(const std::string& name, const std::string& program_path,
   options.empty_output_only = !line.overwrite;
   options.sound_archives_only = true;
   unattended::ExtractedSet set;
-  const int status = unattended::Extract(options, std::cerr, &set);
+  const int status = unattended::Extract(options, Err(), &set);
   if (status != 0 || !line.install) return status;
   return StartInstallation(name, set);
 }
@@ -121,23 +132,24 @@ int RunCommand(const std::string& name, const std::string& program_path,
                const unattended::ProgramLine& line) {
   switch (line.command) {
     case ProgramCommand::kUsageError:
-      std::cerr << name << ": " << line.error << "\n(" << name << " --help lists the options)\n";
+      Err() << name << ": " << line.error << "\n(" << name << " --help lists the options)\n";
       return unattended::kStatusUsage;
     case ProgramCommand::kHelp:
-      std::cout << unattended::ProgramUsage(name);
+      Out() << unattended::ProgramUsage(name);
       return unattended::kStatusOk;
     case ProgramCommand::kVersion:
-      std::cout << name << " (Dervanto) " << DERVANTO_VERSION << '\n';
+      Out() << name << " (Dervanto) " << DERVANTO_VERSION << '\n';
       return unattended::kStatusOk;
     case ProgramCommand::kLicense:
       PrintLicense();
-      return std::cout.flush() ? unattended::kStatusOk : unattended::kStatusFailed;
+      Out().Flush();
+      return Out().Good() ? unattended::kStatusOk : unattended::kStatusFailed;
     case ProgramCommand::kList:
-      return line.json ? unattended::InspectJson(program_path, std::cout, std::cerr)
-                       : unattended::Inspect(program_path, std::cout, std::cerr);
+      return line.json ? unattended::InspectJson(program_path, Out(), Err())
+                       : unattended::Inspect(program_path, Out(), Err());
     case ProgramCommand::kCheck: {
-      const int status = unattended::Verify(program_path, std::cerr);
-      if (status == 0 && !line.quiet) std::cout << name << ": every check passed\n";
+      const int status = unattended::Verify(program_path, Err());
+      if (status == 0 && !line.quiet) Out() << name << ": every check passed\n";
       return status;
     }
     case ProgramCommand::kExtract:
@@ -145,7 +157,7 @@ int RunCommand(const std::string& name, const std::string& program_path,
     case ProgramCommand::kImages:
       return unattended::MakeImages({program_path, line.directory, line.system_files,
                                      FindFormatCommand(program_path), line.quiet},
-                                    std::cerr);
+                                    Err());
     case ProgramCommand::kScreens:
       break;
   }
@@ -159,8 +171,8 @@ int RunCommandLine(const std::string& program_path, const std::vector<std::strin
   const std::string name = platform::ProgramName(program_path);
   for (const auto& [letter, path] : line.drives) {
     if (!platform::SetEnvironment(std::string("DERVANTO_DRIVE_") + letter, path)) {
-      std::cerr << name << ": --drive " << letter << "=" << termcodec::ShownText(path)
-                << ": cannot be set\n";
+      Err() << name << ": --drive " << letter << "=" << termcodec::ShownText(path)
+            << ": cannot be set\n";
       return unattended::kStatusUsage;
     }
   }

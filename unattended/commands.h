@@ -4,8 +4,8 @@
 // payloads with the arguments the program gives them.
 #pragma once
 
-#include <ostream>
 #include <string>
+#include "unattended/text_output.h"
 
 namespace unattended {
 
@@ -34,7 +34,7 @@ struct ExtractedSet {
 // otherwise the failing payload's status (1 when nothing could be run, 2 for a refused
 // output) after its message. The disks before it stay extracted. `set`, when given,
 // receives where the installation program is.
-[[nodiscard]] int Extract(const ExtractOptions& options, std::ostream& err,
+[[nodiscard]] int Extract(const ExtractOptions& options, TextOutput& err,
                           ExtractedSet* set = nullptr);
 
 struct ImagesOptions {
@@ -50,6 +50,6 @@ struct ImagesOptions {
 // A:. Each image is written under a temporary name in `output` and renamed only when it
 // is complete. 0 when every image was made; otherwise the status of the failing step
 // after its message (50: the disk does not fit a diskette).
-[[nodiscard]] int MakeImages(const ImagesOptions& options, std::ostream& err);
+[[nodiscard]] int MakeImages(const ImagesOptions& options, TextOutput& err);
 
 }  // namespace unattended

@@ -4,8 +4,6 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "fat12/fat12.h"
 #include "payload/payload_format.h"
@@ -139,12 +137,10 @@ std::span<const std::uint8_t> Distribution::Payload(const DiskView& disk) const 
 }
 
 bool CheckPackedPayload(const std::string& path, std::string& error) {
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  char tail[payload::kTrailerSize];
-  if (!in || in.tellg() < static_cast<std::streamoff>(sizeof tail)) return true;
-  in.seekg(-static_cast<std::streamoff>(sizeof tail), std::ios::end);
-  if (!in.read(tail, sizeof tail) ||
-      !IsPacked({reinterpret_cast<const std::uint8_t*>(tail), sizeof tail}))
+  FilePtr in(std::fopen(path.c_str(), "rb"));
+  std::uint8_t tail[payload::kTrailerSize];
+  if (!in || std::fseek(in.get(), -static_cast<long>(sizeof tail), SEEK_END) != 0 ||
+      std::fread(tail, 1, sizeof tail, in.get()) != sizeof tail || !IsPacked(tail))
     return true;  // a ready-made extractor of another kind: never looked into
   std::uint32_t crc32 = 0;
   std::vector<payload::PackedEntry> entries;
@@ -164,19 +160,18 @@ bool CheckPackedPayload(const std::string& path, std::string& error) {
 }
 
 bool ReadFileFormat(const std::string& path, ProgramFormat& format, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  char head[kProgramHeadSize] = {};
+  FilePtr in(std::fopen(path.c_str(), "rb"));
+  std::uint8_t head[kProgramHeadSize] = {};
   if (!in) {
     error = path + ": cannot be read: " + std::strerror(errno);
     return false;
   }
-  in.read(head, sizeof head);
-  if (in.bad()) {
-    error = path + ": cannot be read";
+  const std::size_t got = std::fread(head, 1, sizeof head, in.get());
+  if (std::ferror(in.get())) {
+    error = path + ": cannot be read: " + std::strerror(errno);
     return false;
   }
-  format = ReadProgramFormat(
-      {reinterpret_cast<const std::uint8_t*>(head), static_cast<std::size_t>(in.gcount())});
+  format = ReadProgramFormat({head, got});
   return true;
 }
 
@@ -189,7 +184,7 @@ bool CheckRunsBeside(const std::string& path, const ProgramFormat& runtime, std:
   return false;
 }
 
-bool LoadForCommand(const std::string& file, bool sound, Distribution& out, std::ostream& err) {
+bool LoadForCommand(const std::string& file, bool sound, Distribution& out, TextOutput& err) {
   std::string error;
   if (!LoadDistribution(file, out, error)) {
     err << Prefix() << error << '\n';
@@ -215,13 +210,15 @@ bool WritePayloadFile(const Distribution& distribution, const DiskView& disk,
                                : "DISK" + std::to_string(disk.number) + ".EXE";
   path = directory + "/" + name;
   const auto payload = distribution.Payload(disk);
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(payload.data()),
-            static_cast<std::streamsize>(payload.size()));
-  out.close();
+  std::FILE* out = std::fopen(path.c_str(), "wb");
+  bool written = out != nullptr;
+  if (written) {
+    written = std::fwrite(payload.data(), 1, payload.size(), out) == payload.size();
+    written = std::fclose(out) == 0 && written;
+  }
   std::error_code ec;
-  if (out) fs::permissions(path, fs::perms::owner_all, ec);
-  if (!out || ec) {
+  if (written) fs::permissions(path, fs::perms::owner_all, ec);
+  if (!written || ec) {
     error = PayloadName(distribution, disk) +
             ": its payload cannot be written to a temporary file: " +
             (ec ? ec.message() : std::string(std::strerror(errno)));
@@ -239,14 +236,16 @@ bool LoadDistribution(const std::string& file, Distribution& out, std::string& e
     error = file + ": is a directory, not a distribution program";
     return false;
   }
-  std::ifstream in(file, std::ios::binary);
+  FilePtr in(std::fopen(file.c_str(), "rb"));
   if (!in) {
     error = file + (errno == ENOENT ? ": does not exist"
                                     : std::string(": cannot be opened: ") + std::strerror(errno));
     return false;
   }
-  out.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (in.bad()) {
+  std::uint8_t buffer[1 << 16];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, in.get())) > 0;)
+    out.bytes.insert(out.bytes.end(), buffer, buffer + n);
+  if (std::ferror(in.get())) {
     error = file + ": cannot be read";
     return false;
   }

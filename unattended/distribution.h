@@ -4,10 +4,10 @@
 #pragma once
 
 #include <cstdint>
-#include <ostream>
 #include <span>
 #include <string>
 #include <vector>
+#include "unattended/text_output.h"
 
 #include "payload/payload_writer.h"
 #include "records/records.h"
@@ -63,7 +63,7 @@ struct Distribution {
 // damaged archives is refused too, its problems listed. False when the command must stop
 // (with status 1).
 [[nodiscard]] bool LoadForCommand(const std::string& file, bool sound, Distribution& out,
-                                  std::ostream& err);
+                                  TextOutput& err);
 
 // Gives the payload at `path` (a description's Payload) the checks LoadDistribution gives
 // a disk's, when it is a packed one: false with the damage, or with the first entry that

@@ -78,7 +78,7 @@ std::string RightAligned(std::uint64_t value, std::size_t width) {
 
 class Lines {
  public:
-  explicit Lines(std::ostream& out) : out_(out) {}
+  explicit Lines(TextOutput& out) : out_(out) {}
   void Value(const char* name, const std::string& value) {
     std::string key(name);
     key.resize(std::max<std::size_t>(key.size() + 1, 17), ' ');
@@ -87,7 +87,7 @@ class Lines {
   void Line(const std::string& line) { out_ << termcodec::ShownText(line) << '\n'; }
 
  private:
-  std::ostream& out_;
+  TextOutput& out_;
 };
 
 void ShowHeader(const records::DescriptionHeader& h, Lines& r) {
@@ -197,7 +197,7 @@ nlohmann::ordered_json DiskJson(const DiskView& disk) {
 
 }  // namespace
 
-int Inspect(const std::string& file, std::ostream& out, std::ostream& err) {
+int Inspect(const std::string& file, TextOutput& out, TextOutput& err) {
   Distribution d;
   if (!LoadForCommand(file, /*sound=*/false, d, err)) return 1;
   Lines r(out);
@@ -230,7 +230,7 @@ int Inspect(const std::string& file, std::ostream& out, std::ostream& err) {
   return 1;
 }
 
-int InspectJson(const std::string& file, std::ostream& out, std::ostream& err) {
+int InspectJson(const std::string& file, TextOutput& out, TextOutput& err) {
   Distribution d;
   if (!LoadForCommand(file, /*sound=*/false, d, err)) return 1;
   nlohmann::ordered_json j;
@@ -250,7 +250,7 @@ int InspectJson(const std::string& file, std::ostream& out, std::ostream& err) {
   return d.problems.empty() ? 0 : 1;
 }
 
-int Verify(const std::string& file, std::ostream& err) {
+int Verify(const std::string& file, TextOutput& err) {
   Distribution d;
   if (!LoadForCommand(file, /*sound=*/false, d, err)) return 1;
   for (const auto& p : d.problems) {

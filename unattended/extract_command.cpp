@@ -26,7 +26,7 @@ std::string LastComponent(std::string_view sub_dir) {
 
 }  // namespace
 
-int Extract(const ExtractOptions& options, std::ostream& err, ExtractedSet* set) {
+int Extract(const ExtractOptions& options, TextOutput& err, ExtractedSet* set) {
   Distribution d;
   if (!LoadForCommand(options.file, /*sound=*/true, d, err)) return 1;
   std::string error;
@@ -90,7 +90,8 @@ int Extract(const ExtractOptions& options, std::ostream& err, ExtractedSet* set)
         sub.empty() ? options.output : (fs::path(options.output) / sub).string();
     if (!options.quiet) {
       err << Prefix() << "disk " << disk.number << "/" << total << ": extracting into "
-          << termcodec::ShownText(shown) << std::endl;
+          << termcodec::ShownText(shown) << '\n';
+      err.Flush();
     }
     std::string message;
     const int status = runner.Run(disk, "C:\\" + sub, settings, message);
@@ -107,7 +108,8 @@ int Extract(const ExtractOptions& options, std::ostream& err, ExtractedSet* set)
     done_bytes += disk.payload_size;
     if (!options.quiet) {
       err << Prefix() << "disk " << disk.number << "/" << total << ": done, "
-          << (all_bytes == 0 ? 100 : done_bytes * 100 / all_bytes) << "% of the set" << std::endl;
+          << (all_bytes == 0 ? 100 : done_bytes * 100 / all_bytes) << "% of the set" << '\n';
+      err.Flush();
     }
   }
   return 0;

@@ -63,7 +63,7 @@ bool SystemFilesFor(const Distribution& d, const ImagesOptions& options, std::st
 
 }  // namespace
 
-int MakeImages(const ImagesOptions& options, std::ostream& err) {
+int MakeImages(const ImagesOptions& options, TextOutput& err) {
   Distribution d;
   std::string error;
   auto fail = [&](const std::string& message, int status = kFailed) {
@@ -99,7 +99,8 @@ int MakeImages(const ImagesOptions& options, std::ostream& err) {
     if (!options.quiet) {
       err << Prefix() << "disk " << disk.number << "/" << total << ": " << image.string()
           << " (label \"" << termcodec::ShownText(label) << "\"" << (bootable ? ", bootable" : "")
-          << ")" << std::endl;
+          << ")" << '\n';
+      err.Flush();
     }
 
     // A new, empty diskette in the slot, as the master diskettes start from.
@@ -143,7 +144,8 @@ int MakeImages(const ImagesOptions& options, std::ostream& err) {
     temporary.Keep();
     if (!options.quiet) {
       err << Prefix() << "disk " << disk.number << "/" << total << ": done, "
-          << disk.number * 100 / total << "% of the set" << std::endl;
+          << disk.number * 100 / total << "% of the set" << '\n';
+      err.Flush();
     }
   }
   return 0;

@@ -1,9 +1,9 @@
 #include "unattended/payload_run.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 
 namespace unattended {
 
@@ -60,13 +60,15 @@ int PayloadRunner::Run(const DiskView& disk, const std::string& destination,
 int PayloadRunner::RunHelper(const std::vector<std::string>& args, const std::string& answers,
                              const platform::EnvironmentSettings& settings, std::string& message) {
   const fs::path input = work_.path() / "answers.txt";
-  {
-    std::ofstream out(input, std::ios::binary | std::ios::trunc);
-    out << answers;
-    if (!out.flush()) {
-      message = "the answers for " + args[0] + " cannot be written to a temporary file";
-      return -1;
-    }
+  std::FILE* out = std::fopen(input.c_str(), "wb");
+  bool written = out != nullptr;
+  if (written) {
+    written = std::fwrite(answers.data(), 1, answers.size(), out) == answers.size();
+    written = std::fclose(out) == 0 && written;
+  }
+  if (!written) {
+    message = "the answers for " + args[0] + " cannot be written to a temporary file";
+    return -1;
   }
   const platform::ToolChildRun run = platform::RunToolChild(args, settings, input.string());
   const int start_error = errno;

@@ -127,8 +127,8 @@ class ProgramOptionsE2eTest : public ::testing::Test {
   void CopyThroughTheScreens(const std::string& drive_c, bool drive_option) {
     pty::PtySession session;
     std::vector<std::string> argv = {program};
-    std::vector<std::pair<std::string, std::string>> environment = {
-        {"DERVANTO_CURRENT_DRIVE", "C"}, {"TMP", tmp.MakeDir("tmp")}};
+    std::vector<std::pair<std::string, std::string>> environment = {{"DERVANTO_CURRENT_DRIVE", "C"},
+                                                                    {"TMP", tmp.MakeDir("tmp")}};
     if (drive_option) {
       argv.insert(argv.end(), {"--drive", "c=" + drive_c});
       environment.emplace_back("DERVANTO_DRIVE_C", tmp.MakeDir("elsewhere"));
@@ -174,8 +174,9 @@ TEST_F(ProgramOptionsE2eTest, ExtractGivesTheTreeOfTheHardDiskCopy) {
 
   // --disk N takes that disk only.
   ASSERT_EQ(Recipient("--extract two --accept --disk 2 -q").status, 0);
-  EXPECT_EQ(TreeOf(home + "/two"), (std::map<std::string, std::string>{
-                                       {"TWO", "directory"}, {"TWO/FILE2.DAT", copied.at("TWO/FILE2.DAT")}}));
+  EXPECT_EQ(TreeOf(home + "/two"),
+            (std::map<std::string, std::string>{{"TWO", "directory"},
+                                                {"TWO/FILE2.DAT", copied.at("TWO/FILE2.DAT")}}));
 }
 
 // --drive alone starts the screens with that drive table (over the environment's).
@@ -189,8 +190,9 @@ TEST_F(ProgramOptionsE2eTest, DriveAloneStartsTheScreensWithThatDriveTable) {
 TEST_F(ProgramOptionsE2eTest, InstallStartsTheInstallationProgramInTheCurrentDirectory) {
   tmp.WriteFile("src/disk1/SETUP.SH", "#!/bin/sh\necho \"$# $(pwd)\" > ran.txt\nexit 7\n", 0755);
   ASSERT_NO_FATAL_FAILURE(e2e::Pack(
-      tmp, std::string(kDescription).insert(std::string(kDescription).find("DftDstPath"),
-                                            "InstallFile = \"setup.sh\"\n"),
+      tmp,
+      std::string(kDescription)
+          .insert(std::string(kDescription).find("DftDstPath"), "InstallFile = \"setup.sh\"\n"),
       program));
   const RecipientRun run = Recipient("--extract soft --accept --install -q");
   EXPECT_EQ(run.status, 7) << "the installation program's status is the program's: " << run.err;
@@ -209,7 +211,8 @@ TEST_F(ProgramOptionsE2eTest, ImagesAreWhatQuenbyPackImagesGives) {
                             .c_str()),
             0)
       << testsupport::ReadFile(pack_log).value_or("");
-  const RecipientRun run = Recipient("--images images --system-files " + Quoted(tmp / "sys"), epoch);
+  const RecipientRun run =
+      Recipient("--images images --system-files " + Quoted(tmp / "sys"), epoch);
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.err.find("OPTSET.EXE: disk 3/3: done, 100% of the set"), std::string::npos)
       << run.err;
@@ -256,8 +259,9 @@ TEST_F(ProgramOptionsE2eTest, LicensePrintsTheAgreementAndListShowsTheSet) {
 
   run = Recipient("--list");
   EXPECT_EQ(run.status, 0) << run.err;
-  for (const char* shown : {"Runtime: ELF 64-bit", "ProductTitle     \"Option Set\"",
-                            "SUB/DEEP/NOTE.TXT", "  Program          ELF 64-bit", "All checks passed."})
+  for (const char* shown :
+       {"Runtime: ELF 64-bit", "ProductTitle     \"Option Set\"", "SUB/DEEP/NOTE.TXT",
+        "  Program          ELF 64-bit", "All checks passed."})
     EXPECT_NE(run.out.find(shown), std::string::npos) << shown << "\n" << run.out;
   run = Recipient("--list --json");
   EXPECT_EQ(run.status, 0) << run.err;

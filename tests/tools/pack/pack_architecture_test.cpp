@@ -51,7 +51,7 @@ TEST(PackArchitecture, VerifyAndInspectFindPayloadsThatCannotRun) {
     std::string error;
     ASSERT_TRUE(testsupport::WriteProgramFile(path, recipe, error, testsupport::RuntimePath()))
         << error;
-    std::ostringstream err;
+    unattended::TextOutput err;
     const int status = unattended::Verify(path, err);
     if (*c.problem == '\0') {
       EXPECT_EQ(status, 0) << err.str();
@@ -59,7 +59,7 @@ TEST(PackArchitecture, VerifyAndInspectFindPayloadsThatCannotRun) {
       EXPECT_EQ(status, 1);
       EXPECT_NE(err.str().find(c.problem), std::string::npos) << err.str();
     }
-    std::ostringstream out, inspect_err;
+    unattended::TextOutput out, inspect_err;
     (void)unattended::Inspect(path, out, inspect_err);
     EXPECT_NE(out.str().find("Runtime: ELF 64-bit x86-64"), std::string::npos) << out.str();
     EXPECT_NE(out.str().find("  Program"), std::string::npos) << out.str();

@@ -87,9 +87,9 @@ TEST(PackEntryChecks, VerifyAndInspectFindEveryEntryTheStubRefuses) {
     std::string error;
     ASSERT_TRUE(testsupport::WriteProgramFile(program, recipe, error)) << error;
 
-    std::ostringstream verify_err;
+    unattended::TextOutput verify_err;
     const int verified = unattended::Verify(program, verify_err);
-    std::ostringstream out, err;
+    unattended::TextOutput out, err;
     const int inspected = unattended::Inspect(program, out, err);
     if (c.finding == nullptr) {
       EXPECT_EQ(verified, 0) << verify_err.str();

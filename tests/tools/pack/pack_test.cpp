@@ -445,7 +445,7 @@ TEST(PackInspect, FindsWhatTheRuntimeDoesNotCheck) {
     std::string error;
     const std::string path = dir / "PROG.EXE";
     ASSERT_TRUE(testsupport::WriteProgramFile(path, recipe, error)) << error;
-    std::ostringstream out, err;
+    unattended::TextOutput out, err;
     EXPECT_EQ(unattended::Inspect(path, out, err), c.status);
     EXPECT_NE((out.str() + err.str()).find(c.finding), std::string::npos) << out.str() << err.str();
   }
