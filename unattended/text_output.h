@@ -23,8 +23,7 @@ class TextOutput {
   TextOutput& operator<<(const std::string& text) { return *this << std::string_view(text); }
   TextOutput& operator<<(char c) { return *this << std::string_view(&c, 1); }
   template <std::integral T>
-    requires(!std::same_as<T, char> && !std::same_as<T, bool>)
-  TextOutput& operator<<(T value) {
+  requires(!std::same_as<T, char> && !std::same_as<T, bool>) TextOutput& operator<<(T value) {
     return *this << std::string_view(std::to_string(value));
   }
 

@@ -63,6 +63,14 @@ TEST(PackArchitecture, VerifyAndInspectFindPayloadsThatCannotRun) {
     (void)unattended::Inspect(path, out, inspect_err);
     EXPECT_NE(out.str().find("Runtime: ELF 64-bit x86-64"), std::string::npos) << out.str();
     EXPECT_NE(out.str().find("  Program"), std::string::npos) << out.str();
+    // The command a shipper runs says the same.
+    const testsupport::ProgramRun run = testsupport::RunProgram(
+        {testsupport::BinDir() + "/quenby-pack", "verify", path},
+        {.output = testsupport::Sink::kCapture, .errors = testsupport::Sink::kCapture});
+    EXPECT_EQ(run.status, status) << run.err;
+    if (*c.problem != '\0') {
+      EXPECT_NE(run.err.find(c.problem), std::string::npos) << run.err;
+    }
   }
 }
 
