@@ -184,7 +184,16 @@ int RunCommandLine(const std::string& program_path, const std::vector<std::strin
   const int status = RunCommand(name, program_path, line);
   if (const int signal_number = platform::TerminationSignal(); signal_number != 0)
     return 128 + signal_number;
-  return status;
+  // A payload's or the format command's own status (3 damaged, 12 write failed, ...) has
+  // been told in its message; the program's statuses are the few that --help lists.
+  switch (status) {
+    case unattended::kStatusOk:
+    case unattended::kStatusUsage:
+    case unattended::kStatusFull:
+      return status;
+    default:
+      return unattended::kStatusFailed;
+  }
 }
 
 }  // namespace quenby

@@ -14,6 +14,7 @@
 #include "screens/texts.h"
 #include "tests/e2e/harness/pty_session.h"
 #include "tests/e2e/program_steps.h"
+#include "tests/support/small_volume.h"
 #include "tests/support/temp_dir.h"
 #include "unattended/distribution.h"
 
@@ -248,6 +249,17 @@ TEST_F(ProgramOptionsE2eTest, CheckNamesTheDamagedDiskAndNothingIsExtracted) {
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.err.find("disk 3: damaged; nothing was extracted"), std::string::npos) << run.err;
   EXPECT_TRUE(!fs::exists(home + "/out") || fs::is_empty(home + "/out"));
+}
+
+// A destination too small for the set ends with 50, as the payload's full status; a
+// payload's other statuses become the program's 1.
+TEST_F(ProgramOptionsE2eTest, AFullDestinationEndsWith50) {
+  const testsupport::SmallVolume volume(tmp, "64k");
+  if (!volume.mounted()) GTEST_SKIP() << "no tmpfs can be mounted here";
+  const RecipientRun run =
+      Recipient("--extract " + Quoted(volume.path() + "/soft") + " --accept -q");
+  EXPECT_EQ(run.status, 50) << run.err;
+  EXPECT_NE(run.err.find("extraction failed (status 50)"), std::string::npos) << run.err;
 }
 
 TEST_F(ProgramOptionsE2eTest, LicensePrintsTheAgreementAndListShowsTheSet) {
