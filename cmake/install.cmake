@@ -1,6 +1,6 @@
 # `cmake --install build --prefix /usr/local`: the four programs in bin/ (quenby-pack finds
 # the runtime and the stub beside itself; a distribution finds FORMAT.COM through PATH),
-# the README and the example description in share/doc/dervanto.
+# the README, the recipient's guide and the example description in share/doc/dervanto.
 include(GNUInstallDirs)
 foreach(program quenby quenby-pack quenby-sfx FORMAT.COM)
   if(TARGET ${program})
@@ -8,7 +8,8 @@ foreach(program quenby quenby-pack quenby-sfx FORMAT.COM)
   endif()
 endforeach()
 set(dervanto_doc_dir ${CMAKE_INSTALL_DATAROOTDIR}/doc/dervanto)
-install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${dervanto_doc_dir})
+install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/docs/recipient.md
+  DESTINATION ${dervanto_doc_dir})
 # The example keeps its modes: its installation script must stay executable.
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/ DESTINATION ${dervanto_doc_dir}/examples
   USE_SOURCE_PERMISSIONS)

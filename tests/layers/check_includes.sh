@@ -28,11 +28,12 @@ declare -A allowed=(
   [screens]="datafile records report console platform termcodec bytes"
   [diskettes]="screens datafile records report console platform fat12 termcodec bytes"
   [harddisk]="screens datafile records paths report console platform termcodec bytes"
-  [flow]="diskettes harddisk screens datafile records paths report console platform termcodec bytes tools/format"
+  [flow]="unattended diskettes harddisk screens datafile records paths report console platform termcodec bytes tools/format"
   [payload]="platform fat12 termcodec bytes"
+  [unattended]="payload records platform fat12 termcodec bytes"
   [tools/sfx]="payload platform fat12 termcodec bytes"
   [tools/format]="platform fat12 termcodec bytes"
-  [tools/pack]="payload records screens paths console platform fat12 termcodec bytes"
+  [tools/pack]="unattended payload records screens paths console platform fat12 termcodec bytes"
   [tools/showcase]="console platform termcodec bytes"
 )
 

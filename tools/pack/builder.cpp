@@ -12,15 +12,18 @@
 #include "records/records.h"
 #include "tools/pack/description.h"
 #include "tools/pack/diskette_fit.h"
-#include "tools/pack/distribution.h"
 #include "tools/pack/install_file_check.h"
 #include "tools/pack/output_path.h"
 #include "tools/pack/parallel_packing.h"
-#include "tools/pack/temp_path.h"
+#include "unattended/distribution.h"
+#include "unattended/temp_path.h"
 
 namespace pack {
 
 namespace fs = std::filesystem;
+using unattended::CheckPackedPayload;
+using unattended::FilePtr;
+using unattended::TempPath;
 
 namespace {
 
@@ -128,6 +131,27 @@ bool BuildProgram(const BuildOptions& options, std::string& error) {
   std::error_code ec;
   if (any_files && !fs::is_regular_file(options.stub, ec)) {
     error = options.stub + ": the payload stub is not there (use --stub PATH)";
+    return false;
+  }
+  // Every payload is started by the runtime on the recipient's system: one that cannot run
+  // there (a text file, a program for another machine) would fail only then.
+  unattended::ProgramFormat runtime_format;
+  if (!unattended::ReadFileFormat(options.runtime, runtime_format, error)) return false;
+  if (runtime_format.kind != unattended::ProgramKind::kElf) {
+    error = options.runtime + ": the runtime is " + unattended::DescribeFormat(runtime_format) +
+            ", not an ELF executable";
+    return false;
+  }
+  if (any_files && !unattended::CheckRunsBeside(options.stub, runtime_format, error)) {
+    error = "the payload stub " + error;
+    return false;
+  }
+  for (std::size_t i = 0; i < description.disks.size(); ++i) {
+    const DiskDescription& disk = description.disks[i];
+    if (!disk.files.empty() || unattended::CheckRunsBeside(disk.payload, runtime_format, error))
+      continue;
+    error = options.description + ":" + std::to_string(disk.LineOf("Payload")) + ": Disk " +
+            std::to_string(i + 1) + " Payload: " + error;
     return false;
   }
   const fs::path output = fs::absolute(options.output, ec);

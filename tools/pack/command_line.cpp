@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 
+#include "unattended/option_parsing.h"
+
 namespace pack {
 
 namespace {
@@ -149,23 +151,6 @@ CommandLine UsageError(std::string topic, std::string error) {
   return line;
 }
 
-// The disk number of --disk: 1 to 15, digits only.
-bool DiskNumber(const std::string& text, int& number) {
-  if (text.empty() || text.size() > 2 || text.find_first_not_of("0123456789") != std::string::npos)
-    return false;
-  number = std::atoi(text.c_str());
-  return number >= 1 && number <= 15;
-}
-
-// The option getopt_long stopped at, as the user wrote it: "--name" (without "=value"),
-// or "-x" for a short option, also inside a group such as "-xo".
-std::string OptionShown(const char* argument) {
-  const std::string text = argument ? argument : "";
-  if (text.rfind("--", 0) == 0) return text.substr(0, text.find('='));
-  if (optopt > 0 && optopt < 128) return std::string("-") + static_cast<char>(optopt);
-  return text;
-}
-
 }  // namespace
 
 std::string UsageText(const std::string& topic) {
@@ -188,22 +173,15 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     }
   }
   const std::string topic = syntax->name;
-  // getopt_long wants a mutable, null-terminated vector with a program name in front.
-  std::vector<std::string> texts;
-  texts.push_back(first ? topic : "quenby-pack");
-  texts.insert(texts.end(), args.begin() + static_cast<std::ptrdiff_t>(first), args.end());
-  std::vector<char*> argv;
-  for (std::string& t : texts) argv.push_back(t.data());
-  argv.push_back(nullptr);
-
+  unattended::OptionArguments arguments(
+      first ? topic : "quenby-pack",
+      std::vector<std::string>(args.begin() + static_cast<std::ptrdiff_t>(first), args.end()));
   CommandLine line;
   line.command = syntax->command;
   line.topic = topic;
-  opterr = 0;
-  optind = 0;  // glibc: start afresh, the permuting state included
   for (;;) {
     int index = -1;
-    const int c = getopt_long(static_cast<int>(texts.size()), argv.data(), syntax->short_options,
+    const int c = getopt_long(arguments.count(), arguments.argv(), syntax->short_options,
                               syntax->long_options.data(), &index);
     if (c == -1) break;
     const std::string value = optarg ? optarg : "";
@@ -241,22 +219,20 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
         line.format = value;
         break;
       case kDisk:
-        if (!DiskNumber(value, line.disk))
-          return UsageError(topic,
-                            "--disk needs a disk number from 1 to 15, not \"" + value + "\"");
+        if (std::string error; !unattended::ParseDiskNumber(value, line.disk, error))
+          return UsageError(topic, error);
         break;
       case ':':
-        return UsageError(topic, OptionShown(argv[optind - 1]) + " needs a value");
+        return UsageError(topic, arguments.Shown() + " needs a value");
       default:
-        return UsageError(topic, "unknown option " + OptionShown(argv[optind - 1]));
+        return UsageError(topic, "unknown option " + arguments.Shown());
     }
   }
-  // getopt_long has moved the operands behind the options in argv.
-  for (std::size_t i = static_cast<std::size_t>(optind); i < texts.size(); ++i) {
+  for (const std::string& operand : arguments.Operands()) {
     if (!line.input.empty())
       return UsageError(topic, "one " + std::string(first ? "FILE" : "description") + " only; \"" +
-                                   argv[i] + "\" is one too many");
-    line.input = argv[i];
+                                   operand + "\" is one too many");
+    line.input = operand;
   }
   if (line.input.empty())
     return UsageError(topic, first ? topic + ": no FILE given" : "no description given");

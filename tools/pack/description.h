@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "records/records.h"
+#include "unattended/volume_label.h"
 
 namespace pack {
 
@@ -46,7 +47,7 @@ bool IsDeviceName(std::string_view file_name);
 // a file of a disk must be writable wherever its diskette is copied.
 bool IsReservedDeviceName(std::string_view file_name);
 
-// What a volume label may hold: at most 11 characters, none that DOS forbids in a label.
-[[nodiscard]] bool IsValidLabel(std::string_view label, std::string& reason);
+// What a volume label may hold (the same rule that inspect applies to a built program).
+using unattended::IsValidLabel;
 
 }  // namespace pack

@@ -1,7 +1,7 @@
 // quenby-pack: builds a distribution program from its description, and inspects, verifies,
 // extracts or images a built one.
+#include <cstdio>
 #include <filesystem>
-#include <iostream>
 #include <string>
 #include <vector>
 
@@ -10,12 +10,24 @@
 #include "termcodec/shown_text.h"
 #include "tools/pack/builder.h"
 #include "tools/pack/command_line.h"
-#include "tools/pack/examine.h"
-#include "tools/pack/unattended.h"
+#include "unattended/commands.h"
+#include "unattended/examine.h"
+#include "unattended/text_output.h"
 
 namespace {
 
 constexpr int kUsageError = 2;
+
+// Data on standard output; notes, progress and errors on standard error.
+unattended::TextOutput& Out() {
+  static unattended::TextOutput out(stdout);
+  return out;
+}
+
+unattended::TextOutput& Err() {
+  static unattended::TextOutput err(stderr);
+  return err;
+}
 
 std::string Beside(const char* program) {
   return (std::filesystem::path(platform::ProgramPath()).parent_path() / program).string();
@@ -53,46 +65,46 @@ int Build(const pack::CommandLine& line) {
   std::string error;
   options.runtime = line.runtime.empty() ? ProgramFor(line.arch, "quenby", error) : line.runtime;
   if (options.runtime.empty()) {
-    std::cerr << "quenby-pack: " << error << '\n';
+    Err() << "quenby-pack: " << error << '\n';
     return 1;
   }
   options.stub = line.stub.empty() ? ProgramFor(line.arch, "quenby-sfx", error) : line.stub;
   if (options.stub.empty()) {
-    std::cerr << "quenby-pack: " << error << '\n';
+    Err() << "quenby-pack: " << error << '\n';
     return 1;
   }
   if (!pack::BuildProgram(options, error)) {
     // The message may quote a description's text or the name of a file it points at.
-    std::cerr << "quenby-pack: " << termcodec::ShownText(error) << '\n';
+    Err() << "quenby-pack: " << termcodec::ShownText(error) << '\n';
     return 1;
   }
-  if (!line.quiet) std::cerr << "quenby-pack: wrote " << options.output << '\n';
+  if (!line.quiet) Err() << "quenby-pack: wrote " << options.output << '\n';
   return 0;
 }
 
 int Run(const pack::CommandLine& line) {
   switch (line.command) {
     case pack::Command::kUsageError:
-      std::cerr << "quenby-pack: " << line.error << "\n\n" << pack::UsageText(line.topic);
+      Err() << "quenby-pack: " << line.error << "\n\n" << pack::UsageText(line.topic);
       return kUsageError;
     case pack::Command::kHelp:
-      std::cout << pack::UsageText(line.topic);
+      Out() << pack::UsageText(line.topic);
       return 0;
     case pack::Command::kVersion:
-      std::cout << "quenby-pack (Dervanto) " << DERVANTO_VERSION << '\n';
+      Out() << "quenby-pack (Dervanto) " << DERVANTO_VERSION << '\n';
       return 0;
     case pack::Command::kInspect:
-      return line.json ? pack::InspectJson(line.input, std::cout, std::cerr)
-                       : pack::Inspect(line.input, std::cout, std::cerr);
+      return line.json ? unattended::InspectJson(line.input, Out(), Err())
+                       : unattended::Inspect(line.input, Out(), Err());
     case pack::Command::kVerify:
-      return pack::Verify(line.input, std::cerr);
+      return unattended::Verify(line.input, Err());
     case pack::Command::kExtract:
-      return pack::Extract({line.input, line.output, line.disk, line.quiet}, std::cerr);
+      return unattended::Extract({line.input, line.output, line.disk, line.quiet}, Err());
     case pack::Command::kImages:
-      return pack::MakeImages(
+      return unattended::MakeImages(
           {line.input, line.output, line.system_files,
            line.format.empty() ? Beside("FORMAT.COM") : line.format, line.quiet},
-          std::cerr);
+          Err());
     case pack::Command::kBuild:
       return Build(line);
   }

@@ -30,23 +30,6 @@ bool FolderExists(const fs::path& path, std::string& error) {
 
 }  // namespace
 
-bool PrepareOutputDirectory(const std::string& directory, std::string& error) {
-  std::error_code ec;
-  const fs::file_status status = fs::status(directory, ec);
-  if (fs::is_directory(status)) return true;
-  if (fs::exists(status)) {
-    error = directory + ": not a directory";
-    return false;
-  }
-  const fs::path path = fs::path(directory).lexically_normal();
-  if (!FolderExists(path.has_filename() ? path : path.parent_path(), error)) return false;
-  if (!fs::create_directory(directory, ec)) {
-    error = directory + ": cannot be created: " + (ec ? ec.message() : "it exists");
-    return false;
-  }
-  return true;
-}
-
 bool CheckOutputFile(const std::string& output, const std::vector<std::string>& inputs,
                      const std::vector<std::string>& input_trees, std::string& error) {
   std::error_code ec;

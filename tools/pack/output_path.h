@@ -1,16 +1,11 @@
-// Where the builder's commands write: checked before anything is made, so that a bad
-// output path costs nothing and never overwrites an input.
+// Where the build writes: checked before anything is made, so that a bad output path
+// costs nothing and never overwrites an input.
 #pragma once
 
 #include <string>
 #include <vector>
 
 namespace pack {
-
-// The directory that extract and images write into: an existing directory, or one made
-// now when its parent exists. False with "DIR: not a directory", "PARENT: does not exist"
-// or "DIR: cannot be created: reason".
-[[nodiscard]] bool PrepareOutputDirectory(const std::string& directory, std::string& error);
 
 // The file that the build writes: its folder must exist, it must not be a directory, and
 // it must not be the same file (device and inode, links followed) as any of `inputs` or

@@ -24,9 +24,9 @@
 #include "tests/support/terminating_signals.h"
 #include "tests/support/test_bytes.h"
 #include "tests/support/wait_until.h"
-#include "tools/pack/distribution.h"
 #include "tools/pack/short_name_rules.h"
 #include "tools/pack/utf8_check.h"
+#include "unattended/distribution.h"
 
 namespace {
 
@@ -86,10 +86,10 @@ class PackCommandsTest : public testing::Test {
 
   // Flips one byte inside the archive of disk `number`'s payload.
   void DamagePayload(int number) {
-    pack::Distribution d;
+    unattended::Distribution d;
     std::string error;
-    ASSERT_TRUE(pack::LoadDistribution(program_, d, error)) << error;
-    const pack::DiskView& disk = d.disks.at(static_cast<std::size_t>(number - 1));
+    ASSERT_TRUE(unattended::LoadDistribution(program_, d, error)) << error;
+    const unattended::DiskView& disk = d.disks.at(static_cast<std::size_t>(number - 1));
     std::fstream f(program_, std::ios::in | std::ios::out | std::ios::binary);
     const auto at =
         static_cast<std::streamoff>(d.start + disk.payload_offset + disk.payload_size - 24 - 40);

@@ -17,7 +17,7 @@
 #include "tests/support/tar_gz_maker.h"
 #include "tests/support/temp_dir.h"
 #include "tools/pack/builder.h"
-#include "tools/pack/examine.h"
+#include "unattended/examine.h"
 
 namespace {
 
@@ -88,10 +88,10 @@ TEST(PackEntryChecks, VerifyAndInspectFindEveryEntryTheStubRefuses) {
     std::string error;
     ASSERT_TRUE(testsupport::WriteProgramFile(program, recipe, error)) << error;
 
-    std::ostringstream verify_err;
-    const int verified = pack::Verify(program, verify_err);
-    std::ostringstream out, err;
-    const int inspected = pack::Inspect(program, out, err);
+    unattended::TextOutput verify_err;
+    const int verified = unattended::Verify(program, verify_err);
+    unattended::TextOutput out, err;
+    const int inspected = unattended::Inspect(program, out, err);
     if (c.finding == nullptr) {
       EXPECT_EQ(verified, 0) << verify_err.str();
       EXPECT_NE(out.str().find("All checks passed."), std::string::npos) << out.str();

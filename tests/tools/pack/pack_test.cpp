@@ -19,7 +19,7 @@
 #include "tools/pack/builder.h"
 #include "tools/pack/description.h"
 #include "tools/pack/diskette_fit.h"
-#include "tools/pack/examine.h"
+#include "unattended/examine.h"
 
 namespace {
 
@@ -433,8 +433,8 @@ TEST(PackInspect, FindsWhatTheRuntimeDoesNotCheck) {
     std::string error;
     const std::string path = dir / "PROG.EXE";
     ASSERT_TRUE(testsupport::WriteProgramFile(path, recipe, error)) << error;
-    std::ostringstream out, err;
-    EXPECT_EQ(pack::Inspect(path, out, err), c.status);
+    unattended::TextOutput out, err;
+    EXPECT_EQ(unattended::Inspect(path, out, err), c.status);
     EXPECT_NE((out.str() + err.str()).find(c.finding), std::string::npos) << out.str() << err.str();
   }
 }

@@ -20,7 +20,7 @@
 #include "tests/support/run_program.h"
 #include "tests/support/tar_gz_maker.h"
 #include "tests/support/temp_dir.h"
-#include "tools/pack/distribution.h"
+#include "unattended/distribution.h"
 
 namespace {
 
@@ -91,10 +91,10 @@ class PackShownNames : public testing::Test {
   // Puts `text` into disk `number`'s DstSubDir in the built program, as a hand-made or
   // damaged distribution could have it.
   void SetSubDirectory(int number, const std::string& text) {
-    pack::Distribution d;
+    unattended::Distribution d;
     std::string error;
-    ASSERT_TRUE(pack::LoadDistribution(program_, d, error)) << error;
-    const pack::DiskView& disk = d.disks.at(static_cast<std::size_t>(number - 1));
+    ASSERT_TRUE(unattended::LoadDistribution(program_, d, error)) << error;
+    const unattended::DiskView& disk = d.disks.at(static_cast<std::size_t>(number - 1));
     std::fstream f(program_, std::ios::in | std::ios::out | std::ios::binary);
     f.seekp(static_cast<std::streamoff>(d.start + disk.record_offset +
                                         offsetof(records::DiskRecord, DstSubDir)));

@@ -1,4 +1,5 @@
-#include "tools/pack/examine.h"
+#include "unattended/examine.h"
+#include "unattended/messages.h"
 
 #include <cstdio>
 #include <string_view>
@@ -8,9 +9,9 @@
 #include "records/records.h"
 #include "termcodec/cp437.h"
 #include "termcodec/shown_text.h"
-#include "tools/pack/distribution.h"
+#include "unattended/distribution.h"
 
-namespace pack {
+namespace unattended {
 
 namespace {
 
@@ -77,7 +78,7 @@ std::string RightAligned(std::uint64_t value, std::size_t width) {
 
 class Lines {
  public:
-  explicit Lines(std::ostream& out) : out_(out) {}
+  explicit Lines(TextOutput& out) : out_(out) {}
   void Value(const char* name, const std::string& value) {
     std::string key(name);
     key.resize(std::max<std::size_t>(key.size() + 1, 17), ' ');
@@ -86,7 +87,7 @@ class Lines {
   void Line(const std::string& line) { out_ << termcodec::ShownText(line) << '\n'; }
 
  private:
-  std::ostream& out_;
+  TextOutput& out_;
 };
 
 void ShowHeader(const records::DescriptionHeader& h, Lines& r) {
@@ -181,6 +182,7 @@ nlohmann::ordered_json DiskJson(const DiskView& disk) {
       payload["kind"] = "outside";
       break;
   }
+  if (disk.kind != PayloadKind::kOutside) payload["format"] = DescribeFormat(disk.format);
   if (disk.kind == PayloadKind::kPacked) {
     payload["archive_crc32"] = disk.archive_crc32;
     payload["sound"] = disk.archive_sound;
@@ -195,12 +197,13 @@ nlohmann::ordered_json DiskJson(const DiskView& disk) {
 
 }  // namespace
 
-int Inspect(const std::string& file, std::ostream& out, std::ostream& err) {
+int Inspect(const std::string& file, TextOutput& out, TextOutput& err) {
   Distribution d;
   if (!LoadForCommand(file, /*sound=*/false, d, err)) return 1;
   Lines r(out);
   r.Line(file + ": " + std::to_string(d.bytes.size()) + " bytes, data file at offset " +
          std::to_string(d.start) + ", DataLength " + std::to_string(d.data_length));
+  r.Line("Runtime: " + DescribeFormat(d.runtime_format));
   ShowHeader(d.header, r);
   for (const DiskView& disk : d.disks) {
     const records::DiskRecord& record = disk.record;
@@ -216,6 +219,7 @@ int Inspect(const std::string& file, std::ostream& out, std::ostream& err) {
     r.Value("Title", Quoted(record.Title));
     r.Value("SubTitle", Quoted(record.SubTitle));
     r.Value("DiskRef", Quoted(record.DiskRef));
+    if (disk.kind != PayloadKind::kOutside) r.Value("Program", DescribeFormat(disk.format));
     ShowFiles(disk, r);
   }
   if (d.problems.empty()) {
@@ -226,7 +230,7 @@ int Inspect(const std::string& file, std::ostream& out, std::ostream& err) {
   return 1;
 }
 
-int InspectJson(const std::string& file, std::ostream& out, std::ostream& err) {
+int InspectJson(const std::string& file, TextOutput& out, TextOutput& err) {
   Distribution d;
   if (!LoadForCommand(file, /*sound=*/false, d, err)) return 1;
   nlohmann::ordered_json j;
@@ -234,6 +238,7 @@ int InspectJson(const std::string& file, std::ostream& out, std::ostream& err) {
   j["size"] = d.bytes.size();
   j["data_offset"] = d.start;
   j["DataLength"] = d.data_length;
+  j["runtime"] = {{"format", DescribeFormat(d.runtime_format)}};
   j["header"] = HeaderJson(d.header);
   j["disks"] = nlohmann::ordered_json::array();
   for (const DiskView& disk : d.disks) j["disks"].push_back(DiskJson(disk));
@@ -245,13 +250,13 @@ int InspectJson(const std::string& file, std::ostream& out, std::ostream& err) {
   return d.problems.empty() ? 0 : 1;
 }
 
-int Verify(const std::string& file, std::ostream& err) {
+int Verify(const std::string& file, TextOutput& err) {
   Distribution d;
   if (!LoadForCommand(file, /*sound=*/false, d, err)) return 1;
   for (const auto& p : d.problems) {
-    err << "quenby-pack: " << file << ": " << termcodec::ShownText(p) << '\n';
+    err << Prefix() << file << ": " << termcodec::ShownText(p) << '\n';
   }
   return d.problems.empty() ? 0 : 1;
 }
 
-}  // namespace pack
+}  // namespace unattended

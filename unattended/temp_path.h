@@ -6,7 +6,7 @@
 
 #include "platform/stdio_file.h"
 
-namespace pack {
+namespace unattended {
 
 using platform::FilePtr;
 
@@ -32,4 +32,4 @@ class TempPath {
   bool kept_ = false;
 };
 
-}  // namespace pack
+}  // namespace unattended

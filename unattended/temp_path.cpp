@@ -1,9 +1,10 @@
-#include "tools/pack/temp_path.h"
+#include "unattended/temp_path.h"
+
 #include "platform/io_status.h"
 
 #include <random>
 
-namespace pack {
+namespace unattended {
 
 namespace fs = std::filesystem;
 
@@ -70,4 +71,4 @@ FilePtr TempPath::CreateFile(const fs::path& parent, const std::string& name, st
   return nullptr;
 }
 
-}  // namespace pack
+}  // namespace unattended

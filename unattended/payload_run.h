@@ -6,10 +6,10 @@
 #include <string>
 
 #include "platform/tool_process.h"
-#include "tools/pack/distribution.h"
-#include "tools/pack/temp_path.h"
+#include "unattended/distribution.h"
+#include "unattended/temp_path.h"
 
-namespace pack {
+namespace unattended {
 
 class PayloadRunner {
  public:
@@ -39,4 +39,4 @@ class PayloadRunner {
   TempPath work_;
 };
 
-}  // namespace pack
+}  // namespace unattended

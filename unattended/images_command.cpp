@@ -5,13 +5,14 @@
 #include "platform/tool_process.h"
 #include "records/records.h"
 #include "termcodec/shown_text.h"
-#include "tools/pack/distribution.h"
-#include "tools/pack/output_path.h"
-#include "tools/pack/payload_run.h"
-#include "tools/pack/temp_path.h"
-#include "tools/pack/unattended.h"
+#include "unattended/commands.h"
+#include "unattended/distribution.h"
+#include "unattended/messages.h"
+#include "unattended/output_directory.h"
+#include "unattended/payload_run.h"
+#include "unattended/temp_path.h"
 
-namespace pack {
+namespace unattended {
 
 namespace fs = std::filesystem;
 
@@ -62,11 +63,11 @@ bool SystemFilesFor(const Distribution& d, const ImagesOptions& options, std::st
 
 }  // namespace
 
-int MakeImages(const ImagesOptions& options, std::ostream& err) {
+int MakeImages(const ImagesOptions& options, TextOutput& err) {
   Distribution d;
   std::string error;
   auto fail = [&](const std::string& message, int status = kFailed) {
-    err << "quenby-pack: " << message << '\n';
+    err << Prefix() << message << '\n';
     return status;
   };
   if (!LoadForCommand(options.file, /*sound=*/true, d, err)) return kFailed;
@@ -96,9 +97,10 @@ int MakeImages(const ImagesOptions& options, std::ostream& err) {
     const std::string label(records::FieldText(disk.record.Label));
     const bool bootable = records::Bootable(disk.record);
     if (!options.quiet) {
-      err << "quenby-pack: disk " << disk.number << "/" << total << ": " << image.string()
+      err << Prefix() << "disk " << disk.number << "/" << total << ": " << image.string()
           << " (label \"" << termcodec::ShownText(label) << "\"" << (bootable ? ", bootable" : "")
-          << ")" << std::endl;
+          << ")" << '\n';
+      err.Flush();
     }
 
     // A new, empty diskette in the slot, as the master diskettes start from.
@@ -140,8 +142,13 @@ int MakeImages(const ImagesOptions& options, std::ostream& err) {
     fs::rename(temporary.path(), image, ec);
     if (ec) return fail(image.string() + ": cannot be put in place: " + ec.message());
     temporary.Keep();
+    if (!options.quiet) {
+      err << Prefix() << "disk " << disk.number << "/" << total << ": done, "
+          << disk.number * 100 / total << "% of the set" << '\n';
+      err.Flush();
+    }
   }
   return 0;
 }
 
-}  // namespace pack
+}  // namespace unattended

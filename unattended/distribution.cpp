@@ -1,9 +1,8 @@
-#include "tools/pack/distribution.h"
+#include "unattended/distribution.h"
+#include "unattended/messages.h"
 
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "fat12/fat12.h"
 #include "payload/archive_source.h"
@@ -13,10 +12,10 @@
 #include "platform/io_status.h"
 #include "records/parse.h"
 #include "termcodec/shown_text.h"
-#include "tools/pack/description.h"
-#include "tools/pack/temp_path.h"
+#include "unattended/temp_path.h"
+#include "unattended/volume_label.h"
 
-namespace pack {
+namespace unattended {
 
 namespace fs = std::filesystem;
 
@@ -139,12 +138,10 @@ std::span<const std::uint8_t> Distribution::Payload(const DiskView& disk) const 
 }
 
 bool CheckPackedPayload(const std::string& path, std::string& error) {
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  char tail[payload::kTrailerSize];
-  if (!in || in.tellg() < static_cast<std::streamoff>(sizeof tail)) return true;
-  in.seekg(-static_cast<std::streamoff>(sizeof tail), std::ios::end);
-  if (!in.read(tail, sizeof tail) ||
-      !IsPacked({reinterpret_cast<const std::uint8_t*>(tail), sizeof tail}))
+  FilePtr in(std::fopen(path.c_str(), "rb"));
+  std::uint8_t tail[payload::kTrailerSize];
+  if (!in || std::fseek(in.get(), -static_cast<long>(sizeof tail), SEEK_END) != 0 ||
+      std::fread(tail, 1, sizeof tail, in.get()) != sizeof tail || !IsPacked(tail))
     return true;  // a ready-made extractor of another kind: never looked into
   std::uint32_t crc32 = 0;
   std::vector<payload::PackedEntry> entries;
@@ -163,14 +160,39 @@ bool CheckPackedPayload(const std::string& path, std::string& error) {
   return false;
 }
 
-bool LoadForCommand(const std::string& file, bool sound, Distribution& out, std::ostream& err) {
+bool ReadFileFormat(const std::string& path, ProgramFormat& format, std::string& error) {
+  FilePtr in(std::fopen(path.c_str(), "rb"));
+  std::uint8_t head[kProgramHeadSize] = {};
+  if (!in) {
+    error = path + ": cannot be read: " + platform::LastLibraryFailure().message;
+    return false;
+  }
+  const std::size_t got = std::fread(head, 1, sizeof head, in.get());
+  if (std::ferror(in.get())) {
+    error = path + ": cannot be read: " + platform::LastLibraryFailure().message;
+    return false;
+  }
+  format = ReadProgramFormat({head, got});
+  return true;
+}
+
+bool CheckRunsBeside(const std::string& path, const ProgramFormat& runtime, std::string& error) {
+  ProgramFormat format;
+  if (!ReadFileFormat(path, format, error)) return false;
+  if (RunsBeside(runtime, format)) return true;
+  error = path + ": " + DescribeFormat(format) + ", not a program of the runtime's system (" +
+          DescribeFormat(runtime) + ")";
+  return false;
+}
+
+bool LoadForCommand(const std::string& file, bool sound, Distribution& out, TextOutput& err) {
   std::string error;
   if (!LoadDistribution(file, out, error)) {
-    err << "quenby-pack: " << error << '\n';
+    err << Prefix() << error << '\n';
     return false;
   }
   if (sound && out.Structural()) {
-    err << "quenby-pack: " << file << ": not a sound distribution (see quenby-pack verify):\n";
+    err << Prefix() << file << ": not a sound distribution (see " << CheckCommand() << "):\n";
     for (const auto& p : out.problems) err << "  " << termcodec::ShownText(p) << '\n';
     return false;
   }
@@ -189,13 +211,15 @@ bool WritePayloadFile(const Distribution& distribution, const DiskView& disk,
                                : "DISK" + std::to_string(disk.number) + ".EXE";
   path = directory + "/" + name;
   const auto payload = distribution.Payload(disk);
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(payload.data()),
-            static_cast<std::streamsize>(payload.size()));
-  out.close();
+  std::FILE* out = std::fopen(path.c_str(), "wb");
+  bool written = out != nullptr;
+  if (written) {
+    written = std::fwrite(payload.data(), 1, payload.size(), out) == payload.size();
+    written = std::fclose(out) == 0 && written;
+  }
   std::error_code ec;
-  if (out) fs::permissions(path, fs::perms::owner_all, ec);
-  if (!out || ec) {
+  if (written) fs::permissions(path, fs::perms::owner_all, ec);
+  if (!written || ec) {
     error = PayloadName(distribution, disk) +
             ": its payload cannot be written to a temporary file: " +
             (ec ? ec.message() : platform::LastLibraryFailure().message);
@@ -213,7 +237,7 @@ bool LoadDistribution(const std::string& file, Distribution& out, std::string& e
     error = file + ": is a directory, not a distribution program";
     return false;
   }
-  std::ifstream in(file, std::ios::binary);
+  FilePtr in(std::fopen(file.c_str(), "rb"));
   if (!in) {
     const platform::Result failure = platform::LastLibraryFailure();
     error = file + (failure.kind == platform::ResultKind::kNotFound
@@ -221,8 +245,10 @@ bool LoadDistribution(const std::string& file, Distribution& out, std::string& e
                         : std::string(": cannot be opened: ") + failure.message);
     return false;
   }
-  out.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (in.bad()) {
+  std::uint8_t buffer[1 << 16];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, in.get())) > 0;)
+    out.bytes.insert(out.bytes.end(), buffer, buffer + n);
+  if (std::ferror(in.get())) {
     error = file + ": cannot be read";
     return false;
   }
@@ -243,6 +269,8 @@ bool LoadDistribution(const std::string& file, Distribution& out, std::string& e
   out.data_length = parsed.data_length;
   // The fields as stored, before the reader forces terminators into them.
   std::memcpy(&out.header, &out.bytes[out.start + records::kSignatureSize], sizeof out.header);
+  out.runtime_format = ReadProgramFormat(std::span<const std::uint8_t>(out.bytes).first(
+      std::min<std::size_t>(out.start, kProgramHeadSize)));
   CheckHeader(out.header, out.problems);
 
   const int shown = std::min<int>(out.header.NbDisks, static_cast<int>(parsed.records.size()));
@@ -266,6 +294,14 @@ bool LoadDistribution(const std::string& file, Distribution& out, std::string& e
     } else {
       disk.kind = PayloadKind::kOther;
       if (IsPacked(out.Payload(disk))) disk.kind = PayloadKind::kPacked;
+      const auto payload = out.Payload(disk);
+      disk.format = ReadProgramFormat(payload.first(std::min(payload.size(), kProgramHeadSize)));
+      // A runtime that is no ELF program (a test's stand-in) has no system to compare with.
+      if (out.runtime_format.kind == ProgramKind::kElf &&
+          !RunsBeside(out.runtime_format, disk.format))
+        out.problems.push_back(
+            "disk " + std::to_string(k) + " payload: " + DescribeFormat(disk.format) +
+            ", not a program of the runtime's system (" + DescribeFormat(out.runtime_format) + ")");
     }
     if (disk.kind == PayloadKind::kPacked) {
       if (scratch.path().empty() && scratch_error.empty())
@@ -290,4 +326,4 @@ bool LoadDistribution(const std::string& file, Distribution& out, std::string& e
   return true;
 }
 
-}  // namespace pack
+}  // namespace unattended

@@ -4,15 +4,16 @@
 #pragma once
 
 #include <cstdint>
-#include <ostream>
 #include <span>
 #include <string>
 #include <vector>
+#include "unattended/text_output.h"
 
 #include "payload/payload_writer.h"
 #include "records/records.h"
+#include "unattended/elf_header.h"
 
-namespace pack {
+namespace unattended {
 
 enum class PayloadKind {
   kPacked,   // made by quenby-sfx: its archive is checked and listed
@@ -29,6 +30,7 @@ struct DiskView {
   PayloadKind kind = PayloadKind::kOutside;
   std::uint32_t archive_crc32 = 0;  // kPacked: the CRC-32 the trailer gives
   bool archive_sound = false;       // kPacked: CRC matched and every entry read
+  ProgramFormat format;             // what kind of program the payload is
   std::vector<payload::PackedEntry> entries;
 };
 
@@ -37,6 +39,7 @@ struct Distribution {
   std::vector<std::uint8_t> bytes;  // the whole program file
   std::uint64_t start = 0;          // where the data file starts
   std::uint32_t data_length = 0;
+  ProgramFormat runtime_format;         // the program in front of the data file
   records::DescriptionHeader header{};  // as stored
   std::vector<DiskView> disks;          // the records that the file holds, at most NbDisks
   std::vector<std::string> problems;    // "disk 1 FileName: ..." and the like
@@ -51,8 +54,8 @@ struct Distribution {
 // Reads the program file and checks it. False with `error` when it cannot be read or
 // carries no data file that the program would open; otherwise true, with every finding in
 // `problems` (texts without terminator, disk numbers, 8.3 names, labels, DataLength
-// against the records, payloads past the end, damaged payload archives, entries that an
-// extraction would refuse).
+// against the records, payloads past the end, payloads that are not programs of the
+// runtime's system, damaged payload archives, entries that an extraction would refuse).
 [[nodiscard]] bool LoadDistribution(const std::string& file, Distribution& out, std::string& error);
 
 // LoadDistribution for a command of the builder: a file that cannot be read is told on
@@ -60,13 +63,22 @@ struct Distribution {
 // damaged archives is refused too, its problems listed. False when the command must stop
 // (with status 1).
 [[nodiscard]] bool LoadForCommand(const std::string& file, bool sound, Distribution& out,
-                                  std::ostream& err);
+                                  TextOutput& err);
 
 // Gives the payload at `path` (a description's Payload) the checks LoadDistribution gives
 // a disk's, when it is a packed one: false with the damage, or with the first entry that
 // an extraction would refuse, in `error`; files larger than a diskette pass (the hard disk
 // copy takes them). Payloads of another kind are not looked into.
 [[nodiscard]] bool CheckPackedPayload(const std::string& path, std::string& error);
+
+// The program format of the file at `path`. False with the reason when it cannot be read.
+[[nodiscard]] bool ReadFileFormat(const std::string& path, ProgramFormat& format,
+                                  std::string& error);
+
+// Whether the program at `path` (a description's Payload, or the payload stub) runs where
+// `runtime` runs: false with what it is and what the runtime is in `error`.
+[[nodiscard]] bool CheckRunsBeside(const std::string& path, const ProgramFormat& runtime,
+                                   std::string& error);
 
 // Writes disk's payload, executable by the owner only, into `directory` under its
 // FileName (DISKn.EXE when FileName is not a valid 8.3 name); `path` receives its host path.
@@ -77,4 +89,4 @@ struct Distribution {
 // How messages name a disk's payload: "FILE disk N".
 std::string PayloadName(const Distribution& distribution, const DiskView& disk);
 
-}  // namespace pack
+}  // namespace unattended

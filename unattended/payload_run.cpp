@@ -1,9 +1,10 @@
-#include "tools/pack/payload_run.h"
+#include "unattended/payload_run.h"
 
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
 
-namespace pack {
+namespace unattended {
 
 namespace fs = std::filesystem;
 
@@ -57,13 +58,15 @@ int PayloadRunner::Run(const DiskView& disk, const std::string& destination,
 int PayloadRunner::RunHelper(const std::vector<std::string>& args, const std::string& answers,
                              const platform::EnvironmentSettings& settings, std::string& message) {
   const fs::path input = work_.path() / "answers.txt";
-  {
-    std::ofstream out(input, std::ios::binary | std::ios::trunc);
-    out << answers;
-    if (!out.flush()) {
-      message = "the answers for " + args[0] + " cannot be written to a temporary file";
-      return -1;
-    }
+  std::FILE* out = std::fopen(input.c_str(), "wb");
+  bool written = out != nullptr;
+  if (written) {
+    written = std::fwrite(answers.data(), 1, answers.size(), out) == answers.size();
+    written = std::fclose(out) == 0 && written;
+  }
+  if (!written) {
+    message = "the answers for " + args[0] + " cannot be written to a temporary file";
+    return -1;
   }
   const platform::ToolChildRun run = platform::RunToolChild(args, settings, input.string());
   std::error_code ec;
@@ -76,4 +79,4 @@ int PayloadRunner::RunHelper(const std::vector<std::string>& args, const std::st
   return run.status;
 }
 
-}  // namespace pack
+}  // namespace unattended
