@@ -6,8 +6,8 @@
 
 #include "diskettes/diskettes.h"
 #include "flow/quenby.h"
+#include "format/format_main.h"
 #include "platform/dos.h"
-#include "tools/format/format_main.h"
 
 int main(int argc, char** argv) {
   if (argc > 0 && format::StartedAsFormatCommand(argv[0])) return format::FormatMain(argc, argv);

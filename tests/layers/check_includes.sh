@@ -9,10 +9,10 @@ cd "${1:-$(dirname "$0")/../..}"
 # layer: the layers below it that it may include. From the bottom: the byte helpers, the
 # terminal codec, the platform's interfaces, FAT12 and the data file format (pure), the
 # platform's backends (the system's own code, and the memory console of the tests), then
-# the program's layers, the payload format, and the tools. The runtime's entry (flow/) may
-# start the format command's entry (tools/format/): the program carries that command. The
-# data file module (datafile/) reads the payload format's layout (payload/payload_format.h)
-# to check every payload before anything is written.
+# the program's layers, the payload format, and the tools. The format command (format/)
+# sits under the runtime, which carries it. The data file module (datafile/) reads the
+# payload format's layout (payload/payload_format.h) to check every payload before
+# anything is written.
 declare -A allowed=(
   [bytes]=""
   [termcodec]="bytes"
@@ -28,11 +28,12 @@ declare -A allowed=(
   [screens]="datafile records report console platform termcodec bytes"
   [diskettes]="screens datafile records report console platform fat12 termcodec bytes"
   [harddisk]="screens datafile records paths report console platform termcodec bytes"
-  [flow]="unattended diskettes harddisk screens datafile records paths report console platform termcodec bytes tools/format"
+  [flow]="unattended diskettes harddisk screens datafile records paths report console platform format termcodec bytes"
   [payload]="platform fat12 termcodec bytes"
   [unattended]="payload records platform fat12 termcodec bytes"
   [tools/sfx]="payload platform fat12 termcodec bytes"
-  [tools/format]="platform fat12 termcodec bytes"
+  [format]="platform fat12 termcodec bytes"
+  [tools/format]="format platform bytes"
   [tools/pack]="unattended payload records screens paths console platform fat12 termcodec bytes"
   [tools/showcase]="console platform termcodec bytes"
 )

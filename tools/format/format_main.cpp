@@ -1,4 +1,4 @@
 // FORMAT.COM: formats the diskette of a floppy slot for 1.44 Mb.
-#include "tools/format/format_main.h"
+#include "format/format_main.h"
 
 int main(int argc, char** argv) { return format::FormatMain(argc, argv); }

@@ -1,5 +1,5 @@
 // The format command's argument parsing and dialogue.
-#include "tools/format/format_command.h"
+#include "format/format_command.h"
 
 #include <cctype>
 #include <cstdio>

@@ -16,6 +16,7 @@
 #include <fstream>
 
 #include "fat12/fat12.h"
+#include "format/format_command.h"
 #include "payload/payload_format.h"
 #include "tests/support/bin_dir.h"
 #include "tests/support/child_process.h"
@@ -25,7 +26,6 @@
 #include "tests/support/temp_dir.h"
 #include "tests/support/terminating_signals.h"
 #include "tests/support/wait_until.h"
-#include "tools/format/format_command.h"
 #include "tools/sfx/floppy_destination.h"
 
 namespace {

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "format/format_command.h"
+#include "format/format_main.h"
 #include "platform/tool_process.h"
 #include "termcodec/shown_text.h"
-#include "tools/format/format_command.h"
-#include "tools/format/format_main.h"
 
 namespace format {
 
