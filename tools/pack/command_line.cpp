@@ -3,6 +3,10 @@
 #include <getopt.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <string_view>
+
+#include "tools/pack/near_names.h"
 
 namespace pack {
 
@@ -171,6 +175,30 @@ std::string OptionShown(const char* argument) {
   return text;
 }
 
+// The commands, for "did you mean" and the list in messages.
+constexpr std::string_view kCommandNames[] = {"inspect", "verify", "extract", "images"};
+
+bool IsFile(const std::string& name) {
+  std::error_code ec;
+  return std::filesystem::exists(name, ec);
+}
+
+// A first argument that is no file and one slip away from a command was meant as that
+// command: "quenby-pack inpsect X" should not read as a build of two descriptions.
+std::string MisspeltCommand(const std::vector<std::string>& args) {
+  if (args.empty() || args[0].empty() || args[0][0] == '-' || IsFile(args[0])) return "";
+  const std::string near = NearestName(args[0], kCommandNames);
+  if (near.empty()) return "";
+  return "unknown command \"" + args[0] + "\"; did you mean \"" + near + "\"?";
+}
+
+std::string CommandList() {
+  std::string list;
+  for (const std::string_view name : kCommandNames)
+    list += (list.empty() ? "" : ", ") + std::string(name);
+  return list;
+}
+
 }  // namespace
 
 std::string UsageText(const std::string& topic) {
@@ -191,6 +219,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
         first = 1;
       }
     }
+  }
+  if (first == 0) {
+    if (std::string error = MisspeltCommand(args); !error.empty()) return UsageError("", error);
   }
   const std::string topic = syntax->name;
   // getopt_long wants a mutable, null-terminated vector with a program name in front.
@@ -253,6 +284,12 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   }
   // getopt_long has moved the operands behind the options in argv.
   for (std::size_t i = static_cast<std::size_t>(optind); i < texts.size(); ++i) {
+    // Two operands of a build: a first one that is no file and no file name either (no
+    // extension, no directory) was meant as a command.
+    if (!line.input.empty() && !first && !IsFile(line.input) &&
+        line.input.find_first_of("./") == std::string::npos)
+      return UsageError(topic, "\"" + line.input + "\" is neither a command (" + CommandList() +
+                                   ") nor a description file");
     if (!line.input.empty())
       return UsageError(topic, "one " + std::string(first ? "FILE" : "description") + " only; \"" +
                                    argv[i] + "\" is one too many");
