@@ -133,6 +133,7 @@ bool BuildProgram(const BuildOptions& options, std::string& error) {
       !CheckInstallFile(description, error))
     problems.push_back(error);
   if (!problems.empty()) {
+    SortProblemsByLine(problems, options.description);
     error = JoinProblems(problems);
     return false;
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -542,6 +543,7 @@ bool ParseDescription(std::string_view document, const std::string& path, Descri
     errors.At(out.LineOf(problem.key), problem.key, problem.reason);
     out.refused_keys.insert(problem.key);
   }
+  SortProblemsByLine(problems, path);
   return problems.empty();
 }
 
@@ -574,6 +576,17 @@ bool ReadDescription(const std::string& path, Description& out,
     return false;
   }
   return ParseDescription(text.str(), path, out, problems);
+}
+
+void SortProblemsByLine(std::vector<std::string>& problems, const std::string& path) {
+  const auto line_of = [&path](const std::string& problem) {
+    const std::string lead = path + ":";
+    if (problem.compare(0, lead.size(), lead) != 0) return 0L;
+    return std::strtol(problem.c_str() + lead.size(), nullptr, 10);
+  };
+  std::stable_sort(
+      problems.begin(), problems.end(),
+      [&](const std::string& a, const std::string& b) { return line_of(a) < line_of(b); });
 }
 
 std::string JoinProblems(const std::vector<std::string>& problems) {

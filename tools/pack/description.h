@@ -47,6 +47,9 @@ struct Description {
 
 // The problems on one line each.
 std::string JoinProblems(const std::vector<std::string>& problems);
+// Puts the problems about lines of the description at `path` in the order of their lines
+// (the order of the file, which the reading of the keys does not keep); others go first.
+void SortProblemsByLine(std::vector<std::string>& problems, const std::string& path);
 
 // A text of the description converted to the code page the program shows: every character
 // must have a printable code page 437 form. False with the reason.

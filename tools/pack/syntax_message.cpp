@@ -28,13 +28,12 @@ std::string SyntaxReason(std::string_view words) {
       detail = words.substr(colon + 2);
     }
   }
-  const std::string kLineForms =
-      "each line holds KEY = VALUE, a [[Disk]] header or a # comment";
+  const std::string kLineForms = "each line holds KEY = VALUE, a [[Disk]] header or a # comment";
   if (Has(detail, "cannot redefine existing")) {
     const std::string name = RedefinedName(detail);
     if (context == "table header")
-      return name + " is given as a key and as [[" + name +
-             "]] tables; keep the [[" + name + "]] tables only";
+      return name + " is given as a key and as [[" + name + "]] tables; keep the [[" + name +
+             "]] tables only";
     return name + " is given twice; give each key once (each [[Disk]] table has its own keys)";
   }
   if (Has(context, "string")) {

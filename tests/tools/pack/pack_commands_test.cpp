@@ -126,6 +126,13 @@ TEST(PackCommandLineOptions, UsageErrorsVersionAndOptionForms) {
       {{"dist.toml", "-x"}, 2, "unknown option -x"},
       {{"dist.toml", "--output"}, 2, "--output needs a value"},
       {{"a.toml", "b.toml", "-o", "x"}, 2, "\"b.toml\" is one too many"},
+      // A misspelt command is told as one, with the nearest command.
+      {{"inpsect", "P.EXE"}, 2, "unknown command \"inpsect\"; did you mean \"inspect\"?"},
+      {{"Verfy", "P.EXE"}, 2, "did you mean \"verify\"?"},
+      {{"imges"}, 2, "unknown command \"imges\"; did you mean \"images\"?"},
+      {{"unpack", "P.EXE", "-o", "d"},
+       2,
+       "\"unpack\" is neither a command (inspect, verify, extract, images) nor a description"},
       {{"extract", "P.EXE"}, 2, "no output directory given (-o DIR)"},
       {{"extract", "P.EXE", "-o", "d", "--disk", "0"},
        2,
