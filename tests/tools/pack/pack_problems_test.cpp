@@ -47,13 +47,13 @@ const std::string kDisk = "[[Disk]]\nFileName = \"DISK1.EXE\"\nFiles = \"files\"
 TEST_F(PackProblems, EveryMistakeIsToldWithItsFix) {
   const Case cases[] = {
       {"three mistakes in header and disk",
-       "ExeName = \"SETUP\"\n"           // 1
-       "Verison = \"1.0\"\n"             // 2
-       "HDDCopy = \"yes\"\n"             // 3
-       "[[Disk]]\n"                      // 4
-       "FileName = \"DISK1.EXEC\"\n"     // 5
-       "Bootabel = true\n"               // 6
-       "Files = \"files\"\n",            // 7
+       "ExeName = \"SETUP\"\n"        // 1
+       "Verison = \"1.0\"\n"          // 2
+       "HDDCopy = \"yes\"\n"          // 3
+       "[[Disk]]\n"                   // 4
+       "FileName = \"DISK1.EXEC\"\n"  // 5
+       "Bootabel = true\n"            // 6
+       "Files = \"files\"\n",         // 7
        {"2: Verison: unknown key; did you mean Version?",
         "3: HDDCopy: true or false is expected, found a string",
         "5: Disk 1 FileName: \"DISK1.EXEC\" is not a valid 8.3 file name",
@@ -69,11 +69,12 @@ TEST_F(PackProblems, EveryMistakeIsToldWithItsFix) {
        {"1: exename: unknown key; did you mean ExeName?",
         "1: ExeName: missing: the name of the distribution program (such as ExeName =",
         "2: Colour: unknown key; the header takes ExeName, Version, ProductTitle,"}},
-      {"one bracket for the disk", "ExeName = \"SETUP\"\n[Disk]\nFiles = \"files\"\n",
+      {"one bracket for the disk",
+       "ExeName = \"SETUP\"\n[Disk]\nFiles = \"files\"\n",
        {"2: Disk: [[Disk]] tables are expected, found a table; write [[Disk]] with two brackets"}},
       {"every disk, every text that breaks its screen",
-       "ExeName = \"SETUP\"\nLongDescription = \"" + std::string(69, 'd') +
-           "\"\nReadmeFile = \"" + std::string(26, 'r') +
+       "ExeName = \"SETUP\"\nLongDescription = \"" + std::string(69, 'd') + "\"\nReadmeFile = \"" +
+           std::string(26, 'r') +
            "\"\n[[Disk]]\nFiles = \"files\"\n[[Disk]]\nFileName = \"NUL\"\nPayload = \"none\"\n",
        {"2: LongDescription: the data set box would not fit",
         "3: ReadmeFile: the message that points to it on disk #1 would not fit",
@@ -89,24 +90,33 @@ TEST_F(PackProblems, EveryMistakeIsToldWithItsFix) {
 // description takes there, in the builder's words.
 TEST_F(PackProblems, SyntaxErrorsInTheBuildersWords) {
   const Case cases[] = {
-      {"no equals sign", "ExeName \"SETUP\"\n",
+      {"no equals sign",
+       "ExeName \"SETUP\"\n",
        {"1:9: syntax: a key is followed by = and its value, such as ExeName = \"SETUP\""}},
-      {"a text not closed", "ExeName = \"SETUP\nVersion = \"1\"\n",
+      {"a text not closed",
+       "ExeName = \"SETUP\nVersion = \"1\"\n",
        {"1:17: syntax: the text is not closed: end it on the same line with the quote"}},
-      {"a text not closed at the end", "ExeName = \"\"\"SETUP\n",
+      {"a text not closed at the end",
+       "ExeName = \"\"\"SETUP\n",
        {"1:20: syntax: the text is not closed"}},
-      {"a key twice", "ExeName = \"A\"\n" + kDisk + "FileName = \"B.EXE\"\n",
+      {"a key twice",
+       "ExeName = \"A\"\n" + kDisk + "FileName = \"B.EXE\"\n",
        {"5:12: syntax: FileName is given twice; give each key once"}},
-      {"a word without quotes", "ExeName = SETUP\n",
+      {"a word without quotes",
+       "ExeName = SETUP\n",
        {"1:11: syntax: the value is not one the description takes: texts go in quotes"}},
-      {"yes for true", "ExeName = \"A\"\nHDDCopy = yes\n",
+      {"yes for true",
+       "ExeName = \"A\"\nHDDCopy = yes\n",
        {"2:11: syntax: the value is not one the description takes"}},
-      {"a backslash in double quotes", "ExeName = \"A\"\nDftDstPath = \"C:\\SOFT\"\n",
+      {"a backslash in double quotes",
+       "ExeName = \"A\"\nDftDstPath = \"C:\\SOFT\"\n",
        {"2:18: syntax: a backslash in double quotes starts an escape: write \\\\ for a "
         "backslash, or put the text in single quotes"}},
-      {"a header not closed", "ExeName = \"A\"\n[[Disk]\n",
+      {"a header not closed",
+       "ExeName = \"A\"\n[[Disk]\n",
        {"2:8: syntax: a table header is [[Disk]] on a line of its own"}},
-      {"two values", "ExeName = \"A\" \"B\"\n",
+      {"two values",
+       "ExeName = \"A\" \"B\"\n",
        {"1:15: syntax: a key takes one value: put the whole text in one pair of quotes"}},
       {"a line of its own", "= \"A\"\n", {"1:1: syntax: this line is not one the description"}},
   };
@@ -117,8 +127,9 @@ TEST_F(PackProblems, ADirectoryIsNoDescription) {
   pack::Description description;
   std::string error;
   EXPECT_FALSE(pack::ReadDescription(dir_.path(), description, error));
-  EXPECT_EQ(error, dir_.path() + ": is a directory, not a description; give the description "
-                                 "file (quenby-pack DESCRIPTION.toml -o OUTPUT)");
+  EXPECT_EQ(error, dir_.path() +
+                       ": is a directory, not a description; give the description "
+                       "file (quenby-pack DESCRIPTION.toml -o OUTPUT)");
   // With one description in it, that is the one meant.
   const std::string toml = dir_.WriteFile("dist.toml", "ExeName = \"A\"\n");
   EXPECT_FALSE(pack::ReadDescription(dir_.path(), description, error));
@@ -132,10 +143,10 @@ TEST_F(PackProblems, TheBuildListsTheFilesProblemsTooAndWritesNothing) {
   const std::string path = dir_.WriteFile(
       "dist.toml", "ExeName = \"SETUP\"\nVerison = \"1\"\n" + kDisk + "Bootable = 1\n" + kDisk);
   const std::string output = dir_ / "OUT.EXE";
-  const testsupport::ProgramRun run = testsupport::RunProgram(
-      {testsupport::BinDir() + "/quenby-pack", path, "-o", output},
-      testsupport::RunOptions{.output = testsupport::Sink::kCapture,
-                              .errors = testsupport::Sink::kCapture});
+  const testsupport::ProgramRun run =
+      testsupport::RunProgram({testsupport::BinDir() + "/quenby-pack", path, "-o", output},
+                              testsupport::RunOptions{.output = testsupport::Sink::kCapture,
+                                                      .errors = testsupport::Sink::kCapture});
   EXPECT_EQ(run.status, 1);
   const std::string expected[] = {
       "quenby-pack: " + path + ":2: Verison: unknown key; did you mean Version?\n",
