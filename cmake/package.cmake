@@ -71,6 +71,12 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # Stripped as Debian ships programs; gzip, which dpkg of every release reads, and quickly.
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_COMPRESSION_TYPE gzip)
+# A cross build is packaged for the machine it builds for, not for the one it runs on.
+if(CMAKE_CROSSCOMPILING AND CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64)$")
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE arm64)
+elseif(CMAKE_CROSSCOMPILING AND CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64)$")
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE amd64)
+endif()
 find_program(DERVANTO_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(DERVANTO_DPKG_SHLIBDEPS AND NOT CMAKE_CROSSCOMPILING)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

@@ -232,12 +232,15 @@ void ReadDisk(const toml::table& table, int number, const fs::path& base, DiskDe
   const toml::node* files = nullptr;
   const toml::node* payload = nullptr;
   std::string label;
+  bool file_name_read = false;
   for (auto&& [key, node] : table) {
     const std::string name = UnshieldText(key.str());
     const std::string key_name = prefix + name;
     disk.key_lines[name] = static_cast<int>(node.source().begin.line);
     if (const auto* text = FindKey(kDiskTexts, name)) {
-      StoreText(disk.record, *text, node, key_name, errors, name == "Label" ? &label : nullptr);
+      const bool stored =
+          StoreText(disk.record, *text, node, key_name, errors, name == "Label" ? &label : nullptr);
+      if (name == "FileName") file_name_read = stored;
     } else if (name == "Bootable") {
       ReadBool(node, key_name, bootable, errors);
     } else if (name == "Files") {
@@ -254,8 +257,8 @@ void ReadDisk(const toml::table& table, int number, const fs::path& base, DiskDe
     errors.At(disk.line, prefix + "FileName",
               "missing: the name the payload is written under (such as FileName = \"DISK" +
                   std::to_string(number) + ".EXE\")");
-  } else if (!node->is_string()) {
-    // Refused above with its type.
+  } else if (!file_name_read) {
+    // Refused above, with what is wrong with the text.
   } else if (const std::string rule = ShortNameRuleBroken(file_name); !rule.empty()) {
     errors.At(*node, prefix + "FileName",
               "\"" + std::string(file_name) + "\" is not a valid 8.3 file name: " + rule);
