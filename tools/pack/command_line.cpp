@@ -192,6 +192,16 @@ std::string MisspeltCommand(const std::vector<std::string>& args) {
   return "unknown command \"" + args[0] + "\"; did you mean \"" + near + "\"?";
 }
 
+// "; did you mean --output?" for a misspelt long option of the command, else "".
+std::string NearestOption(const std::string& shown, const CommandSyntax& syntax) {
+  if (shown.rfind("--", 0) != 0) return "";
+  std::vector<std::string_view> names;
+  for (const option& o : syntax.long_options)
+    if (o.name) names.push_back(o.name);
+  const std::string near = NearestName(std::string_view(shown).substr(2), names);
+  return near.empty() ? "" : "; did you mean --" + near + "?";
+}
+
 std::string CommandList() {
   std::string list;
   for (const std::string_view name : kCommandNames)
@@ -278,8 +288,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
         break;
       case ':':
         return UsageError(topic, OptionShown(argv[optind - 1]) + " needs a value");
-      default:
-        return UsageError(topic, "unknown option " + OptionShown(argv[optind - 1]));
+      default: {
+        const std::string shown = OptionShown(argv[optind - 1]);
+        return UsageError(topic, "unknown option " + shown + NearestOption(shown, *syntax));
+      }
     }
   }
   // getopt_long has moved the operands behind the options in argv.

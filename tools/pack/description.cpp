@@ -182,7 +182,9 @@ bool StoreText(Record& record, const TextKey<Record>& key, const toml::node& nod
                const std::string& key_name, Errors& errors, std::string* converted = nullptr) {
   const auto* text = node.as_string();
   if (!text)
-    return errors.At(node, key_name, std::string("a string is expected, found ") + TypeName(node));
+    return errors.At(
+        node, key_name,
+        std::string("a string is expected, found ") + TypeName(node) + "; put the text in quotes");
   std::string bytes, reason;
   if (!ToCodePage(UnshieldText(text->get()), bytes, reason))
     return errors.At(node, key_name, reason);
@@ -202,7 +204,8 @@ bool ReadBool(const toml::node& node, const std::string& key_name, bool& value, 
   const auto* b = node.as_boolean();
   if (!b)
     return errors.At(node, key_name,
-                     std::string("true or false is expected, found ") + TypeName(node));
+                     std::string("true or false is expected, found ") + TypeName(node) +
+                         (node.is_string() ? "; write true or false without quotes" : ""));
   value = b->get();
   return true;
 }
@@ -212,7 +215,9 @@ bool ReadPath(const toml::node& node, const std::string& key_name, const fs::pat
               std::string& value, Errors& errors) {
   const auto* text = node.as_string();
   if (!text)
-    return errors.At(node, key_name, std::string("a path is expected, found ") + TypeName(node));
+    return errors.At(
+        node, key_name,
+        std::string("a path is expected, found ") + TypeName(node) + "; put the path in quotes");
   const std::string given = UnshieldText(text->get());
   if (given.empty()) return errors.At(node, key_name, "the path is empty");
   std::error_code ec;
@@ -294,10 +299,16 @@ void ReadDisk(const toml::table& table, int number, const fs::path& base, DiskDe
     errors.At(disk.line, prefix + "Files", "missing: give Files (a directory) or Payload");
   } else if (files) {
     if (!fs::is_directory(disk.files, ec))
-      errors.At(*files, prefix + "Files", disk.files + ": not a directory");
+      errors.At(*files, prefix + "Files",
+                disk.files +
+                    ": not a directory; give the folder of the disk's files, relative to the "
+                    "description's folder");
   } else if (payload) {
     if (!fs::is_regular_file(disk.payload, ec))
-      errors.At(*payload, prefix + "Payload", disk.payload + ": no such file");
+      errors.At(*payload, prefix + "Payload",
+                disk.payload +
+                    ": no such file; give the ready-made payload program, relative to the "
+                    "description's folder");
   }
   disk.record.DiskId = static_cast<std::uint8_t>(number | (bootable ? records::kBootable : 0));
   disk.ok = errors.Count() == problems_before;

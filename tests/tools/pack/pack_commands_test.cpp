@@ -124,6 +124,8 @@ TEST(PackCommandLineOptions, UsageErrorsVersionAndOptionForms) {
       {{"images", "-h"}, 0, "--system-files SYSDIR"},
       {{"dist.toml", "--frobnicate"}, 2, "unknown option --frobnicate"},
       {{"dist.toml", "-x"}, 2, "unknown option -x"},
+      {{"dist.toml", "--ouput=x"}, 2, "unknown option --ouput; did you mean --output?"},
+      {{"images", "F", "--sytem-files", "S"}, 2, "did you mean --system-files?"},
       {{"dist.toml", "--output"}, 2, "--output needs a value"},
       {{"a.toml", "b.toml", "-o", "x"}, 2, "\"b.toml\" is one too many"},
       // A misspelt command is told as one, with the nearest command.
