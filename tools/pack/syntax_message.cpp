@@ -54,6 +54,11 @@ std::string SyntaxReason(std::string_view words) {
     if (Has(detail, "expected a comment or whitespace"))
       return "a key takes one value: put the whole text in one pair of quotes";
   }
+  if (Has(context, "integer") || Has(context, "floating-point") || Has(context, "date") ||
+      Has(context, "time"))
+    return "the value starts like a number or a date but is none: a text goes in quotes, such "
+           "as Version = \"1.0.0\"";
+  if (context == "boolean") return "true and false are written in lower case, alone";
   if (context == "value")
     return "the value is not one the description takes: texts go in quotes (\"...\"), "
            "yes and no are true and false";
