@@ -40,8 +40,12 @@ if(NOT CMAKE_CROSSCOMPILING OR CMAKE_CROSSCOMPILING_EMULATOR)
   endforeach()
   add_custom_target(man_pages ALL DEPENDS ${dervanto_man_pages})
   # Empty pages stand for programs without a --help of their own: left out.
+  set(quoted_pages "")
+  foreach(page IN LISTS dervanto_man_pages)
+    string(APPEND quoted_pages " \"${page}\"")
+  endforeach()
   install(CODE "
-    foreach(page ${dervanto_man_pages})
+    foreach(page ${quoted_pages})
       file(SIZE \"\${page}\" size)
       if(size GREATER 0)
         file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_MANDIR}/man1\"
