@@ -3,6 +3,8 @@
 # installed on the machine) and checks it from there: its name and dependencies, the
 # programs, the example built with the packaged builder, the manual pages through man, and
 # the bash completion, whose options must be the ones each command's --help lists.
+# cpack first brings the build up to date (its preinstall step), which is a no-op after
+# the build the test suite runs on.
 # Usage: deb_test.sh CPACK BUILD_DIR
 set -euo pipefail
 cpack=$1
