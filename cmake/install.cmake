@@ -1,6 +1,7 @@
 # `cmake --install build --prefix /usr/local`: the four programs in bin/ (quenby-pack finds
 # the runtime and the stub beside itself; a distribution finds FORMAT.COM through PATH),
-# the README, the recipient's guide and the example description in share/doc/dervanto.
+# the README, docs/ and the example description in share/doc/dervanto, the manual pages
+# and the completion (package.cmake).
 include(GNUInstallDirs)
 foreach(program quenby quenby-pack quenby-sfx FORMAT.COM)
   if(TARGET ${program})
@@ -13,3 +14,7 @@ install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/docs/recipient.m
 # The example keeps its modes: its installation script must stay executable.
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/ DESTINATION ${dervanto_doc_dir}/examples
   USE_SOURCE_PERMISSIONS)
+# The other documents, which the README and the help texts point to.
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/ DESTINATION ${dervanto_doc_dir}/docs
+  FILES_MATCHING PATTERN "*.md")
+include(${CMAKE_CURRENT_LIST_DIR}/package.cmake)

@@ -144,7 +144,7 @@ std::string FormatUsage() {
          "  /U       unconditional format\n"
          "  /Q       quick format: rewrite only the system area\n"
          "  /S       copy the system files of DERVANTO_SYSTEM_FILES\n"
-         "  /V:LABEL the volume label, at most 11 characters\n"
+         "  /V:LABEL  the volume label, at most 11 characters\n"
          "Answers come from standard input: ENTER when the diskette is in the drive, then Y or N.\n"
          "Exit status: 0 formatted, 3 aborted, 4 fatal error, 128 + N ended by signal N\n"
          "(a format under way is finished first).\n";

@@ -103,29 +103,42 @@ bool CheckRuntime(const std::string& runtime, std::string& error) {
 }  // namespace
 
 bool BuildProgram(const BuildOptions& options, std::string& error) {
+  // Every problem of the description is told in one run: those of its text, then those
+  // of the files its sound disks name.
   Description description;
-  if (!ReadDescription(options.description, description, error)) return false;
-  if (!CheckInstallFile(description, error)) return false;
-
+  std::vector<std::string> problems;
+  const bool read = ReadDescription(options.description, description, problems);
+  const bool parsed = read || !description.key_lines.empty();
+  bool disks_ok = true;
   bool any_files = false;
   for (std::size_t i = 0; i < description.disks.size(); ++i) {
     const DiskDescription& disk = description.disks[i];
+    disks_ok &= disk.ok;
+    if (!disk.ok) continue;
     if (disk.files.empty()) {
       // A ready-made payload is carried as it is: one that its extraction would stop in
       // is refused now, as verify would refuse the program.
       if (!CheckPackedPayload(disk.payload, error)) {
-        error = options.description + ":" + std::to_string(disk.LineOf("Payload")) + ": Disk " +
-                std::to_string(i + 1) + " Payload: " + error;
-        return false;
+        problems.push_back(options.description + ":" + std::to_string(disk.LineOf("Payload")) +
+                           ": Disk " + std::to_string(i + 1) + " Payload: " + error);
       }
       continue;
     }
     any_files = true;
     if (!CheckDisketteFit(static_cast<int>(i) + 1, disk.files, records::Bootable(disk.record),
                           !records::FieldText(disk.record.Label).empty(), error)) {
-      error = options.description + ":" + std::to_string(disk.LineOf("Files")) + ": " + error;
-      return false;
+      problems.push_back(options.description + ":" + std::to_string(disk.LineOf("Files")) + ": " +
+                         error);
     }
+  }
+  // The installation program is looked for in disk 1's files: only when all disks read.
+  if (parsed && disks_ok && !description.refused_keys.count("InstallFile") &&
+      !CheckInstallFile(description, error))
+    problems.push_back(error);
+  if (!problems.empty()) {
+    SortProblemsByLine(problems, options.description);
+    error = JoinProblems(problems);
+    return false;
   }
   if (!CheckRuntime(options.runtime, error)) return false;
   std::error_code ec;

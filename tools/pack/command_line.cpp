@@ -3,6 +3,10 @@
 #include <getopt.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <string_view>
+
+#include "tools/pack/near_names.h"
 
 #include "unattended/option_parsing.h"
 
@@ -151,6 +155,40 @@ CommandLine UsageError(std::string topic, std::string error) {
   return line;
 }
 
+// The commands, for "did you mean" and the list in messages.
+constexpr std::string_view kCommandNames[] = {"inspect", "verify", "extract", "images"};
+
+bool IsFile(const std::string& name) {
+  std::error_code ec;
+  return std::filesystem::exists(name, ec);
+}
+
+// A first argument that is no file and one slip away from a command was meant as that
+// command: "quenby-pack inpsect X" should not read as a build of two descriptions.
+std::string MisspeltCommand(const std::vector<std::string>& args) {
+  if (args.empty() || args[0].empty() || args[0][0] == '-' || IsFile(args[0])) return "";
+  const std::string near = NearestName(args[0], kCommandNames);
+  if (near.empty()) return "";
+  return "unknown command \"" + args[0] + "\"; did you mean \"" + near + "\"?";
+}
+
+// "; did you mean --output?" for a misspelt long option of the command, else "".
+std::string NearestOption(const std::string& shown, const CommandSyntax& syntax) {
+  if (shown.rfind("--", 0) != 0) return "";
+  std::vector<std::string_view> names;
+  for (const option& o : syntax.long_options)
+    if (o.name) names.push_back(o.name);
+  const std::string near = NearestName(std::string_view(shown).substr(2), names);
+  return near.empty() ? "" : "; did you mean --" + near + "?";
+}
+
+std::string CommandList() {
+  std::string list;
+  for (const std::string_view name : kCommandNames)
+    list += (list.empty() ? "" : ", ") + std::string(name);
+  return list;
+}
+
 }  // namespace
 
 std::string UsageText(const std::string& topic) {
@@ -171,6 +209,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
         first = 1;
       }
     }
+  }
+  if (first == 0) {
+    if (std::string error = MisspeltCommand(args); !error.empty()) return UsageError("", error);
   }
   const std::string topic = syntax->name;
   unattended::OptionArguments arguments(
@@ -224,11 +265,19 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
         break;
       case ':':
         return UsageError(topic, arguments.Shown() + " needs a value");
-      default:
-        return UsageError(topic, "unknown option " + arguments.Shown());
+      default: {
+        const std::string shown = arguments.Shown();
+        return UsageError(topic, "unknown option " + shown + NearestOption(shown, *syntax));
+      }
     }
   }
   for (const std::string& operand : arguments.Operands()) {
+    // Two operands of a build: a first one that is no file and no file name either (no
+    // extension, no directory) was meant as a command.
+    if (!line.input.empty() && !first && !IsFile(line.input) &&
+        line.input.find_first_of("./") == std::string::npos)
+      return UsageError(topic, "\"" + line.input + "\" is neither a command (" + CommandList() +
+                                   ") nor a description file");
     if (!line.input.empty())
       return UsageError(topic, "one " + std::string(first ? "FILE" : "description") + " only; \"" +
                                    operand + "\" is one too many");

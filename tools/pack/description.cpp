@@ -1,6 +1,9 @@
 #include "tools/pack/description.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -20,8 +23,10 @@
 #include "fat12/fat12.h"
 #include "platform/io_status.h"
 #include "termcodec/cp437.h"
+#include "tools/pack/near_names.h"
 #include "tools/pack/screen_fit.h"
 #include "tools/pack/short_name_rules.h"
+#include "tools/pack/syntax_message.h"
 #include "tools/pack/toml_guard.h"
 #include "tools/pack/utf8_check.h"
 
@@ -97,24 +102,73 @@ const char* TypeName(const toml::node& node) {
   }
 }
 
-// Builds the messages: every one names the file, the line and the key.
+// Collects the messages: every one names the file, the line and the key. At() returns
+// false, so that a check can give up on its value with `return errors.At(...)`.
 class Errors {
  public:
-  Errors(const std::string& path, std::string& error) : path_(path), error_(error) {}
+  Errors(const std::string& path, std::vector<std::string>& problems)
+      : path_(path), problems_(problems) {}
   bool At(int line, std::string_view key, const std::string& reason) {
     std::ostringstream out;
     out << path_ << ':' << line << ": " << key << ": " << reason;
-    error_ = out.str();
+    problems_.push_back(out.str());
     return false;
   }
   bool At(const toml::node& node, std::string_view key, const std::string& reason) {
     return At(static_cast<int>(node.source().begin.line), key, reason);
   }
+  bool Syntax(int line, int column, const std::string& reason) {
+    std::ostringstream out;
+    out << path_ << ':' << line << ':' << column << ": syntax: " << reason;
+    problems_.push_back(out.str());
+    return false;
+  }
+  std::size_t Count() const { return problems_.size(); }
 
  private:
   const std::string& path_;
-  std::string& error_;
+  std::vector<std::string>& problems_;
 };
+
+// The keys each part of a description takes, for "did you mean".
+std::vector<std::string_view> HeaderKeyNames() {
+  std::vector<std::string_view> names;
+  for (const auto& k : kHeaderTexts) names.push_back(k.name);
+  names.push_back("HDDCopy");
+  names.push_back("Disk");
+  return names;
+}
+std::vector<std::string_view> DiskKeyNames() {
+  std::vector<std::string_view> names;
+  for (const auto& k : kDiskTexts) names.push_back(k.name);
+  for (const char* name : {"Bootable", "Files", "Payload"}) names.push_back(name);
+  return names;
+}
+
+bool IsOneOf(std::string_view name, const std::vector<std::string_view>& names) {
+  for (const std::string_view n : names)
+    if (n == name) return true;
+  return false;
+}
+
+// "unknown key" with the fix: the key of the other part when it is one (given above or
+// below the [[Disk]] tables by mistake), the nearest key, or the list of keys.
+std::string UnknownKey(std::string_view name, bool in_disk) {
+  const std::vector<std::string_view> own = in_disk ? DiskKeyNames() : HeaderKeyNames();
+  const std::vector<std::string_view> other = in_disk ? HeaderKeyNames() : DiskKeyNames();
+  if (in_disk && IsOneOf(name, other))
+    return "unknown key in a [[Disk]] table; " + std::string(name) +
+           " is a header key: move it above the first [[Disk]]";
+  if (!in_disk && IsOneOf(name, other))
+    return "unknown key in the header; " + std::string(name) +
+           " is a key of a disk: move it into its [[Disk]] table";
+  if (const std::string near = NearestName(name, own); !near.empty())
+    return "unknown key; did you mean " + near + "?";
+  std::string list;
+  for (const std::string_view n : own) list += (list.empty() ? "" : ", ") + std::string(n);
+  return std::string("unknown key; ") + (in_disk ? "a [[Disk]] table" : "the header") + " takes " +
+         list;
+}
 
 template <typename Record, std::size_t N>
 const TextKey<Record>* FindKey(const TextKey<Record> (&keys)[N], std::string_view name) {
@@ -129,7 +183,9 @@ bool StoreText(Record& record, const TextKey<Record>& key, const toml::node& nod
                const std::string& key_name, Errors& errors, std::string* converted = nullptr) {
   const auto* text = node.as_string();
   if (!text)
-    return errors.At(node, key_name, std::string("a string is expected, found ") + TypeName(node));
+    return errors.At(
+        node, key_name,
+        std::string("a string is expected, found ") + TypeName(node) + "; put the text in quotes");
   std::string bytes, reason;
   if (!ToCodePage(UnshieldText(text->get()), bytes, reason))
     return errors.At(node, key_name, reason);
@@ -149,7 +205,8 @@ bool ReadBool(const toml::node& node, const std::string& key_name, bool& value, 
   const auto* b = node.as_boolean();
   if (!b)
     return errors.At(node, key_name,
-                     std::string("true or false is expected, found ") + TypeName(node));
+                     std::string("true or false is expected, found ") + TypeName(node) +
+                         (node.is_string() ? "; write true or false without quotes" : ""));
   value = b->get();
   return true;
 }
@@ -159,7 +216,9 @@ bool ReadPath(const toml::node& node, const std::string& key_name, const fs::pat
               std::string& value, Errors& errors) {
   const auto* text = node.as_string();
   if (!text)
-    return errors.At(node, key_name, std::string("a path is expected, found ") + TypeName(node));
+    return errors.At(
+        node, key_name,
+        std::string("a path is expected, found ") + TypeName(node) + "; put the path in quotes");
   const std::string given = UnshieldText(text->get());
   if (given.empty()) return errors.At(node, key_name, "the path is empty");
   std::error_code ec;
@@ -169,80 +228,91 @@ bool ReadPath(const toml::node& node, const std::string& key_name, const fs::pat
   return true;
 }
 
-bool ReadDisk(const toml::table& table, int number, const fs::path& base, DiskDescription& disk,
+// Reads one [[Disk]] table, with every problem it has; `disk.ok` tells whether it had none.
+void ReadDisk(const toml::table& table, int number, const fs::path& base, DiskDescription& disk,
               Errors& errors) {
+  const std::size_t problems_before = errors.Count();
   const std::string prefix = "Disk " + std::to_string(number) + " ";
   disk.line = static_cast<int>(table.source().begin.line);
   bool bootable = false;
   const toml::node* files = nullptr;
   const toml::node* payload = nullptr;
   std::string label;
+  bool file_name_read = false;
   for (auto&& [key, node] : table) {
     const std::string name = UnshieldText(key.str());
     const std::string key_name = prefix + name;
     disk.key_lines[name] = static_cast<int>(node.source().begin.line);
     if (const auto* text = FindKey(kDiskTexts, name)) {
-      if (!StoreText(disk.record, *text, node, key_name, errors,
-                     name == "Label" ? &label : nullptr))
-        return false;
+      const bool stored =
+          StoreText(disk.record, *text, node, key_name, errors, name == "Label" ? &label : nullptr);
+      if (name == "FileName") file_name_read = stored;
     } else if (name == "Bootable") {
-      if (!ReadBool(node, key_name, bootable, errors)) return false;
+      ReadBool(node, key_name, bootable, errors);
     } else if (name == "Files") {
-      if (!ReadPath(node, key_name, base, disk.files, errors)) return false;
-      files = &node;
+      if (ReadPath(node, key_name, base, disk.files, errors)) files = &node;
     } else if (name == "Payload") {
-      if (!ReadPath(node, key_name, base, disk.payload, errors)) return false;
-      payload = &node;
+      if (ReadPath(node, key_name, base, disk.payload, errors)) payload = &node;
     } else {
-      return errors.At(node, key_name, "unknown key");
+      errors.At(node, key_name, UnknownKey(name, true));
     }
   }
 
   const std::string_view file_name = records::FieldText(disk.record.FileName);
   if (const auto* node = table.get("FileName"); !node) {
-    return errors.At(disk.line, prefix + "FileName",
-                     "missing: the name the payload is written under");
+    errors.At(disk.line, prefix + "FileName",
+              "missing: the name the payload is written under (such as FileName = \"DISK" +
+                  std::to_string(number) + ".EXE\")");
+  } else if (!file_name_read) {
+    // Refused above, with what is wrong with the text.
   } else if (const std::string rule = ShortNameRuleBroken(file_name); !rule.empty()) {
-    return errors.At(*node, prefix + "FileName",
-                     "\"" + std::string(file_name) + "\" is not a valid 8.3 file name: " + rule);
+    errors.At(*node, prefix + "FileName",
+              "\"" + std::string(file_name) + "\" is not a valid 8.3 file name: " + rule);
   } else if (IsDeviceName(file_name)) {
-    return errors.At(*node, prefix + "FileName",
-                     "\"" + std::string(file_name) +
-                         "\" names a DOS device: the payload could not be written under it; "
-                         "choose another name");
+    errors.At(*node, prefix + "FileName",
+              "\"" + std::string(file_name) +
+                  "\" names a DOS device: the payload could not be written under it; "
+                  "choose another name");
   }
   const std::string_view sub_dir = records::FieldText(disk.record.DstSubDir);
   if (sub_dir == "." || sub_dir == "..") {
-    return errors.At(*table.get("DstSubDir"), prefix + "DstSubDir",
-                     "\"" + std::string(sub_dir) +
-                         "\" is not a sub-directory of the destination; give a directory name, or "
-                         "leave it empty for the destination itself");
-  }
-  if (sub_dir.find_first_of("\\/:") != std::string_view::npos) {
+    errors.At(*table.get("DstSubDir"), prefix + "DstSubDir",
+              "\"" + std::string(sub_dir) +
+                  "\" is not a sub-directory of the destination; give a directory name, or "
+                  "leave it empty for the destination itself");
+  } else if (sub_dir.find_first_of("\\/:") != std::string_view::npos) {
     const std::size_t cut = sub_dir.find_last_of("\\/:");
-    return errors.At(*table.get("DstSubDir"), prefix + "DstSubDir",
-                     "\"" + std::string(sub_dir) +
-                         "\" holds a separator or a drive: only its last component \"" +
-                         std::string(sub_dir.substr(cut + 1)) +
-                         "\" would be used; give a single directory name");
+    errors.At(*table.get("DstSubDir"), prefix + "DstSubDir",
+              "\"" + std::string(sub_dir) +
+                  "\" holds a separator or a drive: only its last component \"" +
+                  std::string(sub_dir.substr(cut + 1)) +
+                  "\" would be used; give a single directory name");
   }
   if (std::string reason; !IsValidLabel(label, reason))
-    return errors.At(*table.get("Label"), prefix + "Label", reason);
+    errors.At(*table.get("Label"), prefix + "Label", reason);
 
-  if (files && payload)
-    return errors.At(*payload, prefix + "Payload", "give either Files or Payload, not both");
-  if (!files && !payload)
-    return errors.At(disk.line, prefix + "Files", "missing: give Files (a directory) or Payload");
+  const bool files_given = table.get("Files") != nullptr;
+  const bool payload_given = table.get("Payload") != nullptr;
   std::error_code ec;
-  if (files) {
+  if (files_given && payload_given) {
+    errors.At(*table.get("Payload"), prefix + "Payload", "give either Files or Payload, not both");
+  } else if (!files_given && !payload_given) {
+    errors.At(disk.line, prefix + "Files", "missing: give Files (a directory) or Payload");
+  } else if (files) {
     if (!fs::is_directory(disk.files, ec))
-      return errors.At(*files, prefix + "Files", disk.files + ": not a directory");
-  } else {
+      errors.At(*files, prefix + "Files",
+                disk.files +
+                    ": not a directory; give the folder of the disk's files, relative to the "
+                    "description's folder");
+  } else if (payload) {
     if (!fs::is_regular_file(disk.payload, ec))
-      return errors.At(*payload, prefix + "Payload", disk.payload + ": no such file");
+      errors.At(*payload, prefix + "Payload",
+                disk.payload +
+                    ": no such file; give the ready-made payload program, relative to the "
+                    "description's folder");
   }
   disk.record.DiskId = static_cast<std::uint8_t>(number | (bootable ? records::kBootable : 0));
-  return true;
+  disk.ok = errors.Count() == problems_before;
 }
 
 bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
@@ -388,10 +458,11 @@ bool ToCodePage(std::string_view utf8, std::string& bytes, std::string& reason) 
 }
 
 bool ParseDescription(std::string_view document, const std::string& path, Description& out,
-                      std::string& error) {
+                      std::vector<std::string>& problems) {
   out = Description{};
   out.path = path;
-  Errors errors(path, error);
+  problems.clear();
+  Errors errors(path, problems);
   // Editors on some systems start a UTF-8 file with a byte-order mark.
   document = WithoutByteOrderMark(document);
   int bad_line = 0;
@@ -403,17 +474,18 @@ bool ParseDescription(std::string_view document, const std::string& path, Descri
         bad_line, "encoding",
         std::string("the description is not UTF-8 text (byte ") + byte + "); save it as UTF-8");
   }
-  int unsafe_line = 0;
-  if (std::string reason; !TomlSafeToParse(document, unsafe_line, reason))
-    return errors.At(unsafe_line, "syntax", reason);
+  int unsafe_line = 0, unsafe_column = 0;
+  if (std::string reason; !TomlSafeToParse(document, unsafe_line, unsafe_column, reason))
+    return errors.Syntax(unsafe_line, unsafe_column, reason);
   std::string shielded;
-  if (std::string reason; !ShieldForToml(document, shielded, unsafe_line, reason))
-    return errors.At(unsafe_line, "syntax", reason);
+  if (std::string reason; !ShieldForToml(document, shielded, unsafe_line, unsafe_column, reason))
+    return errors.Syntax(unsafe_line, unsafe_column, reason);
   toml::parse_result parsed = toml::parse(shielded, path);
   if (!parsed) {
     const auto& e = parsed.error();
-    return errors.At(static_cast<int>(e.source().begin.line), "syntax",
-                     UnshieldText(e.description()));
+    return errors.Syntax(static_cast<int>(e.source().begin.line),
+                         static_cast<int>(e.source().begin.column),
+                         SyntaxReason(UnshieldText(e.description())));
   }
   const toml::table& table = parsed.table();
   const fs::path base = fs::path(path).parent_path();
@@ -422,61 +494,120 @@ bool ParseDescription(std::string_view document, const std::string& path, Descri
   for (auto&& [key, node] : table) {
     const std::string name = UnshieldText(key.str());
     out.key_lines[name] = static_cast<int>(node.source().begin.line);
+    const std::size_t problems_before = errors.Count();
     if (const auto* text = FindKey(kHeaderTexts, name)) {
-      if (!StoreText(out.header, *text, node, name, errors)) return false;
+      StoreText(out.header, *text, node, name, errors);
     } else if (name == "HDDCopy") {
       bool hdd = false;
-      if (!ReadBool(node, name, hdd, errors)) return false;
-      if (hdd) out.header.Flags |= records::kFlagHDDCopy;
+      if (ReadBool(node, name, hdd, errors) && hdd) out.header.Flags |= records::kFlagHDDCopy;
     } else if (name == "Disk") {
       const auto* disks = node.as_array();
-      if (!disks || !disks->is_array_of_tables())
-        return errors.At(node, name,
-                         std::string("[[Disk]] tables are expected, found ") + TypeName(node));
+      if (!disks || !disks->is_array_of_tables()) {
+        errors.At(node, name,
+                  std::string("[[Disk]] tables are expected, found ") + TypeName(node) +
+                      (node.is_table() ? "; write [[Disk]] with two brackets on each side" : ""));
+        continue;
+      }
       int number = 0;
       for (const toml::node& element : *disks) {
         ++number;
         if (number > records::kMaxDisks) {
-          return errors.At(element, "Disk",
-                           "disk " + std::to_string(number) + ": at most " +
-                               std::to_string(records::kMaxDisks) + " disks fit the data file");
+          errors.At(element, "Disk",
+                    "disk " + std::to_string(number) + ": at most " +
+                        std::to_string(records::kMaxDisks) + " disks fit the data file");
+          break;
         }
         DiskDescription disk;
-        if (!ReadDisk(*element.as_table(), number, base, disk, errors)) return false;
-        if (!CheckUniqueFileName(out.disks, disk, errors)) return false;
+        ReadDisk(*element.as_table(), number, base, disk, errors);
+        if (disk.ok && !CheckUniqueFileName(out.disks, disk, errors)) disk.ok = false;
         out.disks.push_back(std::move(disk));
       }
     } else {
-      return errors.At(node, name, "unknown key");
+      errors.At(node, name, UnknownKey(name, false));
     }
+    if (errors.Count() != problems_before) out.refused_keys.insert(name);
   }
-  if (!table.get("ExeName"))
-    return errors.At(1, "ExeName", "missing: the name of the distribution program");
-  if (records::FieldText(out.header.ExeName).empty())
-    return errors.At(out.LineOf("ExeName"), "ExeName",
-                     "empty: give the name of the distribution program");
+  if (!table.get("ExeName")) {
+    errors.At(1, "ExeName",
+              "missing: the name of the distribution program (such as ExeName = \"SETUP\")");
+  } else if (table.get("ExeName")->is_string() && records::FieldText(out.header.ExeName).empty()) {
+    errors.At(out.LineOf("ExeName"), "ExeName", "empty: give the name of the distribution program");
+  }
   out.header.NbDisks = static_cast<std::uint8_t>(out.disks.size());
-  if (!CheckDefaultPath(out, errors)) return false;
+  if (!out.refused_keys.count("DftDstPath") && !CheckDefaultPath(out, errors))
+    out.refused_keys.insert("DftDstPath");
   const std::string_view first_sub_dir =
       out.disks.empty() ? std::string_view() : records::FieldText(out.disks[0].record.DstSubDir);
-  if (const auto problem = CheckScreenFit(out.header, first_sub_dir))
-    return errors.At(out.LineOf(problem->key), problem->key, problem->reason);
-  return true;
+  for (const ScreenFitProblem& problem : CheckScreenFit(out.header, first_sub_dir)) {
+    if (out.refused_keys.count(problem.key)) continue;
+    errors.At(out.LineOf(problem.key), problem.key, problem.reason);
+    out.refused_keys.insert(problem.key);
+  }
+  SortProblemsByLine(problems, path);
+  return problems.empty();
 }
 
-bool ReadDescription(const std::string& path, Description& out, std::string& error) {
+bool ReadDescription(const std::string& path, Description& out,
+                     std::vector<std::string>& problems) {
+  out = Description{};
+  out.path = path;
+  problems.clear();
+  std::error_code ec;
+  if (fs::is_directory(path, ec)) {
+    // The description is the .toml file, which may well be in this directory.
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator(path, ec))
+      if (entry.path().extension() == ".toml") found.push_back(entry.path().string());
+    std::sort(found.begin(), found.end());
+    std::string fix = "give the description file (quenby-pack DESCRIPTION.toml -o OUTPUT)";
+    if (found.size() == 1) fix += "; did you mean " + found[0] + "?";
+    problems.push_back(path + ": is a directory, not a description; " + fix);
+    return false;
+  }
   std::ifstream in(path, std::ios::binary);
   if (!in) {
-    error = path + ": cannot be opened: " + platform::LastLibraryFailure().message;
+    problems.push_back(path + ": cannot be opened: " + platform::LastLibraryFailure().message);
     return false;
   }
   std::ostringstream text;
   text << in.rdbuf();
   if (in.bad()) {
-    error = path + ": cannot be read";
+    problems.push_back(path + ": cannot be read");
     return false;
   }
-  return ParseDescription(text.str(), path, out, error);
+  return ParseDescription(text.str(), path, out, problems);
+}
+
+void SortProblemsByLine(std::vector<std::string>& problems, const std::string& path) {
+  const auto line_of = [&path](const std::string& problem) {
+    const std::string lead = path + ":";
+    if (problem.compare(0, lead.size(), lead) != 0) return 0L;
+    return std::strtol(problem.c_str() + lead.size(), nullptr, 10);
+  };
+  std::stable_sort(
+      problems.begin(), problems.end(),
+      [&](const std::string& a, const std::string& b) { return line_of(a) < line_of(b); });
+}
+
+std::string JoinProblems(const std::vector<std::string>& problems) {
+  std::string joined;
+  for (const std::string& problem : problems) joined += (joined.empty() ? "" : "\n") + problem;
+  return joined;
+}
+
+bool ParseDescription(std::string_view document, const std::string& path, Description& out,
+                      std::string& error) {
+  std::vector<std::string> problems;
+  const bool ok = ParseDescription(document, path, out, problems);
+  error = JoinProblems(problems);
+  return ok;
+}
+
+bool ReadDescription(const std::string& path, Description& out, std::string& error) {
+  std::vector<std::string> problems;
+  const bool ok = ReadDescription(path, out, problems);
+  error = JoinProblems(problems);
+  return ok;
 }
 
 }  // namespace pack

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,7 @@ struct DiskDescription {
   std::string payload;                   // a ready-made extractor program (absolute)
   int line = 0;                          // where its [[Disk]] table starts
   std::map<std::string, int> key_lines;  // the line of each key given
+  bool ok = true;                        // read without a problem: complete and checked
   int LineOf(const std::string& key) const;  // that line, or the table's
 };
 
@@ -26,15 +28,29 @@ struct Description {
   records::DescriptionHeader header{};
   std::vector<DiskDescription> disks;
   std::map<std::string, int> key_lines;      // the line of each header key given
+  std::set<std::string> refused_keys;        // header keys with a problem
   int LineOf(const std::string& key) const;  // that line, or 1
 };
 
 // Reads the description at `path` (or the text `document`, named `path` in messages).
-// Paths in it are relative to the description file's directory. False with `error` set to
-// "FILE:LINE: KEY: reason" for the first problem found.
+// Paths in it are relative to the description file's directory. Every problem is found in
+// one reading: false with `problems` holding one "FILE:LINE: KEY: reason" each, in the
+// order the file gives them ("FILE:LINE:COLUMN: syntax: reason" for a file that cannot be
+// read as TOML, which is its only problem then). `out` keeps what could be read.
+[[nodiscard]] bool ReadDescription(const std::string& path, Description& out,
+                                   std::vector<std::string>& problems);
+[[nodiscard]] bool ParseDescription(std::string_view document, const std::string& path,
+                                    Description& out, std::vector<std::string>& problems);
+// The same with the problems on one line each in `error`.
 [[nodiscard]] bool ReadDescription(const std::string& path, Description& out, std::string& error);
 [[nodiscard]] bool ParseDescription(std::string_view document, const std::string& path,
                                     Description& out, std::string& error);
+
+// The problems on one line each.
+std::string JoinProblems(const std::vector<std::string>& problems);
+// Puts the problems about lines of the description at `path` in the order of their lines
+// (the order of the file, which the reading of the keys does not keep); others go first.
+void SortProblemsByLine(std::vector<std::string>& problems, const std::string& path);
 
 // A text of the description converted to the code page the program shows: every character
 // must have a printable code page 437 form. False with the reason.

@@ -1,5 +1,6 @@
 // quenby-pack: builds a distribution program from its description, and inspects, verifies,
 // extracts or images a built one.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -74,8 +75,15 @@ int Build(const pack::CommandLine& line) {
     return 1;
   }
   if (!pack::BuildProgram(options, error)) {
-    // The message may quote a description's text or the name of a file it points at.
-    Err() << "quenby-pack: " << termcodec::ShownText(error) << '\n';
+    // One problem a line. A message may quote a description's text or the name of a file
+    // it points at.
+    std::size_t count = 0;
+    for (std::size_t start = 0; start <= error.size(); ++count) {
+      const std::size_t end = std::min(error.find('\n', start), error.size());
+      Err() << "quenby-pack: " << termcodec::ShownText(error.substr(start, end - start)) << '\n';
+      start = end + 1;
+    }
+    if (count > 1) Err() << "quenby-pack: " << count << " problems; nothing was written\n";
     return 1;
   }
   if (!line.quiet) Err() << "quenby-pack: wrote " << options.output << '\n';

@@ -60,8 +60,8 @@ std::string Str(std::string_view s) { return std::string(s); }
 
 }  // namespace
 
-std::optional<ScreenFitProblem> CheckScreenFit(const records::DescriptionHeader& header,
-                                               std::string_view first_sub_dir) {
+std::vector<ScreenFitProblem> CheckScreenFit(const records::DescriptionHeader& header,
+                                             std::string_view first_sub_dir) {
   const std::string description = Text(header.LongDescription);
   const std::string version = Text(header.Version);
   const std::string language = Text(header.LangCode);
@@ -69,6 +69,11 @@ std::optional<ScreenFitProblem> CheckScreenFit(const records::DescriptionHeader&
   const std::string readme = Text(header.ReadmeFile);
   const std::string sub_dir(first_sub_dir);
   const int disks = header.NbDisks;
+  std::vector<ScreenFitProblem> problems;
+  const auto add = [&problems](std::optional<ScreenFitProblem> p) {
+    if (p) problems.push_back(std::move(*p));
+    return !p;
+  };
 
   // The data set box and the line centred over its first row, which must stay inside
   // the box.
@@ -85,22 +90,20 @@ std::optional<ScreenFitProblem> CheckScreenFit(const records::DescriptionHeader&
   // The box is as wide as its longer line: each line is measured with the other one
   // left empty, so that the message names the text that is too long.
   const std::string box = "the data set box";
-  if (auto p = Check("LongDescription", description, box,
-                     [&](std::string_view d) { return box_fits(d, "", ""); }))
-    return p;
-  if (auto p =
-          Check("Version", version, box, [&](std::string_view v) { return box_fits("", v, ""); }))
-    return p;
-  if (auto p = Check("ExeName", exe_name,
-                     "the line \"" + exe_name + ".EXE: " + std::to_string(disks) +
-                         " diskette(s)\" over the data set box",
-                     [&](std::string_view n) { return box_fits(description, version, n); }))
-    return p;
+  bool box_texts_fit = add(Check("LongDescription", description, box,
+                                 [&](std::string_view d) { return box_fits(d, "", ""); }));
+  box_texts_fit &=
+      add(Check("Version", version, box, [&](std::string_view v) { return box_fits("", v, ""); }));
+  // The line over the box is measured against the box the texts make: only when they fit.
+  if (box_texts_fit)
+    add(Check("ExeName", exe_name,
+              "the line \"" + exe_name + ".EXE: " + std::to_string(disks) +
+                  " diskette(s)\" over the data set box",
+              [&](std::string_view n) { return box_fits(description, version, n); }));
 
-  if (auto p = Check("ExeName", exe_name, "the notice screen's text", [&](std::string_view n) {
-        return WindowFits("", Compose(screens::kNoticeText, Str(n).c_str(), Str(n).c_str()));
-      }))
-    return p;
+  add(Check("ExeName", exe_name, "the notice screen's text", [&](std::string_view n) {
+    return WindowFits("", Compose(screens::kNoticeText, Str(n).c_str(), Str(n).c_str()));
+  }));
 
   // The label window of each disk, shown before its diskette is asked for. SubTitle and
   // DiskRef (32 characters at most) always fit; the line of each of the two texts is
@@ -115,29 +118,27 @@ std::optional<ScreenFitProblem> CheckScreenFit(const records::DescriptionHeader&
                                        date.c_str(), "", Str(c).c_str(), Str(n).c_str()));
     };
     const std::string label = "the diskette label window";
-    if (auto p = Check("CopyrightLine", copyright, label,
-                       [&](std::string_view c) { return label_fits(c, ""); }))
-      return p;
-    if (auto p =
-            Check("LabelNote", note, label, [&](std::string_view n) { return label_fits("", n); }))
-      return p;
+    add(Check("CopyrightLine", copyright, label,
+              [&](std::string_view c) { return label_fits(c, ""); }));
+    add(Check("LabelNote", note, label, [&](std::string_view n) { return label_fits("", n); }));
   }
 
-  if (readme.empty()) return std::nullopt;
-  if (auto p = Check("ReadmeFile", readme, "the message that points to it on disk #1",
-                     [&](std::string_view r) {
-                       return WindowFits(screens::kProgramTitle,
-                                         Compose(screens::kReadmeOnDisk, Str(r).c_str()));
-                     }))
-    return p;
-  if ((header.Flags & records::kFlagHDDCopy) == 0) return std::nullopt;
+  if (readme.empty()) return problems;
+  if (!add(Check("ReadmeFile", readme, "the message that points to it on disk #1",
+                 [&](std::string_view r) {
+                   return WindowFits(screens::kProgramTitle,
+                                     Compose(screens::kReadmeOnDisk, Str(r).c_str()));
+                 })))
+    return problems;
+  if ((header.Flags & records::kFlagHDDCopy) == 0) return problems;
   const std::string where =
       sub_dir.empty() ? std::string("the destination") : "disk 1's DstSubDir \"" + sub_dir + "\"";
-  return Check(
+  add(Check(
       "ReadmeFile", readme, "the message that points to it in " + where, [&](std::string_view r) {
         return WindowFits(screens::kProgramTitle,
                           Compose(screens::kReadmeInDirectory, Str(r).c_str(), sub_dir.c_str()));
-      });
+      }));
+  return problems;
 }
 
 }  // namespace pack

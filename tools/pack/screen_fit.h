@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "records/records.h"
 
@@ -18,9 +19,9 @@ struct ScreenFitProblem {
   std::string reason;  // what breaks, and the longest text that fits
 };
 
-// The first text of `header` that breaks a screen; `first_sub_dir` is disk 1's DstSubDir
-// (shown by the closing message of a hard disk copy).
-std::optional<ScreenFitProblem> CheckScreenFit(const records::DescriptionHeader& header,
-                                               std::string_view first_sub_dir);
+// Every text of `header` that breaks a screen, one problem each; `first_sub_dir` is disk 1's
+// DstSubDir (shown by the closing message of a hard disk copy).
+std::vector<ScreenFitProblem> CheckScreenFit(const records::DescriptionHeader& header,
+                                             std::string_view first_sub_dir);
 
 }  // namespace pack

@@ -51,9 +51,19 @@ bool OpensString(std::string_view doc, std::size_t i) {
          before == '.';
 }
 
+// The column (from 1, in characters) of the byte at `index`.
+int ColumnAt(std::string_view doc, std::size_t index) {
+  const std::size_t newline = doc.substr(0, index).rfind('\n');
+  const std::size_t start = newline == std::string_view::npos ? 0 : newline + 1;
+  int column = 1;
+  for (std::size_t k = start; k < index; ++k)
+    if ((static_cast<unsigned char>(doc[k]) & 0xC0) != 0x80) ++column;
+  return column;
+}
+
 }  // namespace
 
-bool TomlSafeToParse(std::string_view doc, int& line, std::string& reason) {
+bool TomlSafeToParse(std::string_view doc, int& line, int& column, std::string& reason) {
   State state = State::kNormal;
   line = 1;
   auto at = [&](std::size_t i, std::string_view text) {
@@ -79,6 +89,7 @@ bool TomlSafeToParse(std::string_view doc, int& line, std::string& reason) {
         } else if (c == '\'') {
           state = State::kLiteral;
         } else if (NonAscii(c)) {
+          column = ColumnAt(doc, i);
           reason = "a character outside ASCII stands outside a string; put texts in quotes";
           return false;
         }
@@ -103,6 +114,7 @@ bool TomlSafeToParse(std::string_view doc, int& line, std::string& reason) {
             ++j;
           }
           if (j < doc.size() && NonAscii(doc[j])) {
+            column = ColumnAt(doc, j);
             reason = "a character outside ASCII cannot follow a backslash in a multi-line string";
             return false;
           }
@@ -127,7 +139,7 @@ bool TomlSafeToParse(std::string_view doc, int& line, std::string& reason) {
   return true;
 }
 
-bool ShieldForToml(std::string_view document, std::string& shielded, int& line,
+bool ShieldForToml(std::string_view document, std::string& shielded, int& line, int& column,
                    std::string& reason) {
   shielded.clear();
   shielded.reserve(document.size() + document.size() / 2);
@@ -153,6 +165,7 @@ bool ShieldForToml(std::string_view document, std::string& shielded, int& line,
       continue;
     }
     if (c >= kShieldBase && c < kShieldEnd) {
+      column = ColumnAt(document, i);
       reason = "the private-use characters from U+F0000 to U+FFFFF cannot be read";
       return false;
     }

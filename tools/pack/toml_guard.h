@@ -17,16 +17,17 @@
 
 namespace pack {
 
-// True when the document can be handed to toml++. Otherwise false, with `line` (from 1)
-// and `reason` describing the first offending character.
-[[nodiscard]] bool TomlSafeToParse(std::string_view document, int& line, std::string& reason);
+// True when the document can be handed to toml++. Otherwise false, with `line` and
+// `column` (from 1, in characters) and `reason` describing the first offending character.
+[[nodiscard]] bool TomlSafeToParse(std::string_view document, int& line, int& column,
+                                   std::string& reason);
 
 // The document with the characters of U+0080 to U+FFFF shielded as described above (a
 // byte order mark at its start stays as it is; malformed UTF-8 stays too, for toml++ to
-// refuse). False, with the line and a reason, when the document holds a character of plane
-// 15 itself: it would read back as another character.
+// refuse). False, with the line, the column and a reason, when the document holds a
+// character of plane 15 itself: it would read back as another character.
 [[nodiscard]] bool ShieldForToml(std::string_view document, std::string& shielded, int& line,
-                                 std::string& reason);
+                                 int& column, std::string& reason);
 // A text read from a shielded document, with its characters back where they were.
 std::string UnshieldText(std::string_view text);
 

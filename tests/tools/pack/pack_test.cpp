@@ -153,7 +153,8 @@ TEST_F(PackTest, BadDescriptionsNameTheFileLineAndKey) {
     std::string expected;  // after "dist.toml:"
   };
   const Bad cases[] = {
-      {"title one too long", std::string(kHeader) + "ExeName = \"x\"\n", "8: syntax"},
+      {"title one too long", std::string(kHeader) + "ExeName = \"x\"\n",
+       "8:11: syntax: ExeName is given twice"},
       {"text too long", std::string(kHeader) + "InstallFile = \"" + std::string(513, 'i') + "\"\n",
        "8: InstallFile: the text is 513 characters long, at most 512"},
       {"Version too long", "Version = \"" + std::string(33, 'v') + "\"\nExeName = \"a\"\n",
@@ -197,20 +198,20 @@ TEST_F(PackTest, BadDescriptionsNameTheFileLineAndKey) {
       {"no code page 437 form", std::string(kHeader) + "LabelNote = \"\u20ac\"\n",
        "8: LabelNote: the character U+20AC has no code page 437 form"},
       {"non-ASCII outside a string", std::string(kHeader) + "LabelNote = 1\u00e9\n",
-       "8: syntax: a character outside ASCII stands outside a string"},
+       "8:14: syntax: a character outside ASCII stands outside a string"},
       {"non-ASCII after a quote inside a word", std::string(kHeader) + "LabelNote = a\"\u00e9\"\n",
-       "8: syntax: a character outside ASCII"},
+       "8:15: syntax: a character outside ASCII"},
       {"non-ASCII right after a line-ending backslash",
        std::string(kHeader) + "LabelNote = \"\"\"a\\\n  \u00e9\"\"\"\n",
-       "9: syntax: a character outside ASCII cannot follow a backslash"},
+       "9:3: syntax: a character outside ASCII cannot follow a backslash"},
       // A quote inside a number, then characters toml++ 3.3 cannot classify: refused as
       // a syntax error, never reaching the parser's unreachable branch.
       {"non-ASCII after a sign and a bracket", std::string(kHeader) + "LabelNote = -['Exe\ufefe\n",
-       "8: syntax:"},
-      {"non-ASCII in a number", std::string(kHeader) + "LabelNote = 1\u3001\n", "8: syntax:"},
+       "8:14: syntax:"},
+      {"non-ASCII in a number", std::string(kHeader) + "LabelNote = 1\u3001\n", "8:14: syntax:"},
       {"a character of private-use plane 15", std::string(kHeader) + "LabelNote = \"\U000F00E9\"\n",
-       "8: syntax: the private-use characters"},
-      {"malformed table header", std::string(kHeader) + "[=]\n", "8: syntax:"},
+       "8:14: syntax: the private-use characters"},
+      {"malformed table header", std::string(kHeader) + "[=]\n", "8:2: syntax:"},
       {"line break in a text", std::string(kHeader) + "LabelNote = \"a\\nb\"\n",
        "8: LabelNote: control characters"},
   };
