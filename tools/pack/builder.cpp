@@ -96,10 +96,12 @@ bool CheckRuntime(const std::string& runtime, std::string& error) {
   return true;
 }
 
-}  // namespace
-
-bool BuildProgram(const BuildOptions& options, std::string& error) {
-  Description description;
+// The description and what it names: the install file, every disk of files on its
+// diskette, the runtime, the stub (when a disk is packed) and the output's name, which
+// may replace a file only when it is none of the build's inputs. `output` receives the
+// output's absolute path.
+bool CheckInputs(const BuildOptions& options, Description& description, fs::path& output,
+                 std::string& error) {
   if (!ReadDescription(options.description, description, error)) return false;
   if (!CheckInstallFile(description, error)) return false;
 
@@ -120,22 +122,24 @@ bool BuildProgram(const BuildOptions& options, std::string& error) {
     error = options.stub + ": the payload stub is not there (use --stub PATH)";
     return false;
   }
-  const fs::path output = fs::absolute(options.output, ec);
+  output = fs::absolute(options.output, ec);
   if (ec || output.filename().empty()) {
     error = options.output + ": not a file name for the program to write";
     return false;
   }
-  // The output replaces a file only when it is none of the build's inputs.
   std::vector<std::string> inputs = {options.description, options.runtime, options.stub};
   std::vector<std::string> trees;
   for (const DiskDescription& disk : description.disks)
     (disk.files.empty() ? inputs : trees).push_back(disk.files.empty() ? disk.payload : disk.files);
-  if (!CheckOutputFile(options.output, inputs, trees, error)) return false;
+  return CheckOutputFile(options.output, inputs, trees, error);
+}
 
-  // Payloads: built ones go into a temporary directory beside the output, made by
-  // several workers at once; the program is then put together in disk order.
-  TempPath parts;
-  std::vector<std::string> payloads;
+// Payloads: built ones go into a temporary directory (`parts`) beside the output, made
+// by several workers at once; ready-made ones are used where they are. `payloads`
+// receives one file per disk, in disk order.
+bool PackPayloads(const BuildOptions& options, const Description& description,
+                  const fs::path& output, TempPath& parts, std::vector<std::string>& payloads,
+                  std::string& error) {
   std::vector<PackJob> jobs;
   for (std::size_t i = 0; i < description.disks.size(); ++i) {
     const DiskDescription& disk = description.disks[i];
@@ -168,7 +172,14 @@ bool BuildProgram(const BuildOptions& options, std::string& error) {
     }
     return false;
   }
-  if (Interrupted(error)) return false;
+  return true;
+}
+
+// Puts every payload's size into its disk record; `data_length` receives the length of
+// the data file they make, which the trailer carries.
+bool RecordPayloadSizes(const BuildOptions& options, Description& description,
+                        const std::vector<std::string>& payloads, std::uint32_t& data_length,
+                        std::string& error) {
   std::uint64_t payload_total = 0;
   for (std::size_t i = 0; i < description.disks.size(); ++i) {
     std::uint64_t size = 0;
@@ -180,14 +191,22 @@ bool BuildProgram(const BuildOptions& options, std::string& error) {
     records::SetPayloadSize(description.disks[i].record, static_cast<std::uint32_t>(size));
     payload_total += size;
   }
-  const std::uint64_t data_length =
+  const std::uint64_t length =
       records::DataLengthFor(static_cast<int>(payloads.size()), payload_total);
-  if (data_length > UINT32_MAX) {
+  if (length > UINT32_MAX) {
     error = options.output + ": the data file would be over 4 GiB";
     return false;
   }
+  data_length = static_cast<std::uint32_t>(length);
+  return true;
+}
 
-  TempPath temp;
+// Writes the program into a new temporary file (`temp`) beside the output: the runtime,
+// the signature, the header and the disk records, the payloads, and the trailer with the
+// data file's length; then makes it executable (0755).
+bool WriteProgram(const BuildOptions& options, const Description& description,
+                  const std::vector<std::string>& payloads, std::uint32_t data_length,
+                  const fs::path& output, TempPath& temp, std::string& error) {
   FilePtr out = temp.CreateFile(output.parent_path(), output.filename().string(), error);
   if (!out) return false;
   std::uint64_t copied = 0;
@@ -206,8 +225,7 @@ bool BuildProgram(const BuildOptions& options, std::string& error) {
   }
   std::uint8_t trailer[records::kTrailerSize];
   std::memcpy(trailer, records::kSignature, records::kSignatureSize);
-  records::WriteUint32LE(trailer + records::kSignatureSize,
-                         static_cast<std::uint32_t>(data_length));
+  records::WriteUint32LE(trailer + records::kSignatureSize, data_length);
   if (!WriteAll(out.get(), trailer, sizeof trailer, output, error)) return false;
   if (std::fflush(out.get()) != 0 || std::ferror(out.get())) {
     error = output.string() + ": write failed: " + std::strerror(errno);
@@ -217,12 +235,19 @@ bool BuildProgram(const BuildOptions& options, std::string& error) {
     error = output.string() + ": write failed: " + std::strerror(errno);
     return false;
   }
+  std::error_code ec;
   fs::permissions(temp.path(), fs::perms(0755), ec);
   if (ec) {
     error = output.string() + ": " + ec.message();
     return false;
   }
+  return true;
+}
+
+// Renames the finished program over OUTPUT, unless a termination came first.
+bool PutInPlace(const fs::path& output, TempPath& temp, std::string& error) {
   if (Interrupted(error)) return false;
+  std::error_code ec;
   fs::rename(temp.path(), output, ec);
   if (ec) {
     error = output.string() + ": cannot be put in place: " + ec.message();
@@ -230,6 +255,25 @@ bool BuildProgram(const BuildOptions& options, std::string& error) {
   }
   temp.Keep();
   return true;
+}
+
+}  // namespace
+
+bool BuildProgram(const BuildOptions& options, std::string& error) {
+  Description description;
+  fs::path output;
+  if (!CheckInputs(options, description, output, error)) return false;
+  // Both temporary owners live until the program is in place or the build has failed:
+  // the payloads in `parts` are copied into the program in `temp`.
+  TempPath parts;
+  std::vector<std::string> payloads;
+  if (!PackPayloads(options, description, output, parts, payloads, error)) return false;
+  if (Interrupted(error)) return false;
+  std::uint32_t data_length = 0;
+  if (!RecordPayloadSizes(options, description, payloads, data_length, error)) return false;
+  TempPath temp;
+  if (!WriteProgram(options, description, payloads, data_length, output, temp, error)) return false;
+  return PutInPlace(output, temp, error);
 }
 
 }  // namespace pack
