@@ -5,11 +5,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-cmake -S . -B build -DDERVANTO_TESTS=ON -DDERVANTO_BENCH=ON >/dev/null
-cmake --build build -j "$(nproc)"
+# The benchmarks are part of the test build (CMakePresets.json: ci, in build/ci).
+cmake --preset ci >/dev/null
+cmake --build --preset ci -j "$(nproc)"
 echo "cores: $(nproc)"
 failed=()
-for bench in build/bin/*_bench; do
+for bench in build/ci/bin/*_bench; do
   name=$(basename "$bench")
   echo "== $name"
   if ! "$bench"; then

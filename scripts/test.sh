@@ -1,16 +1,22 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds with warnings as errors, runs every test, runs every test
-# again in a build with the address and undefined behaviour sanitizers, then runs the fuzz
-# targets for a bounded time.
+# Installs what is needed, builds with warnings as errors and runs every test
+# (CMakePresets.json: ci, in build/ci), builds with clang and runs its unit tests (clang,
+# in build/clang), runs every test again in a build with the address and undefined
+# behaviour sanitizers (asan-ubsan, in build/asan-ubsan), then runs the fuzz targets for a
+# bounded time (fuzz, in build/fuzz). Every build has a folder of its own under build/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 jobs=$(nproc)
-cmake -S . -B build -DDERVANTO_WERROR=ON -DDERVANTO_TESTS=ON -DDERVANTO_BENCH=ON >/dev/null
-cmake --build build -j "$jobs"
-ctest --test-dir build --output-on-failure -j "$jobs" --timeout 300
-# The whole suite once more with AddressSanitizer and UndefinedBehaviorSanitizer
-# (CMakePresets.json: asan-ubsan, in build/asan-ubsan): any report fails the test.
+cmake --preset ci >/dev/null
+cmake --build --preset ci -j "$jobs"
+ctest --preset ci -j "$jobs"
+# The tree is clean for the warning set with clang too: its build stops on a warning.
+cmake --preset clang >/dev/null
+cmake --build --preset clang -j "$jobs"
+ctest --preset clang -j "$jobs" -L unit
+# The whole suite once more with AddressSanitizer and UndefinedBehaviorSanitizer: any
+# report fails the test.
 cmake --preset asan-ubsan >/dev/null
 cmake --build --preset asan-ubsan -j "$jobs"
 ctest --preset asan-ubsan -j "$jobs"
