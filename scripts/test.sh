@@ -12,8 +12,10 @@ cmake --preset ci >/dev/null
 cmake --build --preset ci -j "$jobs"
 ctest --preset ci -j "$jobs"
 # The tree is clean for the warning set with clang too: its build stops on a warning.
+# Only what the unit tests need is built there (target unit_tests), to keep the whole run
+# short; the fuzz build below compiles the tools' libraries with clang as well.
 cmake --preset clang >/dev/null
-cmake --build --preset clang -j "$jobs"
+cmake --build --preset clang -j "$jobs" --target unit_tests
 ctest --preset clang -j "$jobs" -L unit
 # The whole suite once more with AddressSanitizer and UndefinedBehaviorSanitizer: any
 # report fails the test.
