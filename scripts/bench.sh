@@ -6,11 +6,12 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 source scripts/parallel.sh
-cmake -S . -B build -DDERVANTO_TESTS=ON -DDERVANTO_BENCH=ON >/dev/null
-cmake --build build -j "$build_jobs"
+# The benchmarks are part of the test build (CMakePresets.json: ci, in build/ci).
+cmake --preset ci >/dev/null
+cmake --build --preset ci -j "$build_jobs"
 echo "cores: $(nproc)"
 failed=()
-for bench in build/bin/*_bench; do
+for bench in build/ci/bin/*_bench; do
   name=$(basename "$bench")
   echo "== $name"
   if ! "$bench"; then

@@ -1,24 +1,29 @@
 #!/usr/bin/env bash
 # Builds the demonstration distribution from examples/demo and runs it in this terminal,
-# in a sandbox under BUILD/demo: drive C: is BUILD/demo/drive-c, drive A: the diskette
-# image BUILD/demo/A.img (an empty file is a new, unformatted diskette). BUILD is
-# $DERVANTO_BUILD_DIR (scripts/demo.sh gives build-demo), else build.
+# in a sandbox under BUILD/sandbox: drive C: is BUILD/sandbox/drive-c, drive A: the
+# diskette image BUILD/sandbox/A.img (an empty file is a new, unformatted diskette). BUILD
+# is $DERVANTO_BUILD_DIR, else build/demo (CMakePresets.json: demo), built when a program
+# is missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
-build=${DERVANTO_BUILD_DIR:-$root/build}
+build=${DERVANTO_BUILD_DIR:-$root/build/demo}
 
 programs=(quenby quenby-pack quenby-sfx FORMAT.COM)
 for program in "${programs[@]}"; do
   if [ ! -x "$build/bin/$program" ]; then
-    cmake -S . -B "$build" >/dev/null
+    if [ "$build" = "$root/build/demo" ]; then
+      cmake --preset demo >/dev/null
+    else
+      cmake -S . -B "$build" >/dev/null
+    fi
     source scripts/parallel.sh
     cmake --build "$build" -j "$build_jobs" --target "${programs[@]}"
     break
   fi
 done
 
-demo=$build/demo
+demo=$build/sandbox
 mkdir -p "$demo/drive-c"
 "$build/bin/quenby-pack" examples/demo/demo.toml -o "$demo/DERVDEMO.EXE"
 # A fresh diskette for every run.

@@ -38,7 +38,7 @@ bool GlobMatch(std::string_view pattern, std::string_view name) {
 
 char UpperDriveLetter(char c) {
   const char upper = bytes::AsciiUpper(c);
-  return upper >= 'A' && upper <= 'Z' ? upper : 0;
+  return upper >= 'A' && upper <= 'Z' ? upper : '\0';
 }
 
 char CurrentDriveLetter() {

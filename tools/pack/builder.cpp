@@ -100,12 +100,48 @@ bool CheckRuntime(const std::string& runtime, std::string& error) {
   return true;
 }
 
-}  // namespace
+// The runtime, the stub (when a disk is packed) and every ready-made payload: each
+// payload is started by the runtime on the recipient's system, so one that cannot run
+// there (a text file, a program for another machine) is refused now, not found then.
+bool CheckPrograms(const BuildOptions& options, const Description& description, bool any_files,
+                   std::string& error) {
+  if (!CheckRuntime(options.runtime, error)) return false;
+  std::error_code ec;
+  if (any_files && !fs::is_regular_file(options.stub, ec)) {
+    error = options.stub + ": the payload stub is not there (use --stub PATH)";
+    return false;
+  }
+  unattended::ProgramFormat runtime_format;
+  if (!unattended::ReadFileFormat(options.runtime, runtime_format, error)) return false;
+  if (runtime_format.kind != unattended::ProgramKind::kElf) {
+    error = options.runtime + ": the runtime is " + unattended::DescribeFormat(runtime_format) +
+            ", not an ELF executable";
+    return false;
+  }
+  if (any_files && !unattended::CheckRunsBeside(options.stub, runtime_format, error)) {
+    error = "the payload stub " + error;
+    return false;
+  }
+  for (std::size_t i = 0; i < description.disks.size(); ++i) {
+    const DiskDescription& disk = description.disks[i];
+    if (!disk.files.empty() || unattended::CheckRunsBeside(disk.payload, runtime_format, error))
+      continue;
+    error = options.description + ":" + std::to_string(disk.LineOf("Payload")) + ": Disk " +
+            std::to_string(i + 1) + " Payload: " + error;
+    return false;
+  }
+  return true;
+}
 
-bool BuildProgram(const BuildOptions& options, std::string& error) {
+// The description and what it names: every problem of its text and of the files its
+// sound disks name (the install file, every disk of files on its diskette, a ready-made
+// payload) in one run, then the programs (CheckPrograms) and the output's name, which may
+// replace a file only when it is none of the build's inputs. `output` receives the
+// output's absolute path.
+bool CheckInputs(const BuildOptions& options, Description& description, fs::path& output,
+                 std::string& error) {
   // Every problem of the description is told in one run: those of its text, then those
   // of the files its sound disks name.
-  Description description;
   std::vector<std::string> problems;
   const bool read = ReadDescription(options.description, description, problems);
   const bool parsed = read || !description.key_lines.empty();
@@ -140,34 +176,9 @@ bool BuildProgram(const BuildOptions& options, std::string& error) {
     error = JoinProblems(problems);
     return false;
   }
-  if (!CheckRuntime(options.runtime, error)) return false;
+  if (!CheckPrograms(options, description, any_files, error)) return false;
   std::error_code ec;
-  if (any_files && !fs::is_regular_file(options.stub, ec)) {
-    error = options.stub + ": the payload stub is not there (use --stub PATH)";
-    return false;
-  }
-  // Every payload is started by the runtime on the recipient's system: one that cannot run
-  // there (a text file, a program for another machine) would fail only then.
-  unattended::ProgramFormat runtime_format;
-  if (!unattended::ReadFileFormat(options.runtime, runtime_format, error)) return false;
-  if (runtime_format.kind != unattended::ProgramKind::kElf) {
-    error = options.runtime + ": the runtime is " + unattended::DescribeFormat(runtime_format) +
-            ", not an ELF executable";
-    return false;
-  }
-  if (any_files && !unattended::CheckRunsBeside(options.stub, runtime_format, error)) {
-    error = "the payload stub " + error;
-    return false;
-  }
-  for (std::size_t i = 0; i < description.disks.size(); ++i) {
-    const DiskDescription& disk = description.disks[i];
-    if (!disk.files.empty() || unattended::CheckRunsBeside(disk.payload, runtime_format, error))
-      continue;
-    error = options.description + ":" + std::to_string(disk.LineOf("Payload")) + ": Disk " +
-            std::to_string(i + 1) + " Payload: " + error;
-    return false;
-  }
-  const fs::path output = fs::absolute(options.output, ec);
+  output = fs::absolute(options.output, ec);
   if (ec || output.filename().empty()) {
     error = options.output + ": not a file name for the program to write";
     return false;
@@ -177,12 +188,15 @@ bool BuildProgram(const BuildOptions& options, std::string& error) {
   std::vector<std::string> trees;
   for (const DiskDescription& disk : description.disks)
     (disk.files.empty() ? inputs : trees).push_back(disk.files.empty() ? disk.payload : disk.files);
-  if (!CheckOutputFile(options.output, inputs, trees, error)) return false;
+  return CheckOutputFile(options.output, inputs, trees, error);
+}
 
-  // Payloads: built ones go into a temporary directory beside the output, made by
-  // several workers at once; the program is then put together in disk order.
-  TempPath parts;
-  std::vector<std::string> payloads;
+// Payloads: built ones go into a temporary directory (`parts`) beside the output, made
+// by several workers at once; ready-made ones are used where they are. `payloads`
+// receives one file per disk, in disk order.
+bool PackPayloads(const BuildOptions& options, const Description& description,
+                  const fs::path& output, TempPath& parts, std::vector<std::string>& payloads,
+                  std::string& error) {
   std::vector<PackJob> jobs;
   for (std::size_t i = 0; i < description.disks.size(); ++i) {
     const DiskDescription& disk = description.disks[i];
@@ -215,7 +229,14 @@ bool BuildProgram(const BuildOptions& options, std::string& error) {
     }
     return false;
   }
-  if (Interrupted(error)) return false;
+  return true;
+}
+
+// Puts every payload's size into its disk record; `data_length` receives the length of
+// the data file they make, which the trailer carries.
+bool RecordPayloadSizes(const BuildOptions& options, Description& description,
+                        const std::vector<std::string>& payloads, std::uint32_t& data_length,
+                        std::string& error) {
   std::uint64_t payload_total = 0;
   for (std::size_t i = 0; i < description.disks.size(); ++i) {
     std::uint64_t size = 0;
@@ -227,14 +248,22 @@ bool BuildProgram(const BuildOptions& options, std::string& error) {
     records::SetPayloadSize(description.disks[i].record, static_cast<std::uint32_t>(size));
     payload_total += size;
   }
-  const std::uint64_t data_length =
+  const std::uint64_t length =
       records::DataLengthFor(static_cast<int>(payloads.size()), payload_total);
-  if (data_length > UINT32_MAX) {
+  if (length > UINT32_MAX) {
     error = options.output + ": the data file would be over 4 GiB";
     return false;
   }
+  data_length = static_cast<std::uint32_t>(length);
+  return true;
+}
 
-  TempPath temp;
+// Writes the program into a new temporary file (`temp`) beside the output: the runtime,
+// the signature, the header and the disk records, the payloads, and the trailer with the
+// data file's length; then makes it executable (0755).
+bool WriteProgram(const BuildOptions& options, const Description& description,
+                  const std::vector<std::string>& payloads, std::uint32_t data_length,
+                  const fs::path& output, TempPath& temp, std::string& error) {
   FilePtr out = temp.CreateFile(output.parent_path(), output.filename().string(), error);
   if (!out) return false;
   std::uint64_t copied = 0;
@@ -253,8 +282,7 @@ bool BuildProgram(const BuildOptions& options, std::string& error) {
   }
   std::uint8_t trailer[records::kTrailerSize];
   std::memcpy(trailer, records::kSignature, records::kSignatureSize);
-  records::WriteUint32LE(trailer + records::kSignatureSize,
-                         static_cast<std::uint32_t>(data_length));
+  records::WriteUint32LE(trailer + records::kSignatureSize, data_length);
   if (!WriteAll(out.get(), trailer, sizeof trailer, output, error)) return false;
   if (std::fflush(out.get()) != 0 || std::ferror(out.get())) {
     error = output.string() + ": write failed: " + platform::LastLibraryFailure().message;
@@ -264,12 +292,19 @@ bool BuildProgram(const BuildOptions& options, std::string& error) {
     error = output.string() + ": write failed: " + platform::LastLibraryFailure().message;
     return false;
   }
+  std::error_code ec;
   fs::permissions(temp.path(), fs::perms(0755), ec);
   if (ec) {
     error = output.string() + ": " + ec.message();
     return false;
   }
+  return true;
+}
+
+// Renames the finished program over OUTPUT, unless a termination came first.
+bool PutInPlace(const fs::path& output, TempPath& temp, std::string& error) {
   if (Interrupted(error)) return false;
+  std::error_code ec;
   fs::rename(temp.path(), output, ec);
   if (ec) {
     error = output.string() + ": cannot be put in place: " + ec.message();
@@ -277,6 +312,25 @@ bool BuildProgram(const BuildOptions& options, std::string& error) {
   }
   temp.Keep();
   return true;
+}
+
+}  // namespace
+
+bool BuildProgram(const BuildOptions& options, std::string& error) {
+  Description description;
+  fs::path output;
+  if (!CheckInputs(options, description, output, error)) return false;
+  // Both temporary owners live until the program is in place or the build has failed:
+  // the payloads in `parts` are copied into the program in `temp`.
+  TempPath parts;
+  std::vector<std::string> payloads;
+  if (!PackPayloads(options, description, output, parts, payloads, error)) return false;
+  if (Interrupted(error)) return false;
+  std::uint32_t data_length = 0;
+  if (!RecordPayloadSizes(options, description, payloads, data_length, error)) return false;
+  TempPath temp;
+  if (!WriteProgram(options, description, payloads, data_length, output, temp, error)) return false;
+  return PutInPlace(output, temp, error);
 }
 
 }  // namespace pack
