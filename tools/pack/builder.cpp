@@ -15,6 +15,7 @@
 #include "tools/pack/install_file_check.h"
 #include "tools/pack/output_path.h"
 #include "tools/pack/parallel_packing.h"
+#include "tools/pack/tree_plan.h"
 #include "unattended/distribution.h"
 #include "unattended/temp_path.h"
 
@@ -107,9 +108,16 @@ bool BuildProgram(const BuildOptions& options, std::string& error) {
   if (!ReadDescription(options.description, description, error)) return false;
   if (!CheckInstallFile(description, error)) return false;
 
+  std::vector<std::vector<std::string>> shares(description.disks.size());
+  if (!SpreadTree(description, shares, options.notes, error)) return false;
+
   bool any_files = false;
   for (std::size_t i = 0; i < description.disks.size(); ++i) {
     const DiskDescription& disk = description.disks[i];
+    if (disk.from_tree) {
+      any_files = true;
+      continue;
+    }
     if (disk.files.empty()) {
       // A ready-made payload is carried as it is: one that its extraction would stop in
       // is refused now, as verify would refuse the program.
@@ -181,7 +189,8 @@ bool BuildProgram(const BuildOptions& options, std::string& error) {
         !parts.MakeDirectory(output.parent_path(), output.filename().string() + ".parts", error))
       return false;
     payloads.push_back((parts.path() / ("disk" + std::to_string(i + 1))).string());
-    jobs.push_back({static_cast<int>(i) + 1, disk.files, payloads.back()});
+    jobs.push_back({static_cast<int>(i) + 1, disk.files, payloads.back(), disk.from_tree,
+                    std::move(shares[i])});
   }
   if (PackFailure failure;
       !PackAll(options.stub, jobs, PackingWorkers(options.jobs, jobs.size()), error, &failure)) {

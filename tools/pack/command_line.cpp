@@ -14,6 +14,7 @@ enum LongOnly { kRuntime = 256, kArch, kStub, kJson, kDisk, kSystemFiles, kForma
 
 const char kBuildUsage[] =
     "Usage: quenby-pack DESCRIPTION.toml -o OUTPUT [--runtime PATH] [--stub PATH]\n"
+    "       quenby-pack init DIR -o DESCRIPTION.toml\n"
     "       quenby-pack inspect [--json] FILE\n"
     "       quenby-pack verify FILE\n"
     "       quenby-pack extract FILE -o DIR [--disk N]\n"
@@ -21,7 +22,9 @@ const char kBuildUsage[] =
     "\n"
     "Builds OUTPUT: a copy of the quenby runtime followed by the data file that the\n"
     "description defines, one payload per disk (a [[Disk]] with Files is packed with the\n"
-    "quenby-sfx stub; one with Payload carries that program as it is).\n"
+    "quenby-sfx stub; one with Payload carries that program as it is; the disks with\n"
+    "neither share the description's Tree, spread over them in the tree's order, and the\n"
+    "plan is a note on standard error).\n"
     "\n"
     "  -o, --output OUTPUT  the program to write (replaced only once it is complete)\n"
     "      --runtime PATH   the runtime to copy (default: quenby beside quenby-pack)\n"
@@ -37,6 +40,17 @@ const char kBuildUsage[] =
     "on standard error; \"--\" ends the options.\n"
     "\n"
     "Exit status: 0 success, 1 failure, 2 usage error.\n";
+
+const char kInitUsage[] =
+    "Usage: quenby-pack init DIR -o DESCRIPTION.toml\n"
+    "\n"
+    "Writes a description that spreads the tree DIR over as many diskettes as it fills,\n"
+    "with a [[Disk]] table for each and starting values marked PLACEHOLDER for the texts\n"
+    "(names from the folder's name): edit them, then build. An existing DESCRIPTION.toml\n"
+    "is never replaced; \"-o -\" writes the description on standard output.\n"
+    "\n"
+    "  -o, --output DESCRIPTION.toml  the description to write\n"
+    "  -q, --quiet                    no plan on standard error\n";
 
 const char kInspectUsage[] =
     "Usage: quenby-pack inspect [--json] FILE\n"
@@ -101,6 +115,15 @@ const std::vector<CommandSyntax>& Syntaxes() {
         {nullptr, 0, nullptr, 0}},
        1,
        true},
+      {"init",
+       Command::kInit,
+       ":hqo:",
+       {{"output", required_argument, nullptr, 'o'},
+        {"help", no_argument, nullptr, 'h'},
+        {"quiet", no_argument, nullptr, 'q'},
+        {nullptr, 0, nullptr, 0}},
+       1,
+       true},
       {"inspect",
        Command::kInspect,
        ":hq",
@@ -154,6 +177,7 @@ CommandLine UsageError(std::string topic, std::string error) {
 }  // namespace
 
 std::string UsageText(const std::string& topic) {
+  if (topic == "init") return kInitUsage;
   if (topic == "inspect") return kInspectUsage;
   if (topic == "verify") return kVerifyUsage;
   if (topic == "extract") return kExtractUsage;
@@ -235,16 +259,22 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     line.input = operand;
   }
   if (line.input.empty())
-    return UsageError(topic, first ? topic + ": no FILE given" : "no description given");
-  // Every output is a program or a directory written in place: none can be a stream.
-  if (line.output == "-")
+    return UsageError(
+        topic, first ? topic + ": no " +
+                           std::string(line.command == Command::kInit ? "DIR" : "FILE") + " given"
+                     : "no description given");
+  // Every output but a description is a program or a directory written in place: none
+  // can be a stream.
+  if (line.output == "-" && line.command != Command::kInit)
     return UsageError(topic, "-o -: " +
                                  std::string(first ? "the output is a directory"
                                                    : "the output is a program file") +
                                  ", not standard output");
   if (syntax->needs_output && line.output.empty())
-    return UsageError(topic, first ? topic + ": no output directory given (-o DIR)"
-                                   : "no output given (-o OUTPUT)");
+    return UsageError(topic, line.command == Command::kInit
+                                 ? "init: no description given (-o DESCRIPTION.toml)"
+                             : first ? topic + ": no output directory given (-o DIR)"
+                                     : "no output given (-o OUTPUT)");
   return line;
 }
 
