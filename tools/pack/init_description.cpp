@@ -58,7 +58,7 @@ std::string ProgramNameFor(const std::string& folder) {
   return name.empty() ? "SETUP" : name;
 }
 
-bool MakeStartingDescription(const std::string& tree, const std::string& description_dir,
+bool MakeStartingDescription(const std::string& tree, const std::string& description,
                              std::string& text, std::vector<std::string>& notes,
                              std::string& error) {
   std::error_code ec;
@@ -66,7 +66,8 @@ bool MakeStartingDescription(const std::string& tree, const std::string& descrip
     error = tree + ": not a directory";
     return false;
   }
-  const fs::path absolute_tree = fs::absolute(tree, ec).lexically_normal();
+  fs::path absolute_tree = fs::absolute(tree, ec).lexically_normal();
+  if (absolute_tree.filename().empty()) absolute_tree = absolute_tree.parent_path();  // "DIR/"
   std::vector<TreeEntry> entries;
   if (!ReadTree(absolute_tree.string(), entries, error)) return false;
   // Every disk has a label and none is bootable: a shipper who makes one bootable builds
@@ -87,10 +88,13 @@ bool MakeStartingDescription(const std::string& tree, const std::string& descrip
     return false;
   }
 
-  fs::path folder = absolute_tree.filename();
-  if (folder.empty()) folder = absolute_tree.parent_path().filename();
+  const fs::path folder = absolute_tree.filename();
   const std::string name = ProgramNameFor(folder.string());
-  fs::path relative = absolute_tree.lexically_relative(fs::absolute(description_dir, ec));
+  const bool to_output = description == "-";
+  fs::path description_dir = to_output ? fs::path(".") : fs::path(description).parent_path();
+  if (description_dir.empty()) description_dir = ".";
+  fs::path relative =
+      absolute_tree.lexically_relative(fs::absolute(description_dir, ec).lexically_normal());
   if (relative.empty()) relative = absolute_tree;
   const std::string count = std::to_string(shares.size());
 
@@ -98,16 +102,17 @@ bool MakeStartingDescription(const std::string& tree, const std::string& descrip
          ", written by quenby-pack init.\n"
          "# Every value marked PLACEHOLDER is a starting value: replace it with the product's\n"
          "# own before shipping (docs/description.md says what each key does and how long\n"
-         "# it may be). Build with: quenby-pack THIS.toml -o " +
-         name +
+         "# it may be). Build with: quenby-pack " +
+         (to_output ? std::string("DESCRIPTION.toml") : fs::path(description).filename().string()) +
+         " -o " + name +
          "\n"
          "# The disks without Files or Payload share the Tree, in the tree's order; the\n"
          "# builder says when the tree fills another number of diskettes than given here.\n\n";
   text += Line("ExeName", Quoted(name), "PLACEHOLDER: the program's name, without .EXE");
   text += Line("Version", Quoted("1.0"), "PLACEHOLDER");
   text += Line("ProductTitle", Quoted(name), "PLACEHOLDER: the product's name");
-  text += Line("LongDescription", Quoted(name + " - placeholder description"),
-               "PLACEHOLDER: one line");
+  text +=
+      Line("LongDescription", Quoted(name + " - placeholder description"), "PLACEHOLDER: one line");
   text += Line("CopyrightLine", Quoted("Copyright (C) the vendor - placeholder"), "PLACEHOLDER");
   text += Line("HDDCopy", "true", "the copy to a hard disk is offered");
   text += Line("DftDstPath", Quoted("C:\\" + name), "PLACEHOLDER: the default destination");
@@ -130,8 +135,9 @@ bool MakeStartingDescription(const std::string& tree, const std::string& descrip
 bool WriteNewFile(const std::string& output, const std::string& text, std::string& error) {
   std::error_code ec;
   if (fs::exists(fs::symlink_status(output, ec))) {
-    error = output + ": exists already; init never replaces a file (choose another -o or "
-                     "remove it)";
+    error = output +
+            ": exists already; init never replaces a file (choose another -o or "
+            "remove it)";
     return false;
   }
   platform::FilePtr out(std::fopen(output.c_str(), "wx"));

@@ -93,8 +93,6 @@ int Build(const pack::CommandLine& line) {
 // standard output, with the plan on standard error.
 int Init(const pack::CommandLine& line) {
   const bool to_output = line.output == "-";
-  const std::string description_dir =
-      to_output ? "." : std::filesystem::path(line.output).parent_path().string();
   std::string text, error;
   std::vector<std::string> notes;
   std::error_code ec;
@@ -103,8 +101,7 @@ int Init(const pack::CommandLine& line) {
           << ": exists already; init never replaces a file (choose another -o or remove it)\n";
     return 1;
   }
-  if (!pack::MakeStartingDescription(line.input, description_dir.empty() ? "." : description_dir,
-                                     text, notes, error) ||
+  if (!pack::MakeStartingDescription(line.input, line.output, text, notes, error) ||
       (!to_output && !pack::WriteNewFile(line.output, text, error))) {
     Err() << "quenby-pack: " << termcodec::ShownText(error) << '\n';
     return 1;

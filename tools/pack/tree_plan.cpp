@@ -55,15 +55,15 @@ bool SpreadTree(const Description& description, std::vector<std::vector<std::str
     error = where + description.tree + ": holds no files";
     return false;
   }
-  std::string lines;
-  for (std::size_t k = 0; k < plan.size(); ++k) {
+  // The plan is noted whether or not it matches the disks given: it says what to change.
+  for (std::size_t k = 0; k < plan.size() && notes != nullptr; ++k) {
     const bool given = k < disks.size();
-    const std::string line = DescribeShare(
-        given ? static_cast<int>(disks[k]) + 1 : static_cast<int>(description.disks.size() + k - disks.size()) + 1,
+    const int number =
+        static_cast<int>(given ? disks[k] : description.disks.size() + k - disks.size()) + 1;
+    notes->push_back(DescribeShare(
+        number,
         given ? std::string(records::FieldText(description.disks[disks[k]].record.FileName)) : "",
-        plan[k]);
-    lines += "\n  " + line;
-    if (notes != nullptr && plan.size() == disks.size()) notes->push_back(line);
+        plan[k]));
   }
   if (plan.size() != disks.size()) {
     const std::size_t more = plan.size() > disks.size() ? plan.size() - disks.size() : 0;
@@ -73,7 +73,7 @@ bool SpreadTree(const Description& description, std::vector<std::vector<std::str
             " [[Disk]] table(s) without Files or Payload take it: " +
             (more ? "add " + std::to_string(more) + " [[Disk]] table(s) for the rest"
                   : "remove the last " + std::to_string(fewer) + ", which would stay empty") +
-            " (quenby-pack init writes one per diskette); the plan:" + lines;
+            " (quenby-pack init writes one per diskette)";
     return false;
   }
   for (std::size_t k = 0; k < plan.size(); ++k) shares[disks[k]] = std::move(plan[k].paths);

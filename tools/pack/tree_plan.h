@@ -12,14 +12,13 @@ namespace pack {
 
 // What a diskette of `disk` holds before its files: the label's root entry and, for a
 // bootable disk, the system files. False with `error` when those cannot be measured.
-[[nodiscard]] bool ReserveOf(const DiskDescription& disk, DiskReserve& reserve,
-                             std::string& error);
+[[nodiscard]] bool ReserveOf(const DiskDescription& disk, DiskReserve& reserve, std::string& error);
 
 // Spreads the description's Tree over its disks that take it: `shares[i]` receives the
 // entries of disk i (relative to the Tree), and `notes`, when given, one line per disk
 // (number, FileName, files, bytes used, bytes free). Nothing to do without a Tree. False
 // with `error` ("FILE:LINE: Tree: ...") when a file is larger than a diskette or the tree
-// needs another number of disks than the description gives; the plan goes with it.
+// needs another number of disks than the description gives (the plan is noted then too).
 [[nodiscard]] bool SpreadTree(const Description& description,
                               std::vector<std::vector<std::string>>& shares,
                               std::vector<std::string>* notes, std::string& error);

@@ -23,9 +23,10 @@ bool ReadDirectory(const fs::path& root, const fs::path& dir, std::vector<TreeEn
     error = dir.string() + ": the folder cannot be read: " + ec.message();
     return false;
   }
-  std::sort(found.begin(), found.end(), [](const fs::directory_entry& a, const fs::directory_entry& b) {
-    return a.path().filename().string() < b.path().filename().string();
-  });
+  std::sort(found.begin(), found.end(),
+            [](const fs::directory_entry& a, const fs::directory_entry& b) {
+              return a.path().filename().string() < b.path().filename().string();
+            });
   for (const fs::directory_entry& e : found) {
     const bool directory = e.is_directory(ec);
     const std::uint64_t size = directory || ec ? 0 : e.file_size(ec);
