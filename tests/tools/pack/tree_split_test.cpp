@@ -159,8 +159,7 @@ TEST(TreeSplitTest, SpreadsTreesOverDiskettes) {
 TEST(TreeSplitTest, ExactFitLeavesNothingFree) {
   std::vector<pack::DiskShare> shares;
   std::string error;
-  const std::vector<TreeEntry> tree = {File("A.BIN", (kClusters - 1) * kCluster),
-                                       File("B.BIN", 1)};
+  const std::vector<TreeEntry> tree = {File("A.BIN", (kClusters - 1) * kCluster), File("B.BIN", 1)};
   ASSERT_TRUE(pack::SplitTree(tree, std::vector{kLabel}, shares, error)) << error;
   ASSERT_EQ(shares.size(), 1u);
   EXPECT_EQ(shares[0].room.used_bytes(), payload::kDisketteDataBytes);
@@ -181,8 +180,8 @@ TEST(TreeSplitTest, ReadsTheTreeInItsOrder) {
   ASSERT_TRUE(pack::ReadTree(dir / "T", entries, error)) << error;
   std::vector<std::string> order;
   for (const TreeEntry& e : entries) order.push_back(e.path + (e.directory ? "/" : ""));
-  EXPECT_EQ(order, (std::vector<std::string>{"A/", "A/Y.TXT", "A-B/", "A-B/X.TXT", "B.TXT",
-                                              "EMPTY/"}));
+  EXPECT_EQ(order,
+            (std::vector<std::string>{"A/", "A/Y.TXT", "A-B/", "A-B/X.TXT", "B.TXT", "EMPTY/"}));
   EXPECT_EQ(entries[1].size, 3u);
 
   // The checks of a disk's files hold for the tree: a name DOS cannot hold is refused.

@@ -57,7 +57,8 @@ std::map<std::string, std::string> TreeOf(const std::string& root) {
 // The clusters each disk takes by the plan on standard error, and how many disks.
 std::vector<unsigned long> PlannedClusters(const std::string& notes) {
   std::vector<unsigned long> clusters;
-  const std::regex line(R"(quenby-pack: disk (\d+) \(DISK\d+\.EXE\): \d+ files, (\d+) bytes used, (\d+) bytes free)");
+  const std::regex line(
+      R"(quenby-pack: disk (\d+) \(DISK\d+\.EXE\): \d+ files, (\d+) bytes used, (\d+) bytes free)");
   for (std::sregex_iterator it(notes.begin(), notes.end(), line), end; it != end; ++it) {
     EXPECT_EQ(std::stoul((*it)[1]), clusters.size() + 1);
     EXPECT_EQ(std::stoul((*it)[2]) + std::stoul((*it)[3]), 2847u * 512u) << it->str();
