@@ -69,8 +69,11 @@ std::vector<unsigned long> PlannedClusters(const std::string& notes) {
 
 // Makes the images and checks each with fsck.fat: clean, and the clusters of the plan.
 void ExpectImagesAsPlanned(const TempDir& dir, const std::string& program,
-                           const std::vector<unsigned long>& planned) {
-  const ProgramRun images = Pack({"images", program, "-o", dir / "img", "-q"});
+                           const std::vector<unsigned long>& planned,
+                           const std::string& system_files = "") {
+  std::vector<std::string> args = {"images", program, "-o", dir / "img", "-q"};
+  if (!system_files.empty()) args.insert(args.end(), {"--system-files", system_files});
+  const ProgramRun images = Pack(args);
   ASSERT_EQ(images.status, 0) << images.err;
   for (std::size_t i = 0; i < planned.size(); ++i) {
     const std::string image = dir / ("img/disk" + std::to_string(i + 1) + ".img");
@@ -162,6 +165,27 @@ TEST_F(TreeSpreadTest, ADisketteFilledToItsLastCluster) {
   ExpectImagesAsPlanned(dir_, program, plan);
 }
 
+// A bootable first disk leaves the room its system files take, as measured.
+TEST_F(TreeSpreadTest, ABootableDiskLeavesRoomForTheSystemFiles) {
+  dir_.WriteFile("sys/IO.SYS", NoiseBytes(40000, 21));
+  dir_.WriteFile("sys/MSDOS.SYS", NoiseBytes(38000, 22));
+  dir_.WriteFile("sys/COMMAND.COM", NoiseBytes(54000, 23));
+  const std::string description = dir_ / "soft.toml";
+  ASSERT_EQ(Pack({"init", dir_ / "SOFT", "-o", description, "-q"}).status, 0);
+  std::string text = testsupport::ReadFile(description).value_or("");
+  const std::size_t first = text.find("FileName = \"DISK1.EXE\"\n");
+  ASSERT_NE(first, std::string::npos);
+  text.insert(first, "Bootable = true\n");
+  dir_.WriteFile("boot.toml", text);
+  const std::string program = dir_ / "BOOT.RUN";
+  const testsupport::EnvScope system_files("DERVANTO_SYSTEM_FILES", dir_ / "sys");
+  const ProgramRun build = Pack({dir_ / "boot.toml", "-o", program});
+  ASSERT_EQ(build.status, 0) << build.err;
+  const std::vector<unsigned long> plan = PlannedClusters(build.err);
+  ASSERT_FALSE(plan.empty()) << build.err;
+  ExpectImagesAsPlanned(dir_, program, plan, dir_ / "sys");
+}
+
 TEST_F(TreeSpreadTest, RefusalsNameWhatIsWrong) {
   const std::string description = dir_ / "soft.toml";
   ASSERT_EQ(Pack({"init", dir_ / "SOFT", "-o", description, "-q"}).status, 0);
@@ -206,6 +230,16 @@ TEST_F(TreeSpreadTest, RefusalsNameWhatIsWrong) {
   run = Pack({description, "-o", dir_ / "HUGE.RUN"});
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.err.find("Tree: " + (dir_ / "SOFT/DATA/HUGE.BIN") + ": 1500000 bytes"),
+            std::string::npos)
+      << run.err;
+
+  // A folder too large for the Files of one disk is pointed to the Tree.
+  dir_.WriteFile("files.toml",
+                 "ExeName = \"X\"\n[[Disk]]\nFileName = \"D1.EXE\"\nFiles = \"SOFT\"\n");
+  run = Pack({dir_ / "files.toml", "-o", dir_ / "X.RUN"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("a formatted 1.44 Mb diskette holds 1457664; to spread the folder over "
+                         "several diskettes, name it as the description's Tree"),
             std::string::npos)
       << run.err;
 
