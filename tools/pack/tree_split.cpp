@@ -199,15 +199,4 @@ bool SplitTree(std::span<const TreeEntry> tree, std::span<const DiskReserve> res
   return true;
 }
 
-std::string DescribeShares(std::span<const DiskShare> shares) {
-  std::string text;
-  for (std::size_t i = 0; i < shares.size(); ++i) {
-    const payload::DisketteRoom& room = shares[i].room;
-    text += "disk " + std::to_string(i + 1) + ": " + std::to_string(room.files()) + " files, " +
-            std::to_string(room.used_bytes()) + " bytes used, " +
-            std::to_string(room.free_bytes()) + " bytes free\n";
-  }
-  return text;
-}
-
 }  // namespace pack

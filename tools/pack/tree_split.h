@@ -43,7 +43,4 @@ struct DiskShare {
 [[nodiscard]] bool SplitTree(std::span<const TreeEntry> tree, std::span<const DiskReserve> reserves,
                              std::vector<DiskShare>& shares, std::string& error);
 
-// One line per disk: "disk N: F files, U bytes used, R bytes free".
-std::string DescribeShares(std::span<const DiskShare> shares);
-
 }  // namespace pack
