@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <memory>
 #include <random>
+#include <set>
 #include <string_view>
 
 #include "payload/archive_source.h"
@@ -481,7 +482,8 @@ bool WriteAll(const std::string& stub_path, const std::vector<Item>& items, bool
 }  // namespace
 
 bool WritePayload(const std::string& stub_path, const std::string& directory,
-                  const std::string& output, std::string& error) {
+                  const std::string& output, std::string& error,
+                  const std::vector<std::string>* selection) {
   std::error_code ec;
   if (!fs::is_directory(directory, ec)) {
     error = directory + ": not a directory";
@@ -489,6 +491,10 @@ bool WritePayload(const std::string& stub_path, const std::string& directory,
   }
   std::vector<Item> items;
   if (!CollectTree(directory, items, error)) return false;
+  if (selection != nullptr) {
+    const std::set<std::string_view> wanted(selection->begin(), selection->end());
+    std::erase_if(items, [&](const Item& item) { return !wanted.contains(item.name); });
+  }
   const bool whole = TarSize(items) <= kWholeArchiveLimit;
   if (whole && !OrderForCompression(items, error)) return false;
 

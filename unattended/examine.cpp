@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "payload/diskette_room.h"
 #include "records/records.h"
 #include "termcodec/cp437.h"
 #include "termcodec/shown_text.h"
@@ -107,6 +108,33 @@ void ShowHeader(const records::DescriptionHeader& h, Lines& r) {
   r.Value("DftDstPath", Quoted(h.DftDstPath));
 }
 
+// What the disk's files take on its formatted master diskette, cluster by cluster, with
+// its label; a bootable disk's system files come on top.
+payload::DisketteRoom DisketteRoomOf(const DiskView& disk) {
+  payload::DisketteRoom room(0, records::FieldText(disk.record.Label).empty() ? 0 : 1);
+  for (const auto& e : disk.entries) {
+    std::string_view path = e.path;
+    if (path.starts_with("./")) path.remove_prefix(2);
+    while (path.ends_with('/')) path.remove_suffix(1);
+    if (path.empty() || path == ".") continue;
+    if (e.directory) {
+      room.AddDirectory(path);
+    } else {
+      room.AddFile(path, e.size);
+    }
+  }
+  return room;
+}
+
+void ShowDiskette(const DiskView& disk, Lines& r) {
+  const payload::DisketteRoom room = DisketteRoomOf(disk);
+  r.Value("Diskette", std::to_string(room.files()) + " files, " +
+                          std::to_string(room.used_bytes()) + " bytes used, " +
+                          std::to_string(room.free_bytes()) + " bytes free" +
+                          (records::Bootable(disk.record) ? ", before the system files" : "") +
+                          (room.Fits() ? "" : " (more than a 1.44 Mb diskette holds)"));
+}
+
 void ShowFiles(const DiskView& disk, Lines& r) {
   switch (disk.kind) {
     case PayloadKind::kOther:
@@ -129,6 +157,7 @@ void ShowFiles(const DiskView& disk, Lines& r) {
   for (const auto& e : disk.entries)
     r.Line("    " + (e.directory ? std::string(width, ' ') : RightAligned(e.size, width)) + "  " +
            e.path + (e.directory ? "/" : ""));
+  ShowDiskette(disk, r);
 }
 
 template <std::size_t N>
@@ -190,6 +219,13 @@ nlohmann::ordered_json DiskJson(const DiskView& disk) {
     for (const auto& e : disk.entries)
       files.push_back({{"path", e.path}, {"directory", e.directory}, {"size", e.size}});
     payload["files"] = std::move(files);
+    if (disk.archive_sound) {
+      const payload::DisketteRoom room = DisketteRoomOf(disk);
+      payload["diskette"] = {{"files", room.files()},
+                             {"used_bytes", room.used_bytes()},
+                             {"free_bytes", room.free_bytes()},
+                             {"fits", room.Fits()}};
+    }
   }
   j["payload"] = std::move(payload);
   return j;

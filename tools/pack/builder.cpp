@@ -15,6 +15,7 @@
 #include "tools/pack/install_file_check.h"
 #include "tools/pack/output_path.h"
 #include "tools/pack/parallel_packing.h"
+#include "tools/pack/tree_plan.h"
 #include "unattended/distribution.h"
 #include "unattended/temp_path.h"
 
@@ -135,10 +136,11 @@ bool CheckPrograms(const BuildOptions& options, const Description& description, 
 
 // The description and what it names: every problem of its text and of the files its
 // sound disks name (the install file, every disk of files on its diskette, a ready-made
-// payload) in one run, then the programs (CheckPrograms) and the output's name, which may
-// replace a file only when it is none of the build's inputs. `output` receives the
-// output's absolute path.
-bool CheckInputs(const BuildOptions& options, Description& description, fs::path& output,
+// payload) in one run, then the share of each disk of a Tree (`shares`), the programs
+// (CheckPrograms) and the output's name, which may replace a file only when it is none of
+// the build's inputs. `output` receives the output's absolute path.
+bool CheckInputs(const BuildOptions& options, Description& description,
+                 std::vector<std::vector<std::string>>& shares, fs::path& output,
                  std::string& error) {
   // Every problem of the description is told in one run: those of its text, then those
   // of the files its sound disks name.
@@ -151,6 +153,10 @@ bool CheckInputs(const BuildOptions& options, Description& description, fs::path
     const DiskDescription& disk = description.disks[i];
     disks_ok &= disk.ok;
     if (!disk.ok) continue;
+    if (disk.from_tree) {  // its share is planned with the others' below
+      any_files = true;
+      continue;
+    }
     if (disk.files.empty()) {
       // A ready-made payload is carried as it is: one that its extraction would stop in
       // is refused now, as verify would refuse the program.
@@ -176,6 +182,9 @@ bool CheckInputs(const BuildOptions& options, Description& description, fs::path
     error = JoinProblems(problems);
     return false;
   }
+  // The disks of a Tree: each one's share of it, cluster by cluster on the diskette.
+  shares.assign(description.disks.size(), {});
+  if (!SpreadTree(description, shares, options.notes, error)) return false;
   if (!CheckPrograms(options, description, any_files, error)) return false;
   std::error_code ec;
   output = fs::absolute(options.output, ec);
@@ -192,11 +201,11 @@ bool CheckInputs(const BuildOptions& options, Description& description, fs::path
 }
 
 // Payloads: built ones go into a temporary directory (`parts`) beside the output, made
-// by several workers at once; ready-made ones are used where they are. `payloads`
-// receives one file per disk, in disk order.
+// by several workers at once (a disk of a Tree with its share of it); ready-made ones are
+// used where they are. `payloads` receives one file per disk, in disk order.
 bool PackPayloads(const BuildOptions& options, const Description& description,
-                  const fs::path& output, TempPath& parts, std::vector<std::string>& payloads,
-                  std::string& error) {
+                  std::vector<std::vector<std::string>>& shares, const fs::path& output,
+                  TempPath& parts, std::vector<std::string>& payloads, std::string& error) {
   std::vector<PackJob> jobs;
   for (std::size_t i = 0; i < description.disks.size(); ++i) {
     const DiskDescription& disk = description.disks[i];
@@ -208,7 +217,8 @@ bool PackPayloads(const BuildOptions& options, const Description& description,
         !parts.MakeDirectory(output.parent_path(), output.filename().string() + ".parts", error))
       return false;
     payloads.push_back((parts.path() / ("disk" + std::to_string(i + 1))).string());
-    jobs.push_back({static_cast<int>(i) + 1, disk.files, payloads.back()});
+    jobs.push_back({static_cast<int>(i) + 1, disk.files, payloads.back(), disk.from_tree,
+                    std::move(shares[i])});
   }
   if (PackFailure failure;
       !PackAll(options.stub, jobs, PackingWorkers(options.jobs, jobs.size()), error, &failure)) {
@@ -318,13 +328,14 @@ bool PutInPlace(const fs::path& output, TempPath& temp, std::string& error) {
 
 bool BuildProgram(const BuildOptions& options, std::string& error) {
   Description description;
+  std::vector<std::vector<std::string>> shares;
   fs::path output;
-  if (!CheckInputs(options, description, output, error)) return false;
+  if (!CheckInputs(options, description, shares, output, error)) return false;
   // Both temporary owners live until the program is in place or the build has failed:
   // the payloads in `parts` are copied into the program in `temp`.
   TempPath parts;
   std::vector<std::string> payloads;
-  if (!PackPayloads(options, description, output, parts, payloads, error)) return false;
+  if (!PackPayloads(options, description, shares, output, parts, payloads, error)) return false;
   if (Interrupted(error)) return false;
   std::uint32_t data_length = 0;
   if (!RecordPayloadSizes(options, description, payloads, data_length, error)) return false;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace pack {
 
@@ -12,6 +13,8 @@ struct BuildOptions {
   std::string runtime;      // the quenby runtime copied in front of the data file
   std::string stub;         // the quenby-sfx stub that payloads are built from
   int jobs = 0;             // payloads packed at once: 0 for one per hardware thread (capped)
+  // Receives the notes of the build (the plan of a Tree spread over diskettes), when given.
+  std::vector<std::string>* notes = nullptr;
 };
 
 // Checks the whole description first, then writes the output beside its final name and

@@ -18,6 +18,7 @@ enum LongOnly { kRuntime = 256, kArch, kStub, kJson, kDisk, kSystemFiles, kForma
 
 const char kBuildUsage[] =
     "Usage: quenby-pack DESCRIPTION.toml -o OUTPUT [--runtime PATH] [--stub PATH]\n"
+    "       quenby-pack init DIR -o DESCRIPTION.toml\n"
     "       quenby-pack inspect [--json] FILE\n"
     "       quenby-pack verify FILE\n"
     "       quenby-pack extract FILE -o DIR [--disk N]\n"
@@ -25,7 +26,9 @@ const char kBuildUsage[] =
     "\n"
     "Builds OUTPUT: a copy of the quenby runtime followed by the data file that the\n"
     "description defines, one payload per disk (a [[Disk]] with Files is packed with the\n"
-    "quenby-sfx stub; one with Payload carries that program as it is).\n"
+    "quenby-sfx stub; one with Payload carries that program as it is; the disks with\n"
+    "neither share the description's Tree, spread over them in the tree's order, and the\n"
+    "plan is a note on standard error).\n"
     "\n"
     "  -o, --output OUTPUT  the program to write (replaced only once it is complete)\n"
     "      --runtime PATH   the runtime to copy (default: quenby beside quenby-pack)\n"
@@ -41,6 +44,17 @@ const char kBuildUsage[] =
     "on standard error; \"--\" ends the options.\n"
     "\n"
     "Exit status: 0 success, 1 failure, 2 usage error.\n";
+
+const char kInitUsage[] =
+    "Usage: quenby-pack init DIR -o DESCRIPTION.toml\n"
+    "\n"
+    "Writes a description that spreads the tree DIR over as many diskettes as it fills,\n"
+    "with a [[Disk]] table for each and starting values marked PLACEHOLDER for the texts\n"
+    "(names from the folder's name): edit them, then build. An existing DESCRIPTION.toml\n"
+    "is never replaced; \"-o -\" writes the description on standard output.\n"
+    "\n"
+    "  -o, --output DESCRIPTION.toml  the description to write\n"
+    "  -q, --quiet                    no plan on standard error\n";
 
 const char kInspectUsage[] =
     "Usage: quenby-pack inspect [--json] FILE\n"
@@ -102,6 +116,15 @@ const std::vector<CommandSyntax>& Syntaxes() {
         {"help", no_argument, nullptr, 'h'},
         {"quiet", no_argument, nullptr, 'q'},
         {"version", no_argument, nullptr, kVersionOption},
+        {nullptr, 0, nullptr, 0}},
+       1,
+       true},
+      {"init",
+       Command::kInit,
+       ":hqo:",
+       {{"output", required_argument, nullptr, 'o'},
+        {"help", no_argument, nullptr, 'h'},
+        {"quiet", no_argument, nullptr, 'q'},
         {nullptr, 0, nullptr, 0}},
        1,
        true},
@@ -192,6 +215,7 @@ std::string CommandList() {
 }  // namespace
 
 std::string UsageText(const std::string& topic) {
+  if (topic == "init") return kInitUsage;
   if (topic == "inspect") return kInspectUsage;
   if (topic == "verify") return kVerifyUsage;
   if (topic == "extract") return kExtractUsage;
@@ -284,16 +308,22 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     line.input = operand;
   }
   if (line.input.empty())
-    return UsageError(topic, first ? topic + ": no FILE given" : "no description given");
-  // Every output is a program or a directory written in place: none can be a stream.
-  if (line.output == "-")
+    return UsageError(
+        topic, first ? topic + ": no " +
+                           std::string(line.command == Command::kInit ? "DIR" : "FILE") + " given"
+                     : "no description given");
+  // Every output but a description is a program or a directory written in place: none
+  // can be a stream.
+  if (line.output == "-" && line.command != Command::kInit)
     return UsageError(topic, "-o -: " +
                                  std::string(first ? "the output is a directory"
                                                    : "the output is a program file") +
                                  ", not standard output");
   if (syntax->needs_output && line.output.empty())
-    return UsageError(topic, first ? topic + ": no output directory given (-o DIR)"
-                                   : "no output given (-o OUTPUT)");
+    return UsageError(topic, line.command == Command::kInit
+                                 ? "init: no description given (-o DESCRIPTION.toml)"
+                             : first ? topic + ": no output directory given (-o DIR)"
+                                     : "no output given (-o OUTPUT)");
   return line;
 }
 

@@ -1,5 +1,5 @@
 // The builder's command line, read with getopt_long: the build itself, or one of the
-// commands inspect, verify, extract and images.
+// commands init, inspect, verify, extract and images.
 #pragma once
 
 #include <string>
@@ -7,13 +7,23 @@
 
 namespace pack {
 
-enum class Command { kBuild, kInspect, kVerify, kExtract, kImages, kHelp, kVersion, kUsageError };
+enum class Command {
+  kBuild,
+  kInit,
+  kInspect,
+  kVerify,
+  kExtract,
+  kImages,
+  kHelp,
+  kVersion,
+  kUsageError
+};
 
 struct CommandLine {
   Command command = Command::kUsageError;
   std::string topic;  // kHelp: the command whose help was asked for ("" for the build)
   std::string error;  // kUsageError: what is wrong
-  std::string input;  // the description (build) or the distribution program
+  std::string input;  // the description (build), the tree (init) or the distribution program
   std::string output;
   std::string runtime;       // build; empty: the default
   std::string stub;          // build; empty: the default

@@ -297,7 +297,8 @@ void ReadDisk(const toml::table& table, int number, const fs::path& base, DiskDe
   if (files_given && payload_given) {
     errors.At(*table.get("Payload"), prefix + "Payload", "give either Files or Payload, not both");
   } else if (!files_given && !payload_given) {
-    errors.At(disk.line, prefix + "Files", "missing: give Files (a directory) or Payload");
+    // A disk with neither takes its share of the Tree (checked in CheckTreeDisks).
+    disk.from_tree = true;
   } else if (files) {
     if (!fs::is_directory(disk.files, ec))
       errors.At(*files, prefix + "Files",
@@ -313,6 +314,54 @@ void ReadDisk(const toml::table& table, int number, const fs::path& base, DiskDe
   }
   disk.record.DiskId = static_cast<std::uint8_t>(number | (bootable ? records::kBootable : 0));
   disk.ok = errors.Count() == problems_before;
+}
+
+// Tree: one folder that the builder spreads over the disks without Files or Payload.
+bool ReadTreeKey(const toml::node& node, const fs::path& base, Description& out, Errors& errors) {
+  if (!ReadPath(node, "Tree", base, out.tree, errors)) return false;
+  std::error_code ec;
+  if (!fs::is_directory(out.tree, ec))
+    return errors.At(node, "Tree", out.tree + ": not a directory");
+  return true;
+}
+
+bool SameNameIgnoringCase(std::string_view a, std::string_view b);
+
+// Every disk without Files or Payload takes a share of the Tree, and all of them extract
+// into the same folder, so that the hard disk copy puts the tree back together.
+bool CheckTreeDisks(Description& out, Errors& errors) {
+  const DiskDescription* first = nullptr;
+  for (std::size_t i = 0; i < out.disks.size(); ++i) {
+    DiskDescription& disk = out.disks[i];
+    if (!disk.from_tree) continue;
+    const std::string prefix = "Disk " + std::to_string(i + 1) + " ";
+    if (out.tree.empty()) {
+      return errors.At(disk.line, prefix + "Files",
+                       "missing: give Files (a directory) or Payload, or a Tree at the top of "
+                       "the description for a folder spread over several disks");
+    }
+    disk.files = out.tree;
+    const std::string_view sub_dir = records::FieldText(disk.record.DstSubDir);
+    if (!first) {
+      first = &disk;
+      continue;
+    }
+    const std::string_view first_sub_dir = records::FieldText(first->record.DstSubDir);
+    if (!SameNameIgnoringCase(sub_dir, first_sub_dir)) {
+      return errors.At(disk.LineOf("DstSubDir"), prefix + "DstSubDir",
+                       "\"" + std::string(sub_dir) + "\" differs from \"" +
+                           std::string(first_sub_dir) + "\" of the Tree's first disk (line " +
+                           std::to_string(first->LineOf("DstSubDir")) +
+                           "): the disks of the Tree extract into one folder, so that the hard "
+                           "disk copy puts the tree back together; give them the same DstSubDir");
+    }
+  }
+  if (!out.tree.empty() && !first) {
+    return errors.At(out.LineOf("Tree"), "Tree",
+                     "no disk takes the tree: give a [[Disk]] table without Files or Payload "
+                     "for each diskette it fills (quenby-pack init DIR writes them)");
+  }
+  return true;
 }
 
 bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
@@ -522,6 +571,8 @@ bool ParseDescription(std::string_view document, const std::string& path, Descri
         if (disk.ok && !CheckUniqueFileName(out.disks, disk, errors)) disk.ok = false;
         out.disks.push_back(std::move(disk));
       }
+    } else if (name == "Tree") {
+      ReadTreeKey(node, base, out, errors);  // a problem is counted in `errors`
     } else {
       errors.At(node, name, UnknownKey(name, false));
     }
@@ -533,6 +584,7 @@ bool ParseDescription(std::string_view document, const std::string& path, Descri
   } else if (table.get("ExeName")->is_string() && records::FieldText(out.header.ExeName).empty()) {
     errors.At(out.LineOf("ExeName"), "ExeName", "empty: give the name of the distribution program");
   }
+  if (!out.refused_keys.count("Tree")) CheckTreeDisks(out, errors);  // counted in `errors`
   out.header.NbDisks = static_cast<std::uint8_t>(out.disks.size());
   if (!out.refused_keys.count("DftDstPath") && !CheckDefaultPath(out, errors))
     out.refused_keys.insert("DftDstPath");

@@ -17,6 +17,7 @@ struct DiskDescription {
   records::DiskRecord record{};          // texts, DiskId; PayloadSize is filled in by the builder
   std::string files;                     // a directory to pack (absolute), or
   std::string payload;                   // a ready-made extractor program (absolute)
+  bool from_tree = false;                // neither: a share of the description's Tree
   int line = 0;                          // where its [[Disk]] table starts
   std::map<std::string, int> key_lines;  // the line of each key given
   bool ok = true;                        // read without a problem: complete and checked
@@ -27,6 +28,7 @@ struct Description {
   std::string path;  // the description file, as given
   records::DescriptionHeader header{};
   std::vector<DiskDescription> disks;
+  std::string tree;  // Tree: one folder spread over the disks without Files or Payload
   std::map<std::string, int> key_lines;      // the line of each header key given
   std::set<std::string> refused_keys;        // header keys with a problem
   int LineOf(const std::string& key) const;  // that line, or 1

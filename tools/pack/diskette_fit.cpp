@@ -20,6 +20,11 @@ namespace {
 
 constexpr std::uint32_t kEntryBytes = 32;
 
+// What a shipper whose files fill more than a diskette can do.
+constexpr const char* kSpreadHint =
+    "; to spread the folder over several diskettes, name it as the description's Tree "
+    "(quenby-pack init DIR writes such a description)";
+
 std::uint64_t ClustersFor(std::uint64_t bytes) {
   return (bytes + kClusterBytes - 1) / kClusterBytes;
 }
@@ -164,13 +169,13 @@ bool CheckDisketteFit(int number, const std::string& directory, bool bootable, b
     error = disk + "the files in " + directory + " need " +
             std::to_string(clusters * kClusterBytes) + " bytes on a diskette" + with +
             "; a formatted 1.44 Mb diskette holds " +
-            std::to_string(kDisketteClusters * kClusterBytes);
+            std::to_string(kDisketteClusters * kClusterBytes) + kSpreadHint;
     return false;
   }
   if (entries > kRootEntries) {
     error = disk + "the files in " + directory + " need " + std::to_string(entries) +
             " entries in the root directory" + with + "; a 1.44 Mb diskette has " +
-            std::to_string(kRootEntries);
+            std::to_string(kRootEntries) + kSpreadHint;
     return false;
   }
   return true;

@@ -11,6 +11,7 @@
 #include "termcodec/shown_text.h"
 #include "tools/pack/builder.h"
 #include "tools/pack/command_line.h"
+#include "tools/pack/init_description.h"
 #include "unattended/commands.h"
 #include "unattended/examine.h"
 #include "unattended/text_output.h"
@@ -74,7 +75,13 @@ int Build(const pack::CommandLine& line) {
     Err() << "quenby-pack: " << error << '\n';
     return 1;
   }
-  if (!pack::BuildProgram(options, error)) {
+  std::vector<std::string> notes;
+  options.notes = &notes;
+  const bool built = pack::BuildProgram(options, error);
+  // The plan of a Tree spread over diskettes, also when the build stops after it.
+  if (!line.quiet)
+    for (const std::string& note : notes) Err() << "quenby-pack: " << note << '\n';
+  if (!built) {
     // One problem a line. A message may quote a description's text or the name of a file
     // it points at.
     std::size_t count = 0;
@@ -87,6 +94,31 @@ int Build(const pack::CommandLine& line) {
     return 1;
   }
   if (!line.quiet) Err() << "quenby-pack: wrote " << options.output << '\n';
+  return 0;
+}
+
+// A starting description for a tree: written to the file (never replacing one) or to
+// standard output, with the plan on standard error.
+int Init(const pack::CommandLine& line) {
+  const bool to_output = line.output == "-";
+  std::string text, error;
+  std::vector<std::string> notes;
+  std::error_code ec;
+  if (!to_output && std::filesystem::exists(std::filesystem::symlink_status(line.output, ec))) {
+    Err() << "quenby-pack: " << line.output
+          << ": exists already; init never replaces a file (choose another -o or remove it)\n";
+    return 1;
+  }
+  if (!pack::MakeStartingDescription(line.input, line.output, text, notes, error) ||
+      (!to_output && !pack::WriteNewFile(line.output, text, error))) {
+    Err() << "quenby-pack: " << termcodec::ShownText(error) << '\n';
+    return 1;
+  }
+  if (to_output) Out() << text;
+  if (!line.quiet) {
+    for (const std::string& note : notes) Err() << "quenby-pack: " << note << '\n';
+    if (!to_output) Err() << "quenby-pack: wrote " << line.output << '\n';
+  }
   return 0;
 }
 
@@ -115,6 +147,8 @@ int Run(const pack::CommandLine& line) {
           Err());
     case pack::Command::kBuild:
       return Build(line);
+    case pack::Command::kInit:
+      return Init(line);
   }
   return 1;
 }

@@ -30,7 +30,8 @@ bool PackAll(const std::string& stub, std::span<const PackJob> jobs, int workers
       if (stop.load() || platform::TerminationSignal() != 0) return;
       const std::size_t i = next.fetch_add(1);
       if (i >= jobs.size()) return;
-      if (!payload::WritePayload(stub, jobs[i].files, jobs[i].payload, reasons[i])) {
+      if (!payload::WritePayload(stub, jobs[i].files, jobs[i].payload, reasons[i],
+                                 jobs[i].selected ? &jobs[i].selection : nullptr)) {
         failed[i] = 1;
         stop.store(true);
       }

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace pack {
 
@@ -15,6 +16,9 @@ struct PackJob {
   int disk = 0;         // for messages
   std::string files;    // the directory to pack
   std::string payload;  // the payload to write
+  // For a disk that takes a share of a tree: the entries of `files` it holds.
+  bool selected = false;
+  std::vector<std::string> selection{};
 };
 
 // How many workers pack `jobs` payloads: `requested` (0 for one per hardware thread),
