@@ -43,12 +43,12 @@ class CommandOptions {
   std::vector<std::string> Operands() const;
 
  private:
-  std::vector<std::string> texts_;   // a stand-in program name, then the arguments
-  std::vector<char*> argv_;          // texts_ as the system's parser wants them
-  std::string short_options_;        // with ':' in front: a missing value is kMissingValue
+  std::vector<std::string> texts_;  // a stand-in program name, then the arguments
+  std::vector<char*> argv_;         // texts_ as the system's parser wants them
+  std::string short_options_;       // with ':' in front: a missing value is kMissingValue
   std::vector<LongOption> long_options_;
-  const char* group_ = nullptr;      // the short-option group Next() is inside, if any
-  std::size_t group_at_ = 0;         // its next letter
+  const char* group_ = nullptr;  // the short-option group Next() is inside, if any
+  std::size_t group_at_ = 0;     // its next letter
   std::string value_;
   std::string shown_;
 };
