@@ -1,7 +1,6 @@
 #include "unattended/program_line.h"
 
-#include <getopt.h>
-
+#include "platform/command_options.h"
 #include "unattended/option_parsing.h"
 
 namespace unattended {
@@ -26,23 +25,22 @@ enum Option {
   kDriveOption,
 };
 
-const option kOptions[] = {
-    {"help", no_argument, nullptr, kHelpOption},
-    {"version", no_argument, nullptr, kVersionOption},
-    {"list", no_argument, nullptr, kListOption},
-    {"json", no_argument, nullptr, kJsonOption},
-    {"check", no_argument, nullptr, kCheckOption},
-    {"license", no_argument, nullptr, kLicenseOption},
-    {"extract", required_argument, nullptr, kExtractOption},
-    {"accept", no_argument, nullptr, kAcceptOption},
-    {"disk", required_argument, nullptr, kDiskOption},
-    {"overwrite", no_argument, nullptr, kOverwriteOption},
-    {"install", no_argument, nullptr, kInstallOption},
-    {"images", required_argument, nullptr, kImagesOption},
-    {"system-files", required_argument, nullptr, kSystemFilesOption},
-    {"drive", required_argument, nullptr, kDriveOption},
-    {"quiet", no_argument, nullptr, kQuietOption},
-    {nullptr, 0, nullptr, 0},
+const std::vector<platform::LongOption> kOptions = {
+    {"help", false, kHelpOption},
+    {"version", false, kVersionOption},
+    {"list", false, kListOption},
+    {"json", false, kJsonOption},
+    {"check", false, kCheckOption},
+    {"license", false, kLicenseOption},
+    {"extract", true, kExtractOption},
+    {"accept", false, kAcceptOption},
+    {"disk", true, kDiskOption},
+    {"overwrite", false, kOverwriteOption},
+    {"install", false, kInstallOption},
+    {"images", true, kImagesOption},
+    {"system-files", true, kSystemFilesOption},
+    {"drive", true, kDriveOption},
+    {"quiet", false, kQuietOption},
 };
 
 ProgramLine UsageError(std::string error) {
@@ -86,7 +84,7 @@ const char* OptionName(ProgramCommand command) {
 }  // namespace
 
 ProgramLine ParseProgramLine(const std::vector<std::string>& args) {
-  OptionArguments arguments("quenby", args);
+  platform::CommandOptions arguments(args, "hq", kOptions);
   ProgramLine line;
   line.command = ProgramCommand::kScreens;
   bool help = false;
@@ -98,9 +96,9 @@ ProgramLine ParseProgramLine(const std::vector<std::string>& args) {
     return true;
   };
   for (;;) {
-    const int c = getopt_long(arguments.count(), arguments.argv(), ":hq", kOptions, nullptr);
-    if (c == -1) break;
-    const std::string value = optarg ? optarg : "";
+    const int c = arguments.Next();
+    if (c == platform::kOptionsEnd) break;
+    const std::string& value = arguments.Value();
     const ProgramCommand before = line.command;
     bool one_action = true;
     switch (c) {
@@ -158,7 +156,7 @@ ProgramLine ParseProgramLine(const std::vector<std::string>& args) {
         line.drives.push_back(std::move(drive));
         break;
       }
-      case ':':
+      case platform::kMissingValue:
         return UsageError(arguments.Shown() + " needs a value");
       default:
         return UsageError("unknown option " + arguments.Shown());

@@ -1,6 +1,6 @@
-// The distribution program's own command line, read with getopt_long through the same
-// helpers as the builder's. With no argument the program shows its screens; with options
-// it works without screens or a terminal, for scripts, CI and emulators.
+// The distribution program's own command line, read through the same helpers as the
+// builder's. With no argument the program shows its screens; with options it works
+// without screens or a terminal, for scripts, CI and emulators.
 #pragma once
 
 #include <string>

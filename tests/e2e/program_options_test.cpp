@@ -305,6 +305,8 @@ TEST_F(ProgramOptionsE2eTest, RefusalsAndUsageErrors) {
       {"--extract out", 2, "OPTSET.EXE --license"},
       {"--frobnicate", 2, "unknown option --frobnicate"},
       {"--list --check", 2, "--list and --check cannot be given together"},
+      // The option that clashes is named, not the value it takes.
+      {"--list --extract out", 2, "--list and --extract cannot be given together"},
       {"--json", 2, "--json goes with --list"},
       {"--accept", 2, "--accept goes with --extract DIR"},
       {"--images x --disk 2", 2, "--disk goes with --extract DIR"},

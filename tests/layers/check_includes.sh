@@ -72,7 +72,7 @@ mapfile -t roots < <(printf '%s\n' "${!allowed[@]}" | cut -d/ -f1 | sort -u)
 # The system's own headers belong to its backend folder: anywhere else they would tie the
 # neutral code to one system.
 system_headers='<(unistd|fcntl|termios|dirent|poll|spawn|pty|signal|pthread|sched|dlfcn|iconv|'
-system_headers+='langinfo|pwd|grp|sys/[a-z_]+|linux/[a-z_]+)\.h>|<csignal>'
+system_headers+='langinfo|pwd|grp|getopt|sys/[a-z_]+|linux/[a-z_]+)\.h>|<csignal>'
 while IFS=: read -r file line text; do
   [[ "$file" == platform/posix/* ]] && continue
   echo "$file:$line: ${text#"${text%%[![:space:]]*}"}: system headers belong to platform/posix/" >&2

@@ -1,13 +1,11 @@
 #include "tools/pack/command_line.h"
 
-#include <getopt.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <string_view>
 
+#include "platform/command_options.h"
 #include "tools/pack/near_names.h"
-
 #include "unattended/option_parsing.h"
 
 namespace pack {
@@ -99,7 +97,7 @@ struct CommandSyntax {
   const char* name;
   Command command;
   const char* short_options;
-  std::vector<option> long_options;
+  std::vector<platform::LongOption> long_options;
   std::size_t positionals;
   bool needs_output;
 };
@@ -108,62 +106,43 @@ const std::vector<CommandSyntax>& Syntaxes() {
   static const std::vector<CommandSyntax> syntaxes = {
       {"",
        Command::kBuild,
-       ":hqo:",
-       {{"output", required_argument, nullptr, 'o'},
-        {"runtime", required_argument, nullptr, kRuntime},
-        {"stub", required_argument, nullptr, kStub},
-        {"arch", required_argument, nullptr, kArch},
-        {"help", no_argument, nullptr, 'h'},
-        {"quiet", no_argument, nullptr, 'q'},
-        {"version", no_argument, nullptr, kVersionOption},
-        {nullptr, 0, nullptr, 0}},
+       "hqo:",
+       {{"output", true, 'o'},
+        {"runtime", true, kRuntime},
+        {"stub", true, kStub},
+        {"arch", true, kArch},
+        {"help", false, 'h'},
+        {"quiet", false, 'q'},
+        {"version", false, kVersionOption}},
        1,
        true},
       {"init",
        Command::kInit,
-       ":hqo:",
-       {{"output", required_argument, nullptr, 'o'},
-        {"help", no_argument, nullptr, 'h'},
-        {"quiet", no_argument, nullptr, 'q'},
-        {nullptr, 0, nullptr, 0}},
+       "hqo:",
+       {{"output", true, 'o'}, {"help", false, 'h'}, {"quiet", false, 'q'}},
        1,
        true},
       {"inspect",
        Command::kInspect,
-       ":hq",
-       {{"json", no_argument, nullptr, kJson},
-        {"help", no_argument, nullptr, 'h'},
-        {"quiet", no_argument, nullptr, 'q'},
-        {nullptr, 0, nullptr, 0}},
+       "hq",
+       {{"json", false, kJson}, {"help", false, 'h'}, {"quiet", false, 'q'}},
        1,
        false},
-      {"verify",
-       Command::kVerify,
-       ":hq",
-       {{"help", no_argument, nullptr, 'h'},
-        {"quiet", no_argument, nullptr, 'q'},
-        {nullptr, 0, nullptr, 0}},
-       1,
-       false},
+      {"verify", Command::kVerify, "hq", {{"help", false, 'h'}, {"quiet", false, 'q'}}, 1, false},
       {"extract",
        Command::kExtract,
-       ":hqo:",
-       {{"output", required_argument, nullptr, 'o'},
-        {"disk", required_argument, nullptr, kDisk},
-        {"help", no_argument, nullptr, 'h'},
-        {"quiet", no_argument, nullptr, 'q'},
-        {nullptr, 0, nullptr, 0}},
+       "hqo:",
+       {{"output", true, 'o'}, {"disk", true, kDisk}, {"help", false, 'h'}, {"quiet", false, 'q'}},
        1,
        true},
       {"images",
        Command::kImages,
-       ":hqo:",
-       {{"output", required_argument, nullptr, 'o'},
-        {"system-files", required_argument, nullptr, kSystemFiles},
-        {"format", required_argument, nullptr, kFormat},
-        {"help", no_argument, nullptr, 'h'},
-        {"quiet", no_argument, nullptr, 'q'},
-        {nullptr, 0, nullptr, 0}},
+       "hqo:",
+       {{"output", true, 'o'},
+        {"system-files", true, kSystemFiles},
+        {"format", true, kFormat},
+        {"help", false, 'h'},
+        {"quiet", false, 'q'}},
        1,
        true},
   };
@@ -179,7 +158,7 @@ CommandLine UsageError(std::string topic, std::string error) {
 }
 
 // The commands, for "did you mean" and the list in messages.
-constexpr std::string_view kCommandNames[] = {"inspect", "verify", "extract", "images"};
+constexpr std::string_view kCommandNames[] = {"init", "inspect", "verify", "extract", "images"};
 
 bool IsFile(const std::string& name) {
   std::error_code ec;
@@ -199,8 +178,7 @@ std::string MisspeltCommand(const std::vector<std::string>& args) {
 std::string NearestOption(const std::string& shown, const CommandSyntax& syntax) {
   if (shown.rfind("--", 0) != 0) return "";
   std::vector<std::string_view> names;
-  for (const option& o : syntax.long_options)
-    if (o.name) names.push_back(o.name);
+  for (const platform::LongOption& o : syntax.long_options) names.push_back(o.name);
   const std::string near = NearestName(std::string_view(shown).substr(2), names);
   return near.empty() ? "" : "; did you mean --" + near + "?";
 }
@@ -238,18 +216,16 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     if (std::string error = MisspeltCommand(args); !error.empty()) return UsageError("", error);
   }
   const std::string topic = syntax->name;
-  unattended::OptionArguments arguments(
-      first ? topic : "quenby-pack",
-      std::vector<std::string>(args.begin() + static_cast<std::ptrdiff_t>(first), args.end()));
+  platform::CommandOptions arguments(
+      std::vector<std::string>(args.begin() + static_cast<std::ptrdiff_t>(first), args.end()),
+      syntax->short_options, syntax->long_options);
   CommandLine line;
   line.command = syntax->command;
   line.topic = topic;
   for (;;) {
-    int index = -1;
-    const int c = getopt_long(arguments.count(), arguments.argv(), syntax->short_options,
-                              syntax->long_options.data(), &index);
-    if (c == -1) break;
-    const std::string value = optarg ? optarg : "";
+    const int c = arguments.Next();
+    if (c == platform::kOptionsEnd) break;
+    const std::string& value = arguments.Value();
     switch (c) {
       case 'h':
         line.command = Command::kHelp;
@@ -287,7 +263,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
         if (std::string error; !unattended::ParseDiskNumber(value, line.disk, error))
           return UsageError(topic, error);
         break;
-      case ':':
+      case platform::kMissingValue:
         return UsageError(topic, arguments.Shown() + " needs a value");
       default: {
         const std::string shown = arguments.Shown();

@@ -1,5 +1,5 @@
-// The builder's command line, read with getopt_long: the build itself, or one of the
-// commands init, inspect, verify, extract and images.
+// The builder's command line: the build itself, or one of the commands init, inspect,
+// verify, extract and images.
 #pragma once
 
 #include <string>

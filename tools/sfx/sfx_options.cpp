@@ -1,30 +1,21 @@
 // Command-line parsing for the payload stub.
 #include "tools/sfx/sfx_options.h"
 
-#include <getopt.h>
+#include "platform/command_options.h"
 
 namespace sfx {
 
 bool ParseSfxOptions(const std::vector<std::string>& args, SfxOptions& options,
                      std::string& error) {
   options = SfxOptions{};
-  // getopt_long wants a C argument vector with a program name in front.
-  std::vector<std::string> words = {"quenby-sfx"};
-  words.insert(words.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  static const struct option kLong[] = {
-      {"directories", no_argument, nullptr, 'd'}, {"overwrite", no_argument, nullptr, 'o'},
-      {"list", no_argument, nullptr, 'l'},        {"help", no_argument, nullptr, 'h'},
-      {"version", no_argument, nullptr, 'V'},     {nullptr, 0, nullptr, 0}};
-  optind = 0;  // a full restart: the parser may run more than once in a process
-  opterr = 0;  // the message is ours
-  const int argc = static_cast<int>(words.size());
-  for (;;) {
-    // Options may come before or after DEST, as with the usual Linux tools.
-    const int c = getopt_long(argc, argv.data(), "dolh?", kLong, nullptr);
-    if (c == -1) break;
+  // Options may come before or after DEST, as with the usual Linux tools.
+  platform::CommandOptions reader(args, "dolh",
+                                  {{"directories", false, 'd'},
+                                   {"overwrite", false, 'o'},
+                                   {"list", false, 'l'},
+                                   {"help", false, 'h'},
+                                   {"version", false, 'V'}});
+  for (int c; (c = reader.Next()) != platform::kOptionsEnd;) {
     switch (c) {
       case 'd':
         options.restore_directories = true;
@@ -41,22 +32,14 @@ bool ParseSfxOptions(const std::vector<std::string>& args, SfxOptions& options,
       case 'V':
         options.version = true;
         break;
-      case '?':
-        if (optopt == '?') {
-          options.help = true;
-          break;
-        }
-        // An unknown long option is the word getopt_long has just passed.
-        error = optopt != 0 ? std::string("unknown option -") + static_cast<char>(optopt)
-                            : std::string("unknown option ") + argv[optind - 1];
-        return false;
       default:
-        error = std::string("unknown option ") + argv[optind - 1];
+        error = "unknown option " + reader.Shown();
         return false;
     }
   }
   if (options.help || options.version) return true;
-  const int destinations = argc - optind;
+  const std::vector<std::string> operands = reader.Operands();
+  const std::size_t destinations = operands.size();
   if (destinations > 1) {
     error = "more than one destination given";
     return false;
@@ -70,7 +53,7 @@ bool ParseSfxOptions(const std::vector<std::string>& args, SfxOptions& options,
     return false;
   }
   if (destinations == 1) {
-    options.destination = argv[optind];
+    options.destination = operands.front();
     if (options.destination.empty()) {
       error = "the destination is empty";
       return false;

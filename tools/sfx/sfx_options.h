@@ -11,14 +11,14 @@ struct SfxOptions {
   bool restore_directories = false;  // -d: keep the entries' directories
   bool overwrite = false;            // -o: replace existing files without asking
   bool list = false;                 // -l: list the contents, extract nothing
-  bool help = false;                 // --help, -h, -?
+  bool help = false;                 // --help, -h
   bool version = false;              // --version
   std::string destination;           // DEST: a DOS path (X:\DIR) or a host path (/dir)
 };
 
-// Parses the arguments after the program name with getopt_long: single-letter options
-// may be combined ("-do"), long options are --directories, --overwrite, --list, --help and
-// --version; options may follow DEST, and "--" ends the options. False with a message for an
+// Parses the arguments after the program name: single-letter options may be combined
+// ("-do"), long options are --directories, --overwrite, --list, --help and --version;
+// options may follow DEST, and "--" ends the options. False with a message for an
 // unknown option, a missing or second destination, or a destination given with -l.
 [[nodiscard]] bool ParseSfxOptions(const std::vector<std::string>& args, SfxOptions& options,
                                    std::string& error);
