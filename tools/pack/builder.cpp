@@ -214,8 +214,11 @@ bool BuildProgram(const BuildOptions& options, std::string& error) {
     records::SetPayloadSize(description.disks[i].record, static_cast<std::uint32_t>(size));
     payload_total += size;
   }
+  // The shipper's texts follow the payloads; without them the data file is the same as
+  // ever.
+  const std::vector<std::uint8_t> texts = records::EncodeShipperTexts(description.texts);
   const std::uint64_t data_length =
-      records::DataLengthFor(static_cast<int>(payloads.size()), payload_total);
+      records::DataLengthFor(static_cast<int>(payloads.size()), payload_total) + texts.size();
   if (data_length > UINT32_MAX) {
     error = options.output + ": the data file would be over 4 GiB";
     return false;
@@ -238,6 +241,8 @@ bool BuildProgram(const BuildOptions& options, std::string& error) {
       return false;
     }
   }
+  if (!texts.empty() && !WriteAll(out.get(), texts.data(), texts.size(), output, error))
+    return false;
   std::uint8_t trailer[records::kTrailerSize];
   std::memcpy(trailer, records::kSignature, records::kSignatureSize);
   records::WriteUint32LE(trailer + records::kSignatureSize,

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "records/records.h"
+#include "records/shipper_texts.h"
 #include "unattended/volume_label.h"
 
 namespace pack {
@@ -25,6 +26,7 @@ struct Description {
   std::string path;  // the description file, as given
   records::DescriptionHeader header{};
   std::vector<DiskDescription> disks;
+  records::ShipperTexts texts;               // the shipper's texts given (shipper_text_keys.h)
   std::map<std::string, int> key_lines;      // the line of each header key given
   int LineOf(const std::string& key) const;  // that line, or 1
 };
