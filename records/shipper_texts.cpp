@@ -61,8 +61,7 @@ bool CharactersAllowed(std::string_view text, bool pages) {
   return true;
 }
 
-bool LinesFit(const std::vector<std::string>& lines, std::size_t most_lines,
-              std::size_t columns) {
+bool LinesFit(const std::vector<std::string>& lines, std::size_t most_lines, std::size_t columns) {
   if (lines.size() > most_lines) return false;
   for (const std::string& line : lines)
     if (line.size() > columns) return false;
@@ -110,8 +109,7 @@ std::vector<std::uint8_t> EncodeShipperTexts(const ShipperTexts& texts) {
   out.insert(out.end(), kTextsSignature, kTextsSignature + sizeof kTextsSignature);
   Append32(out, 0);  // BlockLength, once known
   if (texts.notice) AppendEntry(out, kTextNotice, *texts.notice);
-  if (!texts.license_pages.empty())
-    AppendEntry(out, kTextLicense, JoinPages(texts.license_pages));
+  if (!texts.license_pages.empty()) AppendEntry(out, kTextLicense, JoinPages(texts.license_pages));
   if (texts.closing_line) AppendEntry(out, kTextClosingLine, *texts.closing_line);
   if (texts.title_copyright) AppendEntry(out, kTextTitleCopyright, *texts.title_copyright);
   bytes::WriteLittleEndian(out.data() + 4, out.size(), 4);

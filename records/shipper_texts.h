@@ -33,9 +33,9 @@ enum TextKind : std::uint8_t {
 };
 
 // What the screens can show at all; the builder measures the windows more closely.
-inline constexpr int kNoticeBodyLines = 9;      // under the notice's heading line
-inline constexpr int kLicensePageLines = 10;    // text lines of an agreement page
-inline constexpr int kMaxLicensePages = 98;     // the acceptance page makes the 99th
+inline constexpr int kNoticeBodyLines = 9;          // under the notice's heading line
+inline constexpr int kLicensePageLines = 10;        // text lines of an agreement page
+inline constexpr int kMaxLicensePages = 98;         // the acceptance page makes the 99th
 inline constexpr std::size_t kMaxTextColumns = 76;  // inside the full screens' frame
 inline constexpr std::size_t kMaxClosingLine = 80;  // one line of the terminal
 
@@ -47,9 +47,7 @@ struct ShipperTexts {
   std::optional<std::string> closing_line;
   std::optional<std::string> title_copyright;
 
-  bool Any() const {
-    return notice || !license_pages.empty() || closing_line || title_copyright;
-  }
+  bool Any() const { return notice || !license_pages.empty() || closing_line || title_copyright; }
 };
 
 // The block for `texts`; empty when they give none.

@@ -71,7 +71,11 @@ TEST(ShipperTexts, DamagedBlocksAreRefusedWithTheirDamage) {
     const char* damage;
   };
   const Case cases[] = {
-      {"shorter than its header", [] { return Bytes{'T', 'X', '0'}; }, "no \"TX01\" block"},
+      {"shorter than its header",
+       [] {
+         return Bytes{'T', 'X', '0'};
+       },
+       "no \"TX01\" block"},
       {"another signature",
        [] {
          Bytes b = Block({{1, "x"}});
@@ -94,10 +98,26 @@ TEST(ShipperTexts, DamagedBlocksAreRefusedWithTheirDamage) {
        },
        "block length 17"},
       {"no texts", [] { return Block({}); }, "a block without texts"},
-      {"unknown kind", [] { return Block({{5, "x"}}); }, "unknown text kind 5"},
-      {"kind 0", [] { return Block({{0, "x"}}); }, "unknown text kind 0"},
-      {"a text twice", [] { return Block({{3, "a"}, {3, "b"}}); }, "closing line twice"},
-      {"out of order", [] { return Block({{4, "a"}, {1, "b"}}); }, "notice twice or out of order"},
+      {"unknown kind",
+       [] {
+         return Block({{5, "x"}});
+       },
+       "unknown text kind 5"},
+      {"kind 0",
+       [] {
+         return Block({{0, "x"}});
+       },
+       "unknown text kind 0"},
+      {"a text twice",
+       [] {
+         return Block({{3, "a"}, {3, "b"}});
+       },
+       "closing line twice"},
+      {"out of order",
+       [] {
+         return Block({{4, "a"}, {1, "b"}});
+       },
+       "notice twice or out of order"},
       {"entry header cut",
        [] {
          Bytes b = Block({{3, "bye"}});
@@ -113,21 +133,45 @@ TEST(ShipperTexts, DamagedBlocksAreRefusedWithTheirDamage) {
          return b;
        },
        "the closing line runs past the block"},
-      {"notice of eleven lines", [&] { return Block({{1, ten_lines + "\n11"}}); },
+      {"notice of eleven lines",
+       [&] {
+         return Block({{1, ten_lines + "\n11"}});
+       },
        "the notice does not fit its screen"},
-      {"licence page of eleven lines", [&] { return Block({{2, "a\f" + ten_lines + "\n11"}}); },
+      {"licence page of eleven lines",
+       [&] {
+         return Block({{2, "a\f" + ten_lines + "\n11"}});
+       },
        "the licence does not fit its screen"},
-      {"ninety-nine licence pages", [] { return Block({{2, std::string(98, '\f')}}); },
+      {"ninety-nine licence pages",
+       [] {
+         return Block({{2, std::string(98, '\f')}});
+       },
        "the licence does not fit its screen"},
-      {"a line wider than the screen", [] { return Block({{1, std::string(77, 'x')}}); },
+      {"a line wider than the screen",
+       [] {
+         return Block({{1, std::string(77, 'x')}});
+       },
        "the notice does not fit its screen"},
-      {"closing line of two lines", [] { return Block({{3, "a\nb"}}); },
+      {"closing line of two lines",
+       [] {
+         return Block({{3, "a\nb"}});
+       },
        "the closing line does not fit"},
-      {"a control character", [] { return Block({{4, "a\x1B[2J"}}); },
+      {"a control character",
+       [] {
+         return Block({{4, "a\x1B[2J"}});
+       },
        "the title copyright does not fit"},
-      {"a page break outside the licence", [] { return Block({{1, "a\fb"}}); },
+      {"a page break outside the licence",
+       [] {
+         return Block({{1, "a\fb"}});
+       },
        "the notice does not fit"},
-      {"a NUL", [] { return Block({{3, std::string("a\0b", 3)}}); },
+      {"a NUL",
+       [] {
+         return Block({{3, std::string("a\0b", 3)}});
+       },
        "the closing line does not fit"},
   };
   for (const Case& c : cases) {

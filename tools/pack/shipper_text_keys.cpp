@@ -20,7 +20,7 @@ constexpr std::size_t kTabStop = 8;
 // A line of a text in code page 437, with where it came from.
 struct SourceLine {
   std::string text;
-  int line = 0;           // in its file, or in the key's text, from 1
+  int line = 0;             // in its file, or in the key's text, from 1
   bool page_break = false;  // a form feed ends the page before this line
 };
 
@@ -28,8 +28,8 @@ struct Source {
   std::string name;  // the file as given, or "line" for an inline text
   bool file = false;
   std::string Where(int line) const {
-    return file ? name + ":" + std::to_string(line) + ": " : "line " + std::to_string(line) +
-                                                                 " of the text: ";
+    return file ? name + ":" + std::to_string(line) + ": "
+                : "line " + std::to_string(line) + " of the text: ";
   }
 };
 
@@ -48,8 +48,8 @@ std::string ExpandTabs(std::string_view line) {
 
 // Splits the UTF-8 text into code page 437 lines: CR LF and LF end lines, tabs become
 // blanks, a form feed starts a page (pages allowed) and trailing empty lines go.
-bool ToLines(std::string_view utf8, const Source& source, bool pages,
-             std::vector<SourceLine>& out, std::string& reason) {
+bool ToLines(std::string_view utf8, const Source& source, bool pages, std::vector<SourceLine>& out,
+             std::string& reason) {
   out.clear();
   int bad_line = 0;
   std::size_t bad_offset = 0;
@@ -194,8 +194,8 @@ bool ReadLicense(std::string_view utf8, const Source& source, records::ShipperTe
   return true;
 }
 
-bool ReadLine(const std::string& utf8, std::size_t room, const char* where,
-              std::string& out, std::string& reason) {
+bool ReadLine(const std::string& utf8, std::size_t room, const char* where, std::string& out,
+              std::string& reason) {
   std::string bytes;
   if (!ToCodePage(utf8, bytes, reason)) return false;
   if (bytes.empty()) {
@@ -232,8 +232,8 @@ bool ReadFile(const fs::path& path, const std::string& given, std::string& text,
 }  // namespace
 
 bool IsShipperTextKey(std::string_view key) {
-  return key == "Notice" || key == "NoticeFile" || key == "LicenseFile" ||
-         key == "ClosingLine" || key == "TitleCopyright";
+  return key == "Notice" || key == "NoticeFile" || key == "LicenseFile" || key == "ClosingLine" ||
+         key == "TitleCopyright";
 }
 
 bool ReadShipperText(std::string_view key, const std::string& value, const fs::path& base,

@@ -17,7 +17,7 @@ bool IsShipperTextKey(std::string_view key);
 // UTF-8 text file relative to `base`) into `texts`. False with the reason, which names the
 // text file and its line when the problem is in one.
 [[nodiscard]] bool ReadShipperText(std::string_view key, const std::string& value,
-                                   const std::filesystem::path& base,
-                                   records::ShipperTexts& texts, std::string& reason);
+                                   const std::filesystem::path& base, records::ShipperTexts& texts,
+                                   std::string& reason);
 
 }  // namespace pack
