@@ -5,8 +5,10 @@
 
 #include <string>
 
+#include "records/parse.h"
 #include "tests/e2e/harness/pty_session.h"
 #include "tests/e2e/program_steps.h"
+#include "tests/support/datafile_maker.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -62,10 +64,10 @@ class ShipperTextsE2eTest : public ::testing::Test {
 
 TEST_F(ShipperTextsE2eTest, TheScreensShowTheShippersTexts) {
   pty::PtySession session;
-  ASSERT_TRUE(session.Start({.argv = {program},
-                             .environment = {{"DERVANTO_DRIVE_C", drive_c},
-                                             {"DERVANTO_CURRENT_DRIVE", "C"}},
-                             .directory = drive_c}))
+  ASSERT_TRUE(session.Start(
+      {.argv = {program},
+       .environment = {{"DERVANTO_DRIVE_C", drive_c}, {"DERVANTO_CURRENT_DRIVE", "C"}},
+       .directory = drive_c}))
       << session.Error();
   ASSERT_TRUE(session.WaitForText("This set carries the Acme toolkit.")) << session.Failure();
   EXPECT_NE(session.RowText(11).find("Copyright (C) 2026 Acme Widgets Ltd."), std::string::npos)
@@ -121,6 +123,31 @@ TEST_F(ShipperTextsE2eTest, TheCommandLineShowsThem) {
   EXPECT_NE(output.find("  ClosingLine      the shipper's: \"" + std::string(kClosing) + "\""),
             std::string::npos)
       << output;
+}
+
+// The block is there only when a text is given: without the keys the data file is the
+// program's own layout, the trailer right after the last payload.
+TEST_F(ShipperTextsE2eTest, TheBlockFollowsThePayloadsOnlyWhenATextIsGiven) {
+  std::string without = kDescription;
+  for (const char* key : {"NoticeFile", "LicenseFile", "ClosingLine", "TitleCopyright"}) {
+    const std::size_t at = without.find(key);
+    without.erase(at, without.find('\n', at) + 1 - at);
+  }
+  const std::string plain = tmp / "PLAIN.EXE";
+  ASSERT_NO_FATAL_FAILURE(e2e::Pack(tmp, without, plain));
+  for (const std::string& file : {program, plain}) {
+    SCOPED_TRACE(file);
+    testsupport::Bytes bytes;
+    std::string error;
+    ASSERT_TRUE(testsupport::ReadBytes(file, bytes, error)) << error;
+    const records::ParsedDataFile parsed = records::ParseDataFile(bytes);
+    ASSERT_EQ(parsed.failure, records::kReadOk) << parsed.texts_damage;
+    ASSERT_EQ(parsed.records.size(), 1u);
+    EXPECT_EQ(parsed.texts.Any(), file == program);
+    EXPECT_EQ(parsed.data_length,
+              records::DataLengthFor(1, records::PayloadSize(parsed.records[0])) +
+                  records::EncodeShipperTexts(parsed.texts).size());
+  }
 }
 
 }  // namespace
