@@ -8,11 +8,15 @@
 
 #include "platform/io_status.h"
 #include "records/records.h"
+#include "records/shipper_texts.h"
 
 namespace datafile {
 
 // Filled by ReadDataFile; all zero bytes before it.
 extern records::DescriptionHeader Description;
+// The shipper's texts the data file carries; none (the program's own texts stand) when
+// it has no block of them.
+extern records::ShipperTexts ShipperTexts;
 // Entry k (1 to NbDisks) holds the record of disk k; entry 0 is never used.
 extern std::array<std::unique_ptr<records::DiskRecord>, records::kMaxDisks + 1> DiskTable;
 // Entry k: disk k's payload file has been created in WorkDir.
@@ -25,8 +29,8 @@ extern std::string WorkDir;
 bool WorkDirOnHost();
 
 // Reads and checks the data file at the end of the program file at `path` (a host path).
-// Returns 0 once the header and every disk record are loaded; every failure is fatal: it
-// sets report::ExitStatus to its code (1 to 5) and reports with level 2.
+// Returns 0 once the header, every disk record and the shipper's texts are loaded; every
+// failure is fatal: it sets report::ExitStatus to its code (1 to 6) and reports with level 2.
 [[nodiscard]] int ReadDataFile(const std::string& path);
 
 // Makes WorkDir on the current drive and writes every disk's payload into it, with the

@@ -2,6 +2,7 @@
 // description and the disk records; every failure is a fatal report.
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "datafile/datafile.h"
 #include "datafile/program_file.h"
@@ -17,6 +18,7 @@ int ReadDataFile(const std::string& path) {
   for (auto& entry : DiskTable) entry.reset();
   PayloadWritten.fill(false);
   std::memset(&Description, 0, sizeof Description);
+  ShipperTexts = records::ShipperTexts{};
 
   platform::File file = platform::File::OpenRead(path);
   if (!file.IsOpen()) {
@@ -53,6 +55,13 @@ int ReadDataFile(const std::string& path) {
     DiskTable[static_cast<std::size_t>(k)] = std::move(block);
     PayloadWritten[static_cast<std::size_t>(k)] = false;
   }
+  if (parsed.failure == records::kBadTexts) {
+    report::ExitStatus = records::kBadTexts;
+    report::ReportError(2, "%s\nthe shipper's texts: %s.", kDataFileNotValid,
+                        parsed.texts_damage.c_str());
+    return records::kBadTexts;
+  }
+  ShipperTexts = std::move(parsed.texts);
   return records::kReadOk;
 }
 

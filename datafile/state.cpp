@@ -5,6 +5,7 @@
 namespace datafile {
 
 records::DescriptionHeader Description{};
+records::ShipperTexts ShipperTexts;
 std::array<std::unique_ptr<records::DiskRecord>, records::kMaxDisks + 1> DiskTable;
 std::array<bool, records::kMaxDisks + 1> PayloadWritten{};
 std::string WorkDir;

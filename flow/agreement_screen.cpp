@@ -1,10 +1,12 @@
-// The licence agreement: four pages read with PgUp/PgDn/ENTER, and the acceptance word
-// typed on the last page.
+// The licence agreement: its pages (the program's own four, or the shipper's followed by
+// the acceptance page) read with PgUp/PgDn/ENTER, and the acceptance word typed on the
+// last page.
 #include "bytes/ascii.h"
 #include "datafile/datafile.h"
 #include "flow/run_screens.h"
 #include "screens/fields.h"
 #include "screens/texts.h"
+#include "screens/vendor_texts.h"
 #include "termcodec/keys.h"
 
 namespace quenby {
@@ -52,18 +54,19 @@ int AgreementScreen() {
   namespace sc = termcodec::scan;
   constexpr auto kPageKeys = console::ScanCodes(sc::kEnter, sc::kPgUp, sc::kPgDn, sc::kF3);
   char answer[kAnswerLength + 1] = {};
+  const records::ShipperTexts& texts = datafile::ShipperTexts;
+  const int pages = screens::AgreementPageCount(texts);
   int page = 1;
   bool accepted = false;
   while (!accepted) {
-    console::MessageWindow(2, 9, "", "%s", screens::kPageTexts[page - 1]);
-    const int key =
-        page < screens::kPageCount ? console::WaitKey(kPageKeys.data()) : EditAnswer(answer);
+    console::MessageWindow(2, 9, "", "%s", screens::AgreementPage(texts, page).c_str());
+    const int key = page < pages ? console::WaitKey(kPageKeys.data()) : EditAnswer(answer);
     switch (key) {
       case termcodec::scan::kPgDn:
         ++page;
         break;
       case termcodec::scan::kEnter:
-        if (page < screens::kPageCount) {
+        if (page < pages) {
           ++page;
         } else if (IsAcceptWord(answer)) {
           accepted = true;
@@ -84,9 +87,9 @@ int AgreementScreen() {
     if (page < 1) {
       RefuseKey();
       page = 1;
-    } else if (page > screens::kPageCount) {
+    } else if (page > pages) {
       RefuseKey();
-      page = screens::kPageCount;
+      page = pages;
     }
   }
   console::PopColors();

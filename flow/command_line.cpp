@@ -1,6 +1,7 @@
 // The program's own command line: with options it lists, checks, prints the licence,
 // extracts or makes diskette images without screens or a terminal, through the same
 // commands as the builder's (unattended/). --drive alone starts the screens.
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,12 +11,15 @@
 
 #include "bytes/ascii.h"
 #include "datafile/datafile.h"
+#include "datafile/program_file.h"
 #include "flow/quenby.h"
 #include "platform/backend.h"
 #include "platform/dos.h"
 #include "platform/environment.h"
 #include "platform/tool_process.h"
-#include "screens/texts.h"
+#include "records/parse.h"
+#include "screens/vendor_texts.h"
+#include "termcodec/cp437.h"
 #include "termcodec/shown_text.h"
 #include "unattended/commands.h"
 #include "unattended/examine.h"
@@ -109,8 +113,35 @@ int MakeImages(const std::string& name, const std::string& program_path,
       {program_path, line.directory, line.system_files, format_command, line.quiet}, Err());
 }
 
-void PrintLicense() {
-  for (int page = 0; page < screens::kPageCount; ++page) Out() << screens::kPageTexts[page] << "\n";
+// The licence the agreement screen pages through: the shipper's when the data file carries
+// one, in UTF-8 like every other text the command line prints.
+int PrintLicense(const std::string& name, const std::string& program_path) {
+  records::ShipperTexts texts;
+  platform::File file = platform::File::OpenRead(program_path);
+  if (file.IsOpen()) {
+    datafile::FileSource source(file);
+    records::ParsedDataFile parsed = records::ParseDataFile(source);
+    (void)file.Close();  // only read
+    if (parsed.failure == records::kBadTexts) {
+      Err() << name << ": " << termcodec::ShownText(program_path)
+            << ": the data file is not valid: the shipper's texts: " << parsed.texts_damage << '\n';
+      return unattended::kStatusFailed;
+    }
+    texts = std::move(parsed.texts);
+  }
+  const int pages = screens::AgreementPageCount(texts);
+  for (int page = 1; page <= pages; ++page) {
+    for (const char ch : screens::AgreementPage(texts, page)) {
+      const auto byte = static_cast<std::uint8_t>(ch);
+      if (byte < 0x80)
+        Out() << ch;
+      else
+        Out() << termcodec::Cp437Glyph(byte);
+    }
+    Out() << "\n";
+  }
+  Out().Flush();
+  return Out().Good() ? unattended::kStatusOk : unattended::kStatusFailed;
 }
 
 // After --extract --install: the installation program replaces this one, as after the
@@ -168,9 +199,7 @@ int RunCommand(const std::string& name, const std::string& program_path,
       Out() << name << " (Dervanto) " << DERVANTO_VERSION << '\n';
       return unattended::kStatusOk;
     case ProgramCommand::kLicense:
-      PrintLicense();
-      Out().Flush();
-      return Out().Good() ? unattended::kStatusOk : unattended::kStatusFailed;
+      return PrintLicense(name, program_path);
     case ProgramCommand::kList:
       return line.json ? unattended::InspectJson(program_path, Out(), Err())
                        : unattended::Inspect(program_path, Out(), Err());

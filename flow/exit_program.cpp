@@ -1,6 +1,8 @@
 // Start-up and the one exit routine of every run: the work directory removed, the screen
 // reset, the closing line.
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "datafile/datafile.h"
 #include "diskettes/diskettes.h"
@@ -9,6 +11,9 @@
 #include "platform/screen.h"
 #include "report/error_report.h"
 #include "screens/texts.h"
+#include "screens/vendor_texts.h"
+#include "termcodec/cp437.h"
+#include "termcodec/shown_text.h"
 
 namespace quenby {
 
@@ -39,6 +44,27 @@ void RemoveTemporaryFiles() {
   platform::FlushScreen();
 }
 
+namespace {
+
+// A code page 437 text for the terminal outside the screens: its characters in UTF-8 when
+// the terminal takes it, its ASCII forms otherwise.
+std::string TerminalText(std::string_view cp437) {
+  const bool utf8 = termcodec::OutputIsUtf8();
+  std::string out;
+  for (const char ch : cp437) {
+    const auto byte = static_cast<std::uint8_t>(ch);
+    if (byte < 0x80)
+      out += ch;
+    else if (utf8)
+      out += termcodec::Cp437Glyph(byte);
+    else
+      out += '?';
+  }
+  return out;
+}
+
+}  // namespace
+
 void ExitProgram(int status) {
   RemoveTemporaryFiles();
   // Leaving the console takes the terminal out of the program's screen, so the closing line
@@ -48,7 +74,7 @@ void ExitProgram(int status) {
   platform::Device().Shutdown();
   platform::InstallDevice(nullptr);
   platform::ClearScreenAfterConsole();
-  platform::StandardOutput(std::string(screens::kThankYou) + "\n");
+  platform::StandardOutput(TerminalText(screens::ClosingLine(datafile::ShipperTexts)) + "\n");
   platform::ExitProcess(status);
 }
 

@@ -1,10 +1,12 @@
-// The first screen: the data set box and the maker's notice; only ENTER goes on.
-#include <cstring>
+// The first screen: the data set box and the notice (the shipper's, or the maker's); only ENTER
+// goes on.
+#include <string>
 
 #include "datafile/datafile.h"
 #include "flow/run_screens.h"
 #include "screens/fields.h"
 #include "screens/texts.h"
+#include "screens/vendor_texts.h"
 #include "termcodec/keys.h"
 
 namespace quenby {
@@ -18,10 +20,14 @@ void NoticeScreen() {
 
   console::PushColors(console::kBlue, console::kLightGrey);
   const std::string exe_name = screens::Field(datafile::Description.ExeName);
-  console::MessageWindow(2, 10, "", screens::kNoticeText, exe_name.c_str(), exe_name.c_str());
-  const int length = static_cast<int>(std::strlen(screens::kCopyrightLine));
-  console::PutCentered(11, "%s", screens::kCopyrightLine);
-  console::DrawLine(1, 12, 40 - length / 2, length);
+  console::MessageWindow(2, 10, "", "%s",
+                         screens::NoticeWindowText(datafile::ShipperTexts, exe_name).c_str());
+  const std::string heading = screens::NoticeHeading(datafile::ShipperTexts);
+  const int length = static_cast<int>(heading.size());
+  if (length > 0) {
+    console::PutCentered(11, "%s", heading.c_str());
+    console::DrawLine(1, 12, 40 - length / 2, length);
+  }
   console::PopColors();
 
   screens::KeyHelp[0] = screens::kHelpNotice;

@@ -31,6 +31,30 @@ bool ReadExactly(ByteSource& source, std::int64_t offset, void* buffer, std::siz
   return source.ReadAt(offset, buffer, count) == count;
 }
 
+// The bytes between the last payload and the trailer are the block of the shipper's texts.
+// A data file whose payloads run past its end has no room for one and is left to the
+// checks of the payloads themselves.
+void ReadShipperTexts(ByteSource& source, ParsedDataFile& out) {
+  std::uint64_t payloads = 0;
+  for (const DiskRecord& record : out.records) payloads += PayloadSize(record);
+  const std::uint64_t used = DataLengthFor(static_cast<int>(out.records.size()), payloads);
+  if (used >= out.data_length) return;
+  const std::uint64_t size = out.data_length - used;
+  std::vector<std::uint8_t> block(std::min<std::uint64_t>(size, kMaxTextsBlockSize + 1));
+  const std::int64_t at = out.start + static_cast<std::int64_t>(used - kTrailerSize);
+  if (!ReadExactly(source, at, block.data(), block.size())) {
+    out.failure = kBadTexts;
+    out.texts_damage = "the block of texts cannot be read";
+    return;
+  }
+  if (size > kMaxTextsBlockSize) {
+    out.failure = kBadTexts;
+    out.texts_damage = std::to_string(size) + " bytes after the payloads";
+    return;
+  }
+  if (!ParseShipperTexts(block, out.texts, out.texts_damage)) out.failure = kBadTexts;
+}
+
 }  // namespace
 
 SignatureCheck CheckSignatures(ByteSource& source) {
@@ -100,6 +124,7 @@ ParsedDataFile ParseDataFile(ByteSource& source) {
       return out;
     }
   }
+  ReadShipperTexts(source, out);
   return out;
 }
 

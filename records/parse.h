@@ -5,9 +5,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "records/records.h"
+#include "records/shipper_texts.h"
 
 namespace records {
 
@@ -19,6 +21,7 @@ enum ReadFailure : int {
   kCrossMatch = 3,        // leading signature differs, cannot be read, or the file is too short
   kNoMemory = 4,
   kBadDiskId = 5,
+  kBadTexts = 6,  // the block of the shipper's texts is damaged
 };
 
 // Random access to the bytes of a program file.
@@ -64,12 +67,17 @@ struct ParsedDataFile {
   bool header_loaded = false;
   // The records read, in disk order; on kBadDiskId the last one is the bad record.
   std::vector<DiskRecord> records;
+  // Once every record passed: the shipper's texts, when the data file has their block;
+  // on kBadTexts what is wrong with it.
+  ShipperTexts texts;
+  std::string texts_damage;
 };
 
 // Runs the checks in the order the program makes them: the signatures (CheckSignatures),
 // room for the header and the records it
-// declares, then each record's disk number against its position. Records beyond the 16th
-// are never looked at: the 16th always fails, as its disk number cannot be 16.
+// declares, then each record's disk number against its position, then the block of the
+// shipper's texts when the bytes between the last payload and the trailer hold one. Records beyond
+// the 16th are never looked at: the 16th always fails, as its disk number cannot be 16.
 [[nodiscard]] ParsedDataFile ParseDataFile(ByteSource& source);
 [[nodiscard]] ParsedDataFile ParseDataFile(std::span<const std::uint8_t> bytes);
 

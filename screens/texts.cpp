@@ -26,6 +26,13 @@ const char* const kNoticeText =
 #define QUENBY_PAGE_FOOTER(n) \
   "                                                        Page " #n "/4"
 
+// The last page, also the one that follows a shipper's licence: all but its footer.
+#define QUENBY_ACCEPTANCE_PAGE                                     \
+  "\n"                                                             \
+  "By accepting, you agree to be bound by all the terms of this\n" \
+  "license agreement.\n"                                           \
+  "\n\n\n\n\n\n\n\n"
+
 const char* const kPageTexts[kPageCount] = {
     "\n"
     "BRANTOR SOFTWARE LICENSE AGREEMENT\n"
@@ -64,12 +71,12 @@ const char* const kPageTexts[kPageCount] = {
     "\n" QUENBY_PAGE_FOOTER(3),
 
     // Rows 5 to 11 of the last page lie under the acceptance window.
-    "\n"
-    "By accepting, you agree to be bound by all the terms of this\n"
-    "license agreement.\n"
-    "\n\n\n\n\n\n\n\n" QUENBY_PAGE_FOOTER(4),
+    QUENBY_ACCEPTANCE_PAGE QUENBY_PAGE_FOOTER(4),
 };
 
+const char* const kAcceptancePageBody = QUENBY_ACCEPTANCE_PAGE;
+
 #undef QUENBY_PAGE_FOOTER
+#undef QUENBY_ACCEPTANCE_PAGE
 
 }  // namespace screens

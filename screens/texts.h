@@ -18,6 +18,8 @@ extern const char* const kNoticeText;
 inline constexpr int kPageCount = 4;
 // Agreement pages 1 to 4 at index 0 to 3: 12 lines each, the last one the page footer.
 extern const char* const kPageTexts[kPageCount];
+// The last page without its footer: it follows the pages of a shipper's licence too.
+extern const char* const kAcceptancePageBody;
 inline constexpr const char* kAcceptWord = "ACCEPT";
 inline constexpr const char* kAcceptPrompt =
     "  To accept the license agreement, please\ntype '%s' below and press ENTER.\n"

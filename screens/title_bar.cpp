@@ -3,10 +3,12 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "datafile/datafile.h"
 #include "platform/screen.h"
 #include "report/error_report.h"
 #include "screens/screens.h"
 #include "screens/texts.h"
+#include "screens/vendor_texts.h"
 
 namespace screens {
 
@@ -26,7 +28,7 @@ void DrawFrame() {
 void TitleBar() {
   DrawFrame();
   console::PutAt(2, 4, "%s", kProgramTitle);
-  console::PutText("%s", kShortCopyright);
+  console::PutText("%s", TitleCopyright(datafile::ShipperTexts).c_str());
   console::PutRight(2, 78, "%s%s", "Version ", kProgramVersion);
   console::DrawRule(2, 2, 3, 2, 78);
 }

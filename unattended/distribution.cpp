@@ -317,8 +317,19 @@ bool LoadDistribution(const std::string& file, Distribution& out, std::string& e
     payload_at += disk.payload_size;
     out.disks.push_back(std::move(disk));
   }
-  if (shown == out.header.NbDisks) {
-    const std::uint64_t expected = records::DataLengthFor(out.header.NbDisks, payload_total);
+  if (parsed.failure == records::kBadTexts) {
+    // The bytes after the payloads are no sound block of the shipper's texts.
+    out.problems.push_back(
+        "DataLength is " + std::to_string(out.data_length) + ", the records and payloads make " +
+        std::to_string(records::DataLengthFor(out.header.NbDisks, payload_total)) +
+        ", and the bytes between are no sound block of the shipper's texts: " +
+        parsed.texts_damage);
+  } else if (shown == out.header.NbDisks) {
+    out.texts = parsed.texts;
+    if (out.texts.Any())
+      out.texts_size = out.data_length - records::DataLengthFor(out.header.NbDisks, payload_total);
+    const std::uint64_t expected =
+        records::DataLengthFor(out.header.NbDisks, payload_total) + out.texts_size;
     if (expected != out.data_length)
       out.problems.push_back("DataLength is " + std::to_string(out.data_length) +
                              ", the records and payloads make " + std::to_string(expected));

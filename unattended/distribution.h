@@ -11,6 +11,7 @@
 
 #include "payload/payload_writer.h"
 #include "records/records.h"
+#include "records/shipper_texts.h"
 #include "unattended/elf_header.h"
 
 namespace unattended {
@@ -42,6 +43,8 @@ struct Distribution {
   ProgramFormat runtime_format;         // the program in front of the data file
   records::DescriptionHeader header{};  // as stored
   std::vector<DiskView> disks;          // the records that the file holds, at most NbDisks
+  records::ShipperTexts texts;          // the shipper's, when the data file has their block
+  std::uint64_t texts_size = 0;         // the size of that block
   std::vector<std::string> problems;    // "disk 1 FileName: ..." and the like
   int archive_problems = 0;  // of them, damaged payload archives and files no diskette holds
 

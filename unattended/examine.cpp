@@ -160,6 +160,52 @@ void ShowFiles(const DiskView& disk, Lines& r) {
   ShowDiskette(disk, r);
 }
 
+std::string Utf8Text(std::string_view cp437) {
+  std::string out;
+  for (char ch : cp437) {
+    const auto c = static_cast<unsigned char>(ch);
+    out += c < 0x80 ? std::string(1, ch) : std::string(termcodec::Cp437Glyph(c));
+  }
+  return out;
+}
+
+std::string CountOf(std::size_t n, const char* what) {
+  return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
+}
+
+// Which texts the shipper gave: the notice, the licence, the closing line and the title
+// bar's copyright words; the others are the program's own.
+void ShowTexts(const records::ShipperTexts& t, Lines& r) {
+  constexpr const char* kOwn = "the program's own";
+  r.Line("Texts");
+  r.Value("Notice", t.notice
+                        ? "the shipper's, " + CountOf(records::TextLines(*t.notice).size(), "line")
+                        : kOwn);
+  r.Value("License", t.license_pages.empty()
+                         ? kOwn
+                         : "the shipper's, " + CountOf(t.license_pages.size(), "page"));
+  r.Value("ClosingLine",
+          t.closing_line ? "the shipper's: \"" + Utf8Text(*t.closing_line) + "\"" : kOwn);
+  r.Value("TitleCopyright",
+          t.title_copyright ? "the shipper's: \"" + Utf8Text(*t.title_copyright) + "\"" : kOwn);
+}
+
+nlohmann::ordered_json TextsJson(const records::ShipperTexts& t) {
+  nlohmann::ordered_json j;
+  j["Notice"] = t.notice ? nlohmann::ordered_json(Utf8Text(*t.notice)) : nullptr;
+  if (t.license_pages.empty()) {
+    j["License"] = nullptr;
+  } else {
+    nlohmann::ordered_json pages = nlohmann::ordered_json::array();
+    for (const std::string& page : t.license_pages) pages.push_back(Utf8Text(page));
+    j["License"] = std::move(pages);
+  }
+  j["ClosingLine"] = t.closing_line ? nlohmann::ordered_json(Utf8Text(*t.closing_line)) : nullptr;
+  j["TitleCopyright"] =
+      t.title_copyright ? nlohmann::ordered_json(Utf8Text(*t.title_copyright)) : nullptr;
+  return j;
+}
+
 template <std::size_t N>
 void Put(nlohmann::ordered_json& object, const char* name, const char (&field)[N]) {
   object[name] = Utf8(field);
@@ -258,6 +304,7 @@ int Inspect(const std::string& file, TextOutput& out, TextOutput& err) {
     if (disk.kind != PayloadKind::kOutside) r.Value("Program", DescribeFormat(disk.format));
     ShowFiles(disk, r);
   }
+  ShowTexts(d.texts, r);
   if (d.problems.empty()) {
     r.Line("All checks passed.");
     return 0;
@@ -278,6 +325,8 @@ int InspectJson(const std::string& file, TextOutput& out, TextOutput& err) {
   j["header"] = HeaderJson(d.header);
   j["disks"] = nlohmann::ordered_json::array();
   for (const DiskView& disk : d.disks) j["disks"].push_back(DiskJson(disk));
+  // null for each text that is the program's own
+  j["texts"] = TextsJson(d.texts);
   j["problems"] = d.problems;
   j["ok"] = d.problems.empty();
   // Names in an archive may be any bytes: those that are not UTF-8 become U+FFFD.

@@ -259,6 +259,10 @@ TEST_F(ReadDataFileTest, EveryFailureEndsWithItsCodeAndMessage) {
       {"records 1, 3", Edited(2, [](DataFileRecipe& s) { s.disks[1].disk_id = 3; }), 5,
        "\\[The data file is not valid:\\]\\[bad disk ID 2: 3\\.\\]"},
       {"sixteen disks", [] { return Program(Disks(16)); }, 5, "\\[bad disk ID 16: 0\\.\\]"},
+      {"bytes after the payloads that are no block of texts",
+       Edited(1, [](DataFileRecipe& s) { s.texts_block = Text("junk after the payload"); }), 6,
+       "\\[The data file is not valid:\\]\\[the shipper's texts: no \"TX01\" block after the "
+       "payloads\\.\\]"},
   };
   for (const Fatal& c : cases) {
     SCOPED_TRACE(c.name);

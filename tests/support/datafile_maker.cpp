@@ -83,6 +83,7 @@ Bytes BuildDataFile(const DataFileRecipe& recipe) {
     Append(out, &record, sizeof record);
   }
   for (const MakerDisk& d : recipe.disks) Append(out, d.payload.data(), d.payload.size());
+  Append(out, recipe.texts_block.data(), recipe.texts_block.size());
   AppendSignature(out, recipe.trailer_signature);
   std::uint8_t length[4];
   records::WriteUint32LE(length, recipe.data_length ? *recipe.data_length

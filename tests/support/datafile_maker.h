@@ -46,6 +46,8 @@ struct DataFileRecipe {
   std::string ReadmeFile;
   std::string DftDstPath;
   std::vector<MakerDisk> disks;
+  // Stored between the last payload and the trailer: the block of the shipper's texts.
+  Bytes texts_block;
 
   // Corruption knobs.
   std::optional<std::uint8_t> nb_disks;      // stored NbDisks; default disks.size()

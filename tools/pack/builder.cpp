@@ -258,8 +258,11 @@ bool RecordPayloadSizes(const BuildOptions& options, Description& description,
     records::SetPayloadSize(description.disks[i].record, static_cast<std::uint32_t>(size));
     payload_total += size;
   }
+  // The shipper's texts follow the payloads; without them the data file is the same as
+  // ever.
+  const std::vector<std::uint8_t> texts = records::EncodeShipperTexts(description.texts);
   const std::uint64_t length =
-      records::DataLengthFor(static_cast<int>(payloads.size()), payload_total);
+      records::DataLengthFor(static_cast<int>(payloads.size()), payload_total) + texts.size();
   if (length > UINT32_MAX) {
     error = options.output + ": the data file would be over 4 GiB";
     return false;
@@ -290,6 +293,11 @@ bool WriteProgram(const BuildOptions& options, const Description& description,
       return false;
     }
   }
+  // The shipper's texts, when the description gives any, between the payloads and the
+  // trailer (RecordPayloadSizes counted them in the data file's length).
+  const std::vector<std::uint8_t> texts = records::EncodeShipperTexts(description.texts);
+  if (!texts.empty() && !WriteAll(out.get(), texts.data(), texts.size(), output, error))
+    return false;
   std::uint8_t trailer[records::kTrailerSize];
   std::memcpy(trailer, records::kSignature, records::kSignatureSize);
   records::WriteUint32LE(trailer + records::kSignatureSize, data_length);

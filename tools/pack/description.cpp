@@ -25,6 +25,7 @@
 #include "termcodec/cp437.h"
 #include "tools/pack/near_names.h"
 #include "tools/pack/screen_fit.h"
+#include "tools/pack/shipper_text_keys.h"
 #include "tools/pack/short_name_rules.h"
 #include "tools/pack/syntax_message.h"
 #include "tools/pack/toml_guard.h"
@@ -225,6 +226,18 @@ bool ReadPath(const toml::node& node, const std::string& key_name, const fs::pat
   fs::path resolved = fs::absolute(base / fs::path(given), ec);
   if (ec) return errors.At(node, key_name, given + ": " + ec.message());
   value = resolved.lexically_normal().string();
+  return true;
+}
+
+// A key of the shipper's texts: always a string, read and measured in its own module.
+bool ReadShipperTextKey(const toml::node& node, const std::string& name, const fs::path& base,
+                        records::ShipperTexts& texts, Errors& errors) {
+  const auto* text = node.as_string();
+  if (!text)
+    return errors.At(node, name, std::string("a string is expected, found ") + TypeName(node));
+  std::string reason;
+  if (!ReadShipperText(name, UnshieldText(text->get()), base, texts, reason))
+    return errors.At(node, name, reason);
   return true;
 }
 
@@ -546,6 +559,8 @@ bool ParseDescription(std::string_view document, const std::string& path, Descri
     const std::size_t problems_before = errors.Count();
     if (const auto* text = FindKey(kHeaderTexts, name)) {
       StoreText(out.header, *text, node, name, errors);
+    } else if (IsShipperTextKey(name)) {
+      ReadShipperTextKey(node, name, base, out.texts, errors);  // counted in `errors`
     } else if (name == "HDDCopy") {
       bool hdd = false;
       if (ReadBool(node, name, hdd, errors) && hdd) out.header.Flags |= records::kFlagHDDCopy;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "records/records.h"
+#include "records/shipper_texts.h"
 #include "unattended/volume_label.h"
 
 namespace pack {
@@ -28,7 +29,8 @@ struct Description {
   std::string path;  // the description file, as given
   records::DescriptionHeader header{};
   std::vector<DiskDescription> disks;
-  std::string tree;  // Tree: one folder spread over the disks without Files or Payload
+  std::string tree;             // Tree: one folder spread over the disks without Files or Payload
+  records::ShipperTexts texts;  // the shipper's texts given (shipper_text_keys.h)
   std::map<std::string, int> key_lines;      // the line of each header key given
   std::set<std::string> refused_keys;        // header keys with a problem
   int LineOf(const std::string& key) const;  // that line, or 1

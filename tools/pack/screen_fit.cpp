@@ -1,5 +1,6 @@
 #include "tools/pack/screen_fit.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <functional>
@@ -59,6 +60,27 @@ std::string Text(const char (&field)[N]) {
 std::string Str(std::string_view s) { return std::string(s); }
 
 }  // namespace
+
+bool MessageFits(std::string_view text) {
+  return text.size() <= static_cast<std::size_t>(console::kTextLimit) &&
+         WindowFits("", std::string(text));
+}
+
+std::size_t WidestWindowLine() {
+  std::size_t widest = 0;
+  while (WindowFits("", std::string(widest + 1, 'x'))) ++widest;
+  return widest;
+}
+
+std::size_t TitleCopyrightRoom() {
+  // The name starts on column 4, the version ends on column 78 (title_bar.cpp).
+  constexpr int kNameColumn = 4, kVersionEnd = 78;
+  const int version_start =
+      kVersionEnd - static_cast<int>(Compose("Version %s", screens::kProgramVersion).size()) + 1;
+  const int words_start =
+      kNameColumn + static_cast<int>(std::string_view(screens::kProgramTitle).size()) + 2;
+  return static_cast<std::size_t>(std::max(0, version_start - 1 - words_start));
+}
 
 std::vector<ScreenFitProblem> CheckScreenFit(const records::DescriptionHeader& header,
                                              std::string_view first_sub_dir) {

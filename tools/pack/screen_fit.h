@@ -24,4 +24,14 @@ struct ScreenFitProblem {
 std::vector<ScreenFitProblem> CheckScreenFit(const records::DescriptionHeader& header,
                                              std::string_view first_sub_dir);
 
+// The shipper's texts' windows, measured as the console sizes them.
+// Whether a message window of this text (a notice or an agreement page) stays inside the
+// frame of the full screens.
+bool MessageFits(std::string_view text);
+// The widest line such a window can hold.
+std::size_t WidestWindowLine();
+// How many characters the title bar leaves for the shipper's copyright words between the
+// program's name (and the comma after it) and its version, one blank kept before that.
+std::size_t TitleCopyrightRoom();
+
 }  // namespace pack

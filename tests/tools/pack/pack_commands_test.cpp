@@ -127,7 +127,8 @@ TEST(PackCommandLineOptions, UsageErrorsVersionAndOptionForms) {
       {{"imges"}, 2, "unknown command \"imges\"; did you mean \"images\"?"},
       {{"unpack", "P.EXE", "-o", "d"},
        2,
-       "\"unpack\" is neither a command (inspect, verify, extract, images) nor a description"},
+       "\"unpack\" is neither a command (init, inspect, verify, extract, images) nor a "
+       "description"},
       {{"extract", "P.EXE"}, 2, "no output directory given (-o DIR)"},
       {{"extract", "P.EXE", "-o", "d", "--disk", "0"},
        2,
