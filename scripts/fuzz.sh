@@ -1,17 +1,19 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang and libFuzzer (address and undefined behaviour
-# sanitizers) from the main project (CMakePresets.json: fuzz, in build/fuzz) and runs each
-# for a bounded time on its seed corpus. Any crash, leak or sanitizer report fails the run
+# sanitizers) from the main project (CMakePresets.json: fuzz, in build/fuzz; FUZZ_PRESET
+# names another preset that builds them, as the test command's asan-ubsan does) and runs
+# each for a bounded time on its seed corpus. Any crash, leak or sanitizer report fails the run
 # (undefined behaviour included: the targets are built with -fno-sanitize-recover and UBSan
-# halts on its first report); the input is kept in build/fuzz/artifacts/.
+# halts on its first report); the input is kept in build/PRESET/artifacts/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 seconds="${FUZZ_SECONDS:-15}"
-build=build/fuzz
-cmake --preset fuzz >/dev/null
+preset="${FUZZ_PRESET:-fuzz}"
+build="build/$preset"
+cmake --preset "$preset" >/dev/null
 source scripts/parallel.sh
-cmake --build --preset fuzz -j "${FUZZ_JOBS:-$build_jobs}"
+cmake --build --preset "$preset" -j "${FUZZ_JOBS:-$build_jobs}" --target fuzz
 
 export UBSAN_OPTIONS="halt_on_error=1:abort_on_error=1:print_stacktrace=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
 export ASAN_OPTIONS="abort_on_error=1${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
