@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what Dervanto needs from Debian's packages: --demo for the four programs alone
 # (what scripts/demo.sh builds), --all (the default) for the tests, benchmarks and fuzz
-# targets too. Works as root or through sudo; safe to run again (apt-get skips what is
-# there).
+# targets too, --arm64 for the cross build for Linux on 64-bit ARM (scripts/cross-build.sh:
+# Debian's cross compiler, the arm64 libraries and qemu to run what it builds). Works as
+# root or through sudo; safe to run again (apt-get skips what is there).
 set -euo pipefail
 
 # The compiler, CMake, and the libraries of the programs (the stub links libarchive, zlib
@@ -23,11 +24,20 @@ test_packages=(
   dpkg-dev man-db
 )
 
+# The cross build: the arm64 libraries the static programs link, their headers' packages
+# for the tests, and qemu with its binfmt entries, so that the arm64 programs start as
+# any other.
+arm64_packages=(
+  g++-aarch64-linux-gnu qemu-user qemu-user-binfmt binfmt-support
+  libarchive-dev:arm64 zlib1g-dev:arm64 libdeflate-dev:arm64
+)
+
 case "${1:---all}" in
   --demo) packages=("${demo_packages[@]}") ;;
   --all) packages=("${demo_packages[@]}" "${test_packages[@]}") ;;
+  --arm64) packages=("${demo_packages[@]}" "${arm64_packages[@]}") ;;
   *)
-    echo "usage: install-deps.sh [--demo | --all]" >&2
+    echo "usage: install-deps.sh [--demo | --all | --arm64]" >&2
     exit 2
     ;;
 esac
@@ -65,8 +75,23 @@ update_lists() {
   if [ -n "$output" ]; then printf '%s\n' "$output"; fi
 }
 
+# The arm64 packages come from the same Debian archive once dpkg knows the architecture.
+if [ "${1:-}" = --arm64 ] && ! dpkg --print-foreign-architectures | grep -qx arm64; then
+  "${as_root[@]}" dpkg --add-architecture arm64
+  missing=("${arm64_packages[@]}")
+fi
+
 if [ "${#missing[@]}" -gt 0 ]; then
   export DEBIAN_FRONTEND=noninteractive
   update_lists
   "${apt_get[@]}" install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# A machine without a running systemd (a container) has the binfmt entries on disk but not
+# in the kernel: they are imported, so that an arm64 program starts under qemu by itself.
+if [ "${1:-}" = --arm64 ] && [ ! -e /proc/sys/fs/binfmt_misc/qemu-aarch64 ]; then
+  if [ ! -e /proc/sys/fs/binfmt_misc/register ]; then
+    "${as_root[@]}" mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc || true
+  fi
+  "${as_root[@]}" update-binfmts --import qemu-aarch64 >/dev/null 2>&1 || true
 fi

@@ -1,5 +1,7 @@
 #include "tools/pack/command_line.h"
 
+#include <algorithm>
+
 #include <cstdlib>
 #include <filesystem>
 #include <string_view>
@@ -274,6 +276,11 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   for (const std::string& operand : arguments.Operands()) {
     // Two operands of a build: a first one that is no file and no file name either (no
     // extension, no directory) was meant as a command.
+    if (!line.input.empty() && !first && !IsFile(line.input) &&
+        std::find(std::begin(kCommandNames), std::end(kCommandNames), line.input) !=
+            std::end(kCommandNames))
+      return UsageError(topic, "the command comes first, its options after it: quenby-pack " +
+                                   line.input + " [OPTIONS] FILE");
     if (!line.input.empty() && !first && !IsFile(line.input) &&
         line.input.find_first_of("./") == std::string::npos)
       return UsageError(topic, "\"" + line.input + "\" is neither a command (" + CommandList() +

@@ -129,6 +129,10 @@ TEST(PackCommandLineOptions, UsageErrorsVersionAndOptionForms) {
        2,
        "\"unpack\" is neither a command (init, inspect, verify, extract, images) nor a "
        "description"},
+      // Options before the command: the command is named, with where its options go.
+      {{"-q", "extract", "P.EXE", "-o", "d"},
+       2,
+       "the command comes first, its options after it: quenby-pack extract [OPTIONS] FILE"},
       {{"extract", "P.EXE"}, 2, "no output directory given (-o DIR)"},
       {{"extract", "P.EXE", "-o", "d", "--disk", "0"},
        2,
