@@ -1,5 +1,7 @@
 #include "payload/diskette_room.h"
 
+#include <vector>
+
 namespace payload {
 
 namespace {
@@ -35,12 +37,15 @@ void DisketteRoom::AddEntry(std::string_view directory) {
 }
 
 void DisketteRoom::AddDirectory(std::string_view path) {
-  if (HasDirectory(path)) return;
-  const std::string_view parent = ParentOf(path);
-  AddDirectory(parent);
-  AddEntry(parent);
-  directories_.emplace(std::string(path), 2);  // "." and ".."
-  ++clusters_;
+  // The missing directories on the way, nearest the root last: made from the root down,
+  // in a loop, however deep the path goes.
+  std::vector<std::string_view> missing;
+  for (std::string_view at = path; !HasDirectory(at); at = ParentOf(at)) missing.push_back(at);
+  for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+    AddEntry(ParentOf(*it));
+    directories_.emplace(std::string(*it), 2);  // "." and ".."
+    ++clusters_;
+  }
 }
 
 void DisketteRoom::AddFile(std::string_view path, std::uint64_t size) {

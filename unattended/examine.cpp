@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "payload/diskette_room.h"
+#include "payload/entry_checks.h"
 #include "records/records.h"
 #include "termcodec/cp437.h"
 #include "termcodec/shown_text.h"
@@ -109,14 +110,17 @@ void ShowHeader(const records::DescriptionHeader& h, Lines& r) {
 }
 
 // What the disk's files take on its formatted master diskette, cluster by cluster, with
-// its label; a bootable disk's system files come on top.
+// its label; a bootable disk's system files come on top. An entry deeper than a diskette's
+// directories go is refused by the entry checks and left out here.
 payload::DisketteRoom DisketteRoomOf(const DiskView& disk) {
+  // Its directories, one name of 8.3 and a separator each, and its own name.
+  constexpr std::size_t kLongestPath = payload::kDisketteLongestDirectories + 1 + 12;
   payload::DisketteRoom room(0, records::FieldText(disk.record.Label).empty() ? 0 : 1);
   for (const auto& e : disk.entries) {
     std::string_view path = e.path;
     if (path.starts_with("./")) path.remove_prefix(2);
     while (path.ends_with('/')) path.remove_suffix(1);
-    if (path.empty() || path == ".") continue;
+    if (path.empty() || path == "." || path.size() > kLongestPath) continue;
     if (e.directory) {
       room.AddDirectory(path);
     } else {
