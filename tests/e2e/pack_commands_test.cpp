@@ -12,6 +12,7 @@
 
 #include "tests/e2e/harness/pty_session.h"
 #include "tests/e2e/program_steps.h"
+#include "tests/support/file_tree.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -41,23 +42,7 @@ Files = "disk2"
 
 using Bytes = std::string;
 
-// What a file tree holds: for each entry its kind, and for files the bytes, the mode and
-// the modification time.
-std::map<std::string, std::string> TreeOf(const std::string& root) {
-  std::map<std::string, std::string> tree;
-  for (const auto& e : fs::recursive_directory_iterator(root)) {
-    const std::string name = fs::relative(e.path(), root).string();
-    if (e.is_directory()) {
-      tree[name] = "directory";
-      continue;
-    }
-    struct stat st {};
-    ::stat(e.path().c_str(), &st);
-    tree[name] = std::to_string(st.st_mode & 07777) + " " + std::to_string(st.st_mtime) + " " +
-                 testsupport::ReadFile(e.path().string()).value_or("(unreadable)");
-  }
-  return tree;
-}
+using testsupport::TreeOf;
 
 // The FAT12 entry of cluster n.
 unsigned FatEntry(const Bytes& image, unsigned n) {

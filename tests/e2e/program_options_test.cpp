@@ -17,6 +17,7 @@
 #include "tests/e2e/harness/pty_session.h"
 #include "tests/e2e/program_steps.h"
 #include "tests/support/child_process.h"
+#include "tests/support/file_tree.h"
 #include "tests/support/small_volume.h"
 #include "tests/support/temp_dir.h"
 #include "unattended/distribution.h"
@@ -51,23 +52,7 @@ Label = "OPT_THREE"
 Files = "disk3"
 )";
 
-// What a file tree holds: for each entry its kind, and for files the mode, the
-// modification time and the bytes.
-std::map<std::string, std::string> TreeOf(const std::string& root) {
-  std::map<std::string, std::string> tree;
-  for (const auto& e : fs::recursive_directory_iterator(root)) {
-    const std::string name = fs::relative(e.path(), root).string();
-    if (e.is_directory()) {
-      tree[name] = "directory";
-      continue;
-    }
-    struct stat st {};
-    ::stat(e.path().c_str(), &st);
-    tree[name] = std::to_string(st.st_mode & 07777) + " " + std::to_string(st.st_mtime) + " " +
-                 testsupport::ReadFile(e.path().string()).value_or("(unreadable)");
-  }
-  return tree;
-}
+using testsupport::TreeOf;
 
 // The words of a command line, split at spaces (the tests' paths hold none).
 std::vector<std::string> Words(const std::string& line) {

@@ -14,6 +14,7 @@
 
 #include "tests/support/bin_dir.h"
 #include "tests/support/fat_oracles.h"
+#include "tests/support/file_tree.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_bytes.h"
@@ -37,22 +38,7 @@ ProgramRun Pack(std::vector<std::string> args) {
   return RunCommand(std::move(args));
 }
 
-// Each entry of a tree: "directory", or a file's mode, time and bytes.
-std::map<std::string, std::string> TreeOf(const std::string& root) {
-  std::map<std::string, std::string> tree;
-  for (const auto& e : fs::recursive_directory_iterator(root)) {
-    const std::string name = fs::relative(e.path(), root).string();
-    if (e.is_directory()) {
-      tree[name] = "directory";
-      continue;
-    }
-    struct stat st {};
-    ::stat(e.path().c_str(), &st);
-    tree[name] = std::to_string(st.st_mode & 07777) + " " + std::to_string(st.st_mtime) + " " +
-                 testsupport::ReadFile(e.path().string()).value_or("(unreadable)");
-  }
-  return tree;
-}
+using testsupport::TreeOf;
 
 // The clusters each disk takes by the plan on standard error, and how many disks.
 std::vector<unsigned long> PlannedClusters(const std::string& notes) {
