@@ -59,12 +59,13 @@ int CommandOptions::Next() {
   }
   const char letter = word[at];
   shown_ = std::string("-") + letter;
-  const char* spec = letter != ':' ? std::strchr(short_options_.c_str() + 1, letter) : nullptr;
-  const bool takes_value = spec != nullptr && spec[1] == ':';
+  const char* option_letter =
+      letter != ':' ? std::strchr(short_options_.c_str() + 1, letter) : nullptr;
+  const bool takes_value = option_letter != nullptr && option_letter[1] == ':';
   // A letter that takes a value ends its group: the rest of the word is the value.
   group_ = word[at + 1] != '\0' && !takes_value ? word : nullptr;
   group_at_ = at + 1;
-  if (spec == nullptr) return kUnknownOption;
+  if (option_letter == nullptr) return kUnknownOption;
   return c == ':' ? kMissingValue : c;
 }
 
