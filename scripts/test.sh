@@ -17,4 +17,4 @@ ctest --preset ci -j "$test_jobs"
 cmake --preset asan-ubsan >/dev/null
 cmake --build --preset asan-ubsan -j "$build_jobs"
 ctest --preset asan-ubsan -j "$test_jobs"
-FUZZ_PRESET=asan-ubsan bash scripts/fuzz.sh
+FUZZ_PRESET=asan-ubsan FUZZ_SECONDS=${FUZZ_SECONDS:-10} bash scripts/fuzz.sh
