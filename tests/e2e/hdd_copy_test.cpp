@@ -266,6 +266,18 @@ Payload = "../slow/SLOW.EXE"
     const pid_t child = std::stoi(*testsupport::ReadFile(pid_file));
 
     if (std::string(c.typed) == "\x1a") {
+      // The screen as the program drew it before it started the extractor: the extractor's
+      // start can be seen before the terminal has shown the whole of that window, whose
+      // bottom edge (below the "Running:" line) is drawn last.
+      ASSERT_TRUE(session.WaitFor(
+          [&] {
+            const std::string screen = session.ScreenDump();
+            const std::size_t running = screen.find("Running: ");
+            return running != std::string::npos &&
+                   screen.find("\u2518", running) != std::string::npos;
+          },
+          "the whole extraction window"))
+          << session.Failure();
       const std::string before = session.ScreenDump();
       session.SendText(c.typed);
       ASSERT_TRUE(session.WaitForStopped()) << session.Failure();
