@@ -36,15 +36,8 @@ namespace fs = std::filesystem;
 using unattended::ProgramCommand;
 
 // The command line's data on standard output, its progress and messages on standard error.
-unattended::TextOutput& Out() {
-  static unattended::TextOutput out(stdout);
-  return out;
-}
-
-unattended::TextOutput& Err() {
-  static unattended::TextOutput err(stderr);
-  return err;
-}
+unattended::TextOutput& Out() { return unattended::StandardOutput(); }
+unattended::TextOutput& Err() { return unattended::StandardError(); }
 
 bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;

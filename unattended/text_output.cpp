@@ -15,4 +15,14 @@ void TextOutput::Flush() {
   if (file_ != nullptr && std::fflush(file_) != 0) good_ = false;
 }
 
+TextOutput& StandardOutput() {
+  static TextOutput out(stdout);
+  return out;
+}
+
+TextOutput& StandardError() {
+  static TextOutput err(stderr);
+  return err;
+}
+
 }  // namespace unattended

@@ -39,4 +39,9 @@ class TextOutput {
   bool good_ = true;
 };
 
+// The program's own standard output (its data) and standard error (its notes, progress
+// and messages), for the command lines of the builder and of the distribution program.
+TextOutput& StandardOutput();
+TextOutput& StandardError();
+
 }  // namespace unattended

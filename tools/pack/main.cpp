@@ -21,15 +21,8 @@ namespace {
 constexpr int kUsageError = 2;
 
 // Data on standard output; notes, progress and errors on standard error.
-unattended::TextOutput& Out() {
-  static unattended::TextOutput out(stdout);
-  return out;
-}
-
-unattended::TextOutput& Err() {
-  static unattended::TextOutput err(stderr);
-  return err;
-}
+unattended::TextOutput& Out() { return unattended::StandardOutput(); }
+unattended::TextOutput& Err() { return unattended::StandardError(); }
 
 std::string Beside(const char* program) {
   return (std::filesystem::path(platform::ProgramPath()).parent_path() / program).string();
