@@ -388,6 +388,9 @@ TEST_F(FormatCommandTest, ExtractionWritesTheArchiveIntoTheDiskette) {
 }
 
 TEST_F(FormatCommandTest, FilesWrittenFromTheArchivesOwnBlocksGiveTheSameImage) {
+  // The two extractions stamp the directories they make with one fixed time, not with the
+  // clock, which may pass a second between them.
+  const EnvScope fixed_time("SOURCE_DATE_EPOCH", "1700000000");
   dir_.WriteFile("A.IMG", "");
   ASSERT_EQ(Format({"A:", "/U", "/V:\"DISK1\""}).status, 0);
   const std::string copied = dir_.WriteFile("B.IMG", Contents(image_));
