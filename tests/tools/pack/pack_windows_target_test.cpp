@@ -61,9 +61,9 @@ TEST_F(PackWindowsTarget, BuildsFromWindowsProgramsAndInspectShowsTheTarget) {
       << error;
   unattended::TextOutput out, err;
   EXPECT_EQ(unattended::Inspect(dir_ / "WINSET.EXE", out, err), 0) << out.str() << err.str();
-  for (const char* shown : {"Runtime: Windows PE32+ x86-64\nTarget: windows\n",
-                            "Program          Windows PE32+ x86-64", "SETUP.BAT",
-                            "All checks passed."})
+  for (const char* shown :
+       {"Runtime: Windows PE32+ x86-64\nTarget: windows\n", "Program          Windows PE32+ x86-64",
+        "SETUP.BAT", "All checks passed."})
     EXPECT_NE(out.str().find(shown), std::string::npos) << shown << "\n" << out.str();
   unattended::TextOutput json, json_err;
   EXPECT_EQ(unattended::InspectJson(dir_ / "WINSET.EXE", json, json_err), 0) << json_err.str();
@@ -110,7 +110,8 @@ TEST_F(PackWindowsTarget, APayloadWithNamesAWindowsFolderCannotHoldIsRefusedForW
     e.data = "x";
     return e;
   };
-  const std::string archive = tartest::MakeTarGz({file("NUL"), file("SUB/CON.TXT"), file("OK.TXT")});
+  const std::string archive =
+      tartest::MakeTarGz({file("NUL"), file("SUB/CON.TXT"), file("OK.TXT")});
   const std::string windows_payload = dir_.WriteFile(
       "WREADY.EXE", tartest::PayloadOf(testsupport::FakeWindowsProgram(), archive), 0755);
   const std::string linux_payload = dir_.WriteFile(
@@ -131,8 +132,8 @@ TEST_F(PackWindowsTarget, APayloadWithNamesAWindowsFolderCannotHoldIsRefusedForW
                        "Windows (and 1 more entries)"),
             std::string::npos)
       << error;
-  pack::BuildOptions linux = Options(Target::kLinux, testsupport::RuntimePath(),
-                                     testsupport::StubPath(), "LINUX.EXE");
+  pack::BuildOptions linux =
+      Options(Target::kLinux, testsupport::RuntimePath(), testsupport::StubPath(), "LINUX.EXE");
   linux.description = with_payload(linux_payload);
   EXPECT_TRUE(pack::BuildProgram(linux, error)) << error;
 }
@@ -142,9 +143,8 @@ TEST_F(PackWindowsTarget, TheCommandFindsTheWindowsProgramsInWindowsBesideIt) {
   fs::create_directories(dir_ / "bin/windows");
   fs::copy_file(testsupport::BinDir() + "/quenby-pack", dir_ / "bin/quenby-pack");
   fs::permissions(dir_ / "bin/quenby-pack", fs::perms(0755));
-  const std::vector<std::string> build = {dir_ / "bin/quenby-pack", description_,
-                                          "-o",  dir_ / "WINSET.EXE",
-                                          "--target", "windows"};
+  const std::vector<std::string> build = {dir_ / "bin/quenby-pack", description_, "-o",
+                                          dir_ / "WINSET.EXE",      "--target",   "windows"};
   testsupport::RunOptions capture{.output = testsupport::Sink::kCapture,
                                   .errors = testsupport::Sink::kCapture};
   testsupport::ProgramRun run = testsupport::RunProgram(build, capture);
@@ -158,7 +158,8 @@ TEST_F(PackWindowsTarget, TheCommandFindsTheWindowsProgramsInWindowsBesideIt) {
   fs::copy_file(windows_stub_, dir_ / "bin/windows/quenby-sfx.exe");
   run = testsupport::RunProgram(build, capture);
   ASSERT_EQ(run.status, 0) << run.err;
-  run = testsupport::RunProgram({dir_ / "bin/quenby-pack", "inspect", dir_ / "WINSET.EXE"}, capture);
+  run =
+      testsupport::RunProgram({dir_ / "bin/quenby-pack", "inspect", dir_ / "WINSET.EXE"}, capture);
   EXPECT_EQ(run.status, 0) << run.out << run.err;
   EXPECT_NE(run.out.find("Target: windows"), std::string::npos) << run.out;
 }

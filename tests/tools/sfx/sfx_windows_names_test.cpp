@@ -52,10 +52,20 @@ int ExtractForWindows(const TempDir& dir, const std::vector<TarEntry>& entries,
 
 TEST(SfxWindowsNames, EntriesThatLeaveOrNameNoFileAreRefusedAndNothingIsWrittenOutside) {
   const char* const refused[] = {
-      "..\\EVIL.TXT",          "SUB\\..\\..\\EVIL.TXT", "C:\\EVIL.TXT", "C:EVIL.TXT",
-      "\\\\server\\share\\EVIL.TXT", "\\\\?\\C:\\EVIL.TXT",   "\\EVIL.TXT",   "NUL",
-      "SUB/nul.txt",           "COM1.LOG",              "name.",        "name ",
-      "FILE.TXT:stream",       "a?b",
+      "..\\EVIL.TXT",
+      "SUB\\..\\..\\EVIL.TXT",
+      "C:\\EVIL.TXT",
+      "C:EVIL.TXT",
+      "\\\\server\\share\\EVIL.TXT",
+      "\\\\?\\C:\\EVIL.TXT",
+      "\\EVIL.TXT",
+      "NUL",
+      "SUB/nul.txt",
+      "COM1.LOG",
+      "name.",
+      "name ",
+      "FILE.TXT:stream",
+      "a?b",
   };
   for (const char* name : refused) {
     SCOPED_TRACE(name);
