@@ -182,9 +182,11 @@ bool CheckInputs(const BuildOptions& options, Description& description,
     if (disk.files.empty()) {
       // A ready-made payload is carried as it is: one that its extraction would stop in
       // is refused now, as verify would refuse the program.
-      if (!CheckPackedPayload(disk.payload, NameRulesOf(options.target), error)) {
-        problems.push_back(options.description + ":" + std::to_string(disk.LineOf("Payload")) +
-                           ": Disk " + std::to_string(i + 1) + " Payload: " + error);
+      std::vector<std::string> refused;
+      if (!CheckPackedPayload(disk.payload, NameRulesOf(options.target), refused)) {
+        for (const std::string& problem : refused)
+          problems.push_back(options.description + ":" + std::to_string(disk.LineOf("Payload")) +
+                             ": Disk " + std::to_string(i + 1) + " Payload: " + problem);
       }
       continue;
     }

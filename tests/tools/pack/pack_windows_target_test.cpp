@@ -68,6 +68,21 @@ TEST_F(PackWindowsTarget, BuildsFromWindowsProgramsAndInspectShowsTheTarget) {
   unattended::TextOutput json, json_err;
   EXPECT_EQ(unattended::InspectJson(dir_ / "WINSET.EXE", json, json_err), 0) << json_err.str();
   EXPECT_NE(json.str().find("\"target\": \"windows\""), std::string::npos) << json.str();
+  // Its payloads do not start here: extract and images say where to run them and make
+  // nothing.
+  for (const char* command : {"extract", "images"}) {
+    SCOPED_TRACE(command);
+    const testsupport::ProgramRun run = testsupport::RunProgram(
+        {testsupport::BinDir() + "/quenby-pack", command, dir_ / "WINSET.EXE", "-o", dir_ / "out"},
+        {.output = testsupport::Sink::kCapture, .errors = testsupport::Sink::kCapture});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find(dir_ / "WINSET.EXE" +
+                           ": a distribution for windows: its payloads run there only; extract "
+                           "or image it there (WINSET.EXE --extract DIR --accept"),
+              std::string::npos)
+        << run.err;
+    EXPECT_FALSE(fs::exists(dir_ / "out"));
+  }
 }
 
 TEST_F(PackWindowsTarget, AMixOfSystemsOrAnOutputThatIsNoExeIsRefused) {
@@ -127,11 +142,12 @@ TEST_F(PackWindowsTarget, APayloadWithNamesAWindowsFolderCannotHoldIsRefusedForW
   pack::BuildOptions windows = Options(Target::kWindows, windows_runtime_, windows_stub_);
   windows.description = with_payload(windows_payload);
   EXPECT_FALSE(pack::BuildProgram(windows, error));
-  EXPECT_NE(error.find(":4: Disk 1 Payload: " + windows_payload +
-                       ": an extraction refuses an entry: \"NUL\": \"NUL\" is a device name on "
-                       "Windows (and 1 more entries)"),
-            std::string::npos)
-      << error;
+  // Every entry a Windows folder refuses, each with its fix.
+  const std::string start = windows.description + ":4: Disk 1 Payload: " + windows_payload +
+                            ": an extraction refuses an entry: ";
+  const std::string fix = "; rename or remove it and pack the payload again";
+  EXPECT_EQ(error, start + "\"NUL\": \"NUL\" is a device name on Windows" + fix + "\n" + start +
+                       "\"SUB/CON.TXT\": \"CON.TXT\" is a device name on Windows" + fix);
   pack::BuildOptions linux =
       Options(Target::kLinux, testsupport::RuntimePath(), testsupport::StubPath(), "LINUX.EXE");
   linux.description = with_payload(linux_payload);
