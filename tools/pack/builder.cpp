@@ -193,8 +193,8 @@ bool CheckInputs(const BuildOptions& options, Description& description,
     any_files = true;
     if (!CheckDisketteFit(static_cast<int>(i) + 1, disk.files, records::Bootable(disk.record),
                           !records::FieldText(disk.record.Label).empty(), error)) {
-      problems.push_back(options.description + ":" + std::to_string(disk.LineOf("Files")) + ": " +
-                         error);
+      problems.push_back(PrefixEachLine(
+          options.description + ":" + std::to_string(disk.LineOf("Files")) + ": ", error));
     }
   }
   // The installation program is looked for in disk 1's files: only when all disks read.

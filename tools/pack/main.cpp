@@ -60,6 +60,18 @@ std::string ProgramFor(const std::string& arch, pack::Target target, const char*
   return "";
 }
 
+// The problems in `error`, one a line; their number. A message may quote a description's
+// text or the name of a file it points at.
+std::size_t PrintProblems(const std::string& error) {
+  std::size_t count = 0;
+  for (std::size_t start = 0; start <= error.size(); ++count) {
+    const std::size_t end = std::min(error.find('\n', start), error.size());
+    Err() << "quenby-pack: " << termcodec::ShownText(error.substr(start, end - start)) << '\n';
+    start = end + 1;
+  }
+  return count;
+}
+
 int Build(const pack::CommandLine& line) {
   pack::BuildOptions options;
   options.description = line.input;
@@ -85,15 +97,8 @@ int Build(const pack::CommandLine& line) {
   if (!line.quiet)
     for (const std::string& note : notes) Err() << "quenby-pack: " << note << '\n';
   if (!built) {
-    // One problem a line. A message may quote a description's text or the name of a file
-    // it points at.
-    std::size_t count = 0;
-    for (std::size_t start = 0; start <= error.size(); ++count) {
-      const std::size_t end = std::min(error.find('\n', start), error.size());
-      Err() << "quenby-pack: " << termcodec::ShownText(error.substr(start, end - start)) << '\n';
-      start = end + 1;
-    }
-    if (count > 1) Err() << "quenby-pack: " << count << " problems; nothing was written\n";
+    if (const std::size_t count = PrintProblems(error); count > 1)
+      Err() << "quenby-pack: " << count << " problems; nothing was written\n";
     return 1;
   }
   if (!line.quiet) Err() << "quenby-pack: wrote " << options.output << '\n';
@@ -114,7 +119,7 @@ int Init(const pack::CommandLine& line) {
   }
   if (!pack::MakeStartingDescription(line.input, line.output, text, notes, error) ||
       (!to_output && !pack::WriteNewFile(line.output, text, error))) {
-    Err() << "quenby-pack: " << termcodec::ShownText(error) << '\n';
+    PrintProblems(error);
     return 1;
   }
   if (to_output) Out() << text;

@@ -4,8 +4,11 @@
 // the target; the programs are found in windows/ beside quenby-pack.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tests/support/datafile_maker.h"
@@ -152,6 +155,39 @@ TEST_F(PackWindowsTarget, APayloadWithNamesAWindowsFolderCannotHoldIsRefusedForW
       Options(Target::kLinux, testsupport::RuntimePath(), testsupport::StubPath(), "LINUX.EXE");
   linux.description = with_payload(linux_payload);
   EXPECT_TRUE(pack::BuildProgram(linux, error)) << error;
+}
+
+// A disk's files pass rules stricter than a Windows folder's (8.3 names, no devices), for
+// every target; each file that breaks them is told in the one run, with what to change.
+TEST_F(PackWindowsTarget, EveryFileNameAWindowsFolderCannotHoldIsToldInOneRun) {
+  const char* const names[] = {"NUL.TXT", "SUB/aux",   "A:B.TXT", "NAME.",
+                               "TRAIL ",  "WHAT?.TXT", "BAD|DIR", "BAD|DIR/CON.DAT"};
+  for (const char* name : names)
+    if (std::string_view(name) != "BAD|DIR") dir_.WriteFile(std::string("files/") + name, "x");
+  dir_.WriteFile("files/BAD|DIR/INNER.TXT", "a sound name in a folder told for its own");
+  std::string error;
+  EXPECT_FALSE(
+      pack::BuildProgram(Options(Target::kWindows, windows_runtime_, windows_stub_), error));
+  const std::string start = description_ + ":6: Disk 1 Files: " + (dir_ / "files/");
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at <= error.size();) {
+    const std::size_t end = std::min(error.find('\n', at), error.size());
+    lines.push_back(error.substr(at, end - at));
+    at = end + 1;
+  }
+  EXPECT_EQ(lines.size(), std::size(names)) << error;
+  for (const char* name : names) {
+    SCOPED_TRACE(name);
+    const auto told = std::find_if(lines.begin(), lines.end(), [&](const std::string& line) {
+      return line.rfind(start + name + ": ", 0) == 0;
+    });
+    ASSERT_NE(told, lines.end()) << error;
+    EXPECT_TRUE(told->find("not a valid 8.3 file name: ") != std::string::npos ||
+                told->find("names a DOS device: the file could not be written under it on DOS "
+                           "or Windows; rename it") != std::string::npos)
+        << *told;
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "WINSET.EXE"));
 }
 
 TEST_F(PackWindowsTarget, TheCommandFindsTheWindowsProgramsInWindowsBesideIt) {
