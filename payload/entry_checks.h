@@ -1,9 +1,9 @@
 // The checks every extraction destination gives an archive entry before it creates
 // anything: a name, no links, only regular files and directories, nothing absolute and
 // no "..", so that no entry can reach outside the destination; then what the destination
-// can hold (the names its system takes, their length and depth, the size of one file). The stub's
-// destinations and the builder's checks of a payload call the same code, so that a
-// payload the builder passes is one that every destination extracts.
+// can hold (the names its system takes, their length and depth, the size of one file).
+// The stub's destinations and the builder's checks of a payload call the same code, so
+// that a payload the builder passes is one that every destination extracts.
 #pragma once
 
 #include <cstddef>
