@@ -155,6 +155,31 @@ TEST_F(PackWindowsTarget, APayloadWithNamesAWindowsFolderCannotHoldIsRefusedForW
       Options(Target::kLinux, testsupport::RuntimePath(), testsupport::StubPath(), "LINUX.EXE");
   linux.description = with_payload(linux_payload);
   EXPECT_TRUE(pack::BuildProgram(linux, error)) << error;
+
+  // verify finds the same in a distribution whose runtime is a Windows program, and
+  // nothing in one whose runtime is the Linux one.
+  for (const bool for_windows : {true, false}) {
+    SCOPED_TRACE(for_windows ? "windows" : "linux");
+    auto recipe = testsupport::OneDiskRecipe();
+    const auto payload = testsupport::ReadFile(for_windows ? windows_payload : linux_payload);
+    ASSERT_TRUE(payload.has_value());
+    recipe.disks[0].payload.assign(payload->begin(), payload->end());
+    const std::string program = dir_ / "VERIFY.EXE";
+    ASSERT_TRUE(testsupport::WriteProgramFile(
+        program, recipe, error, for_windows ? windows_runtime_ : testsupport::RuntimePath()))
+        << error;
+    unattended::TextOutput err;
+    const int status = unattended::Verify(program, err);
+    if (for_windows) {
+      EXPECT_EQ(status, 1);
+      EXPECT_NE(err.str().find("disk 1 payload: an extraction refuses an entry: \"NUL\": \"NUL\" "
+                               "is a device name on Windows"),
+                std::string::npos)
+          << err.str();
+    } else {
+      EXPECT_EQ(status, 0) << err.str();
+    }
+  }
 }
 
 // A disk's files pass rules stricter than a Windows folder's (8.3 names, no devices), for
