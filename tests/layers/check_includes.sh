@@ -16,6 +16,7 @@ cd "${1:-$(dirname "$0")/../..}"
 declare -A allowed=(
   [bytes]=""
   [termcodec]="bytes"
+  [preview]="termcodec bytes"
   [platform]="termcodec fat12 bytes"
   [fat12]="platform bytes"
   [records]="bytes"
@@ -34,7 +35,7 @@ declare -A allowed=(
   [tools/sfx]="payload platform fat12 termcodec bytes"
   [format]="platform fat12 termcodec bytes"
   [tools/format]="format platform bytes"
-  [tools/pack]="unattended payload records screens paths console platform fat12 termcodec bytes"
+  [tools/pack]="flow diskettes harddisk datafile preview platform/headless unattended payload records screens paths console platform fat12 termcodec bytes"
   [tools/showcase]="console platform termcodec bytes"
 )
 
