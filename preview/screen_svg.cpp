@@ -65,8 +65,7 @@ std::string TextRun(const Screen& screen, int row, int first, int last) {
     glyphs += XmlEscaped(IsBlank(byte) ? std::string_view(" ") : termcodec::Cp437Glyph(byte));
   }
   return "<text x=\"" + xs + "\" y=\"" + std::to_string((row - 1) * kCellHeight + kBaseline) +
-         "\" fill=\"" + Color(TextColor(AttrAt(screen, row, first))) + "\">" + glyphs +
-         "</text>\n";
+         "\" fill=\"" + Color(TextColor(AttrAt(screen, row, first))) + "\">" + glyphs + "</text>\n";
 }
 
 // Every run of one attribute, without the blanks at its ends, of the cells whose blinking
@@ -94,12 +93,24 @@ std::string XmlEscaped(std::string_view text) {
   out.reserve(text.size());
   for (const char ch : text) {
     switch (ch) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      default: out += ch; break;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&#39;";
+        break;
+      default:
+        out += ch;
+        break;
     }
   }
   return out;
@@ -111,8 +122,8 @@ std::string ScreenSvg(const Screen& screen, std::string_view title) {
   std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
   out += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + width + "\" height=\"" + height +
          "\" viewBox=\"0 0 " + width + " " + height +
-         "\" font-family=\"DejaVu Sans Mono, monospace\" font-size=\"" +
-         kFontSize + "\" xml:space=\"preserve\">\n";
+         "\" font-family=\"DejaVu Sans Mono, monospace\" font-size=\"" + kFontSize +
+         "\" xml:space=\"preserve\">\n";
   out += "<title>" + XmlEscaped(title) + "</title>\n";
   out += "<style>text { white-space: pre; }</style>\n";
   AppendBackgrounds(screen, out);
@@ -122,9 +133,10 @@ std::string ScreenSvg(const Screen& screen, std::string_view title) {
   std::string blinking;
   AppendTexts(screen, true, blinking);
   if (!blinking.empty()) {
-    out += "<g>\n<animate attributeName=\"visibility\" values=\"visible;hidden\" "
-           "keyTimes=\"0;0.5\" dur=\"0.53s\" calcMode=\"discrete\" repeatCount=\"indefinite\"/>\n" +
-           blinking + "</g>\n";
+    out +=
+        "<g>\n<animate attributeName=\"visibility\" values=\"visible;hidden\" "
+        "keyTimes=\"0;0.5\" dur=\"0.53s\" calcMode=\"discrete\" repeatCount=\"indefinite\"/>\n" +
+        blinking + "</g>\n";
   }
   if (screen.cursor_shown && screen.cursor_row >= 1 && screen.cursor_row <= kScreenRows &&
       screen.cursor_column >= 1 && screen.cursor_column <= kScreenColumns) {

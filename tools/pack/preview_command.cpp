@@ -172,10 +172,9 @@ int Preview(const PreviewOptions& options, unattended::TextOutput& err) {
       return 1;
     }
   }
-  const std::string title =
-      Utf8Of(records::FieldText(data.header.ProductTitle)) + " " +
-      Utf8Of(records::FieldText(data.header.Version)) + ": the screens of " +
-      Utf8Of(records::FieldText(data.header.ExeName));
+  const std::string title = Utf8Of(records::FieldText(data.header.ProductTitle)) + " " +
+                            Utf8Of(records::FieldText(data.header.Version)) + ": the screens of " +
+                            Utf8Of(records::FieldText(data.header.ExeName));
   if (!WriteInPlace(dir, "index.html", preview::IndexPage(title, entries), error)) {
     err << "quenby-pack: " << termcodec::ShownText(error) << '\n';
     return 1;

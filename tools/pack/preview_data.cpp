@@ -80,8 +80,9 @@ bool LoadPreviewData(const std::string& file, records::ParsedDataFile& out, std:
   if (EndsInTrailer(bytes)) {
     out = records::ParseDataFile(bytes);
     if (out.failure != records::kReadOk) {
-      error = file + ": ends like a distribution program but its data file cannot be read "
-                     "(quenby-pack inspect tells why)";
+      error = file +
+              ": ends like a distribution program but its data file cannot be read "
+              "(quenby-pack inspect tells why)";
       return false;
     }
     return true;

@@ -127,9 +127,11 @@ void Agreement(PictureDevice& device, Walk& walk) {
               "License agreement, page " + std::to_string(page) + of);
   }
   // The last page once the word is typed, before its ENTER.
-  const std::size_t typed = static_cast<std::size_t>(pages - 1) + std::string(screens::kAcceptWord).size();
-  walk.Keep(typed, "license-" + std::to_string(pages) + "-acceptance",
-            "License agreement, page " + std::to_string(pages) + of + ", the acceptance word typed");
+  const std::size_t typed =
+      static_cast<std::size_t>(pages - 1) + std::string(screens::kAcceptWord).size();
+  walk.Keep(
+      typed, "license-" + std::to_string(pages) + "-acceptance",
+      "License agreement, page " + std::to_string(pages) + of + ", the acceptance word typed");
 }
 
 void MasterDiskettes(PictureDevice& device, Walk& walk) {
@@ -186,8 +188,7 @@ void Ending(Walk& walk) {
 bool DrawPreviewScreens(const records::ParsedDataFile& data, std::vector<PreviewScreen>& out,
                         std::string& error) {
   unattended::TempPath sandbox;
-  if (!sandbox.MakeDirectory(fs::temp_directory_path(), "quenby-pack-preview", error))
-    return false;
+  if (!sandbox.MakeDirectory(fs::temp_directory_path(), "quenby-pack-preview", error)) return false;
   const fs::path drive_c = sandbox.path() / "c";
   const fs::path floppies = sandbox.path() / "a";
   std::error_code ec;
