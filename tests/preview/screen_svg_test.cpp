@@ -71,9 +71,9 @@ TEST(ScreenSvg, RunsOfColourAndTextAtTheirCells) {
       "<text x=\"40 50 60\" y=\"36\" fill=\"#FFFFFF\">a b</text>",
       "<text x=\"790\" y=\"56\" fill=\"#000000\">Z</text>"};
   EXPECT_EQ(Lines(svg, "<text "), texts);
-  EXPECT_NE(Lines(svg, "<rect x=\"790\" y=\"40\" width=\"10\" height=\"20\" fill=\"#AAAAAA\"/>")
-                .size(),
-            0u);
+  EXPECT_NE(
+      Lines(svg, "<rect x=\"790\" y=\"40\" width=\"10\" height=\"20\" fill=\"#AAAAAA\"/>").size(),
+      0u);
 }
 
 TEST(ScreenSvg, GlyphsOfCodePage437AndEscapedText) {
@@ -83,14 +83,15 @@ TEST(ScreenSvg, GlyphsOfCodePage437AndEscapedText) {
     const char* shown;
   } cases[] = {
       {"\xC9\xCD\xBB", "\xE2\x95\x94\xE2\x95\x90\xE2\x95\x97"},  // a double frame's top
-      {"\x01\x03", "\xE2\x98\xBA\xE2\x99\xA5"},                // the low bytes are glyphs too
-      {"\x81\xE1", "\xC3\xBC\xC3\x9F"},                        // accented letters
+      {"\x01\x03", "\xE2\x98\xBA\xE2\x99\xA5"},                  // the low bytes are glyphs too
+      {"\x81\xE1", "\xC3\xBC\xC3\x9F"},                          // accented letters
       {"<a&b>\"'", "&lt;a&amp;b&gt;&quot;&#39;"},
       {std::string_view("x\0y", 3), "x y"},  // the byte 0 shows as a blank
   };
   int row = 1;
   for (const auto& c : cases) Put(screen, row++, 1, c.cells, Colors(kLightGrey, kBlack));
-  const std::vector<std::string> texts = Lines(preview::ScreenSvg(screen, "a <title> & more"), "<text ");
+  const std::vector<std::string> texts =
+      Lines(preview::ScreenSvg(screen, "a <title> & more"), "<text ");
   ASSERT_EQ(texts.size(), std::size(cases));
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     SCOPED_TRACE(cases[i].shown);
@@ -111,7 +112,8 @@ TEST(ScreenSvg, BlinkingTextBlinksAndTheCursorShows) {
   // the one animated group; the steady cell beside it outside that group.
   const std::size_t group = svg.find("<g>\n<animate attributeName=\"visibility\"");
   ASSERT_NE(group, std::string::npos);
-  const std::size_t wait = svg.find("<text x=\"90 100 110 120\" y=\"96\" fill=\"#FF5555\">WAIT</text>");
+  const std::size_t wait =
+      svg.find("<text x=\"90 100 110 120\" y=\"96\" fill=\"#FF5555\">WAIT</text>");
   const std::size_t steady = svg.find("<text x=\"130\" y=\"96\" fill=\"#FF5555\">!</text>");
   ASSERT_NE(wait, std::string::npos);
   ASSERT_NE(steady, std::string::npos);
@@ -126,8 +128,8 @@ TEST(ScreenSvg, BlinkingTextBlinksAndTheCursorShows) {
   screen.cursor_shown = true;
   screen.cursor_row = 5;
   screen.cursor_column = 14;
-  EXPECT_NE(preview::ScreenSvg(screen, "t").find(
-                "<rect x=\"130\" y=\"96\" width=\"10\" height=\"2\" fill=\"#FF5555\"/>"),
+  EXPECT_NE(preview::ScreenSvg(screen, "t")
+                .find("<rect x=\"130\" y=\"96\" width=\"10\" height=\"2\" fill=\"#FF5555\"/>"),
             std::string::npos);
   screen.cursor_shown = false;
   EXPECT_EQ(preview::ScreenSvg(screen, "t").find("height=\"2\""), std::string::npos);

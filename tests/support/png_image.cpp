@@ -79,11 +79,20 @@ bool ReadPng(const std::string& path, PngImage& image, std::string& error) {
       const int c = i >= static_cast<std::size_t>(channels) ? previous[i - channels] : 0;
       int predicted = 0;
       switch (filter) {
-        case 1: predicted = a; break;
-        case 2: predicted = b; break;
-        case 3: predicted = (a + b) / 2; break;
-        case 4: predicted = Paeth(a, b, c); break;
-        default: break;
+        case 1:
+          predicted = a;
+          break;
+        case 2:
+          predicted = b;
+          break;
+        case 3:
+          predicted = (a + b) / 2;
+          break;
+        case 4:
+          predicted = Paeth(a, b, c);
+          break;
+        default:
+          break;
       }
       row[i] = static_cast<std::uint8_t>(line[1 + i] + predicted);
     }

@@ -58,13 +58,23 @@ TEST_F(PreviewTest, TheDemoScreensInOrderAndTheSameBytesEveryTime) {
   EXPECT_NE(run.err.find("wrote 16 screens and " + (once / "index.html").string()),
             std::string::npos)
       << run.err;
-  const std::vector<std::string> expected = {
-      "01-notice.svg",         "02-license-1.svg",       "03-license-2.svg",
-      "04-license-3.svg",      "05-license-4-acceptance.svg", "06-menu.svg",
-      "07-diskette-drive.svg", "08-disk-1.svg",          "09-disk-2.svg",
-      "10-disk-3.svg",         "11-diskette-readme.svg", "12-hard-disk-path.svg",
-      "13-install-question.svg", "14-hard-disk-readme.svg", "15-exit-question.svg",
-      "16-closing.svg",        "index.html"};
+  const std::vector<std::string> expected = {"01-notice.svg",
+                                             "02-license-1.svg",
+                                             "03-license-2.svg",
+                                             "04-license-3.svg",
+                                             "05-license-4-acceptance.svg",
+                                             "06-menu.svg",
+                                             "07-diskette-drive.svg",
+                                             "08-disk-1.svg",
+                                             "09-disk-2.svg",
+                                             "10-disk-3.svg",
+                                             "11-diskette-readme.svg",
+                                             "12-hard-disk-path.svg",
+                                             "13-install-question.svg",
+                                             "14-hard-disk-readme.svg",
+                                             "15-exit-question.svg",
+                                             "16-closing.svg",
+                                             "index.html"};
   ASSERT_EQ(Names(once), expected);
   EXPECT_TRUE(Names(tmp_.path()).empty());
 
@@ -129,10 +139,11 @@ TEST_F(PreviewTest, AShippersLicenceInItsPagesAndOnlyTheScreensTheSetLeadsTo) {
   const ProgramRun run = RunPack({"preview", description, "-o", out.string()});
   ASSERT_EQ(run.status, 0) << run.err;
   // No hard disk copy, no readme: the screens after those are not there.
-  const std::vector<std::string> expected = {
-      "01-notice.svg",   "02-license-1.svg",  "03-license-2.svg",      "04-license-3-acceptance.svg",
-      "05-menu.svg",     "06-diskette-drive.svg", "07-disk-1.svg",     "08-exit-question.svg",
-      "09-closing.svg",  "index.html"};
+  const std::vector<std::string> expected = {"01-notice.svg",    "02-license-1.svg",
+                                             "03-license-2.svg", "04-license-3-acceptance.svg",
+                                             "05-menu.svg",      "06-diskette-drive.svg",
+                                             "07-disk-1.svg",    "08-exit-question.svg",
+                                             "09-closing.svg",   "index.html"};
   ASSERT_EQ(Names(out), expected);
   EXPECT_NE(Read(out / "01-notice.svg").find("Acme notice heading"), std::string::npos);
   EXPECT_NE(Read(out / "02-license-1.svg").find("First page words."), std::string::npos);
@@ -147,7 +158,8 @@ TEST_F(PreviewTest, AShippersLicenceInItsPagesAndOnlyTheScreensTheSetLeadsTo) {
 TEST_F(PreviewTest, ProblemsAreToldAndNothingIsLeftBehind) {
   const std::string bad_description = dir_.WriteFile("bad.toml", "LangCode = \"US\"\n");
   // A file that ends in the trailer's signature but carries no data file behind it.
-  const std::string bad_program = dir_.WriteFile("BAD.EXE", std::string(64, 'x') + std::string("EX01\x10\0\0\0", 8));
+  const std::string bad_program =
+      dir_.WriteFile("BAD.EXE", std::string(64, 'x') + std::string("EX01\x10\0\0\0", 8));
   const struct {
     const char* name;
     std::string input;
