@@ -12,7 +12,9 @@ cd "${1:-$(dirname "$0")/../..}"
 # the program's layers, the payload format, and the tools. The format command (format/)
 # sits under the runtime, which carries it. The data file module (datafile/) reads the
 # payload format's layout (payload/payload_format.h) to check every payload before
-# anything is written.
+# anything is written. The picture library (preview/) is pure, over the screen image; the
+# builder's preview command draws the run flow's screens on the memory console, so the
+# builder may include those layers and the memory console's backend.
 declare -A allowed=(
   [bytes]=""
   [termcodec]="bytes"

@@ -78,7 +78,9 @@ struct Cell {
   const PngImage& image;
   int x0, y0;
   Cell(const PngImage& i, int top, int row, int column)
-      : image(i), x0((column - 1) * preview::kCellWidth), y0(top + (row - 1) * preview::kCellHeight) {}
+      : image(i),
+        x0((column - 1) * preview::kCellWidth),
+        y0(top + (row - 1) * preview::kCellHeight) {}
   Rgb At(int dx, int dy) const { return image.At(x0 + dx, y0 + dy); }
   // Whether a pixel of the area (cell-relative, inclusive) is of the colour.
   bool Has(const Rgb& color, int x1, int y1, int x2, int y2) const {
@@ -181,9 +183,9 @@ TEST(PreviewInBrowser, ChromiumShowsTheCellsTheConsoleHeld) {
 
   // The index page, every picture at its place on it.
   const fs::path page = dir / "index.png";
-  const ProgramRun shot = Screenshot(chromium, "file://" + (out / "index.html").string(),
-                                     preview::kPictureWidth,
-                                     preview::PageHeight(screens.size()), page, dir);
+  const ProgramRun shot =
+      Screenshot(chromium, "file://" + (out / "index.html").string(), preview::kPictureWidth,
+                 preview::PageHeight(screens.size()), page, dir);
   ASSERT_EQ(shot.status, 0) << shot.out;
   PngImage image;
   ASSERT_TRUE(testsupport::ReadPng(page.string(), image, error)) << error;
