@@ -125,7 +125,7 @@ bool RenderPng(const Renderer& renderer, const fs::path& svg, const fs::path& pn
                 std::to_string(preview::kPictureHeight),
             "--user-data-dir=" + (scratch / "profile").string(),
             "--screenshot=" + temp.string(),
-            "file://" + fs::absolute(svg).string()};
+            "file://" + svg.string()};
   } else {
     args = {renderer.program, "--format=png", "--output=" + temp.string(), svg.string()};
   }
@@ -161,7 +161,13 @@ int Preview(const PreviewOptions& options, unattended::TextOutput& err) {
     err << "quenby-pack: " << termcodec::ShownText(error) << '\n';
     return 1;
   }
-  const fs::path dir = options.output;
+  // Absolute, for the renderer's address of each picture.
+  std::error_code ec;
+  const fs::path dir = fs::absolute(options.output, ec);
+  if (ec) {
+    err << "quenby-pack: " << termcodec::ShownText(options.output) << ": " << ec.message() << '\n';
+    return 1;
+  }
   std::vector<preview::PageEntry> entries;
   for (std::size_t i = 0; i < screens.size(); ++i) {
     const std::string name = TwoDigits(i + 1) + "-" + screens[i].slug;
@@ -172,9 +178,12 @@ int Preview(const PreviewOptions& options, unattended::TextOutput& err) {
       return 1;
     }
   }
-  const std::string title = Utf8Of(records::FieldText(data.header.ProductTitle)) + " " +
-                            Utf8Of(records::FieldText(data.header.Version)) + ": the screens of " +
-                            Utf8Of(records::FieldText(data.header.ExeName));
+  std::string_view product = records::FieldText(data.header.ProductTitle);
+  if (product.empty()) product = records::FieldText(data.header.ExeName);
+  std::string title = Utf8Of(product);
+  if (const std::string_view version = records::FieldText(data.header.Version); !version.empty())
+    title += " " + Utf8Of(version);
+  title += ": the screens";
   if (!WriteInPlace(dir, "index.html", preview::IndexPage(title, entries), error)) {
     err << "quenby-pack: " << termcodec::ShownText(error) << '\n';
     return 1;

@@ -79,7 +79,7 @@ bool LoadPreviewData(const std::string& file, records::ParsedDataFile& out, std:
   if (!ReadWholeFile(file, bytes, error)) return false;
   if (EndsInTrailer(bytes)) {
     out = records::ParseDataFile(bytes);
-    if (out.failure != records::kReadOk) {
+    if (out.failure != records::kReadOk || out.records.size() != out.header.NbDisks) {
       error = file +
               ": ends like a distribution program but its data file cannot be read "
               "(quenby-pack inspect tells why)";

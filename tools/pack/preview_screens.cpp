@@ -5,6 +5,7 @@
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <string_view>
 
 #include "console/console.h"
 #include "datafile/datafile.h"
@@ -28,6 +29,9 @@ namespace pack {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The destination field of the hard disk copy, as long as the run flow gives it.
+constexpr int kPathField = 56;
 
 preview::Screen PictureOf(const termcodec::TextScreen& screen) {
   return {screen.Cells(), screen.CursorVisible(), screen.ScreenRow(), screen.ScreenColumn()};
@@ -75,15 +79,42 @@ void StartScreen() {
   console::SetColors(console::kGreen, console::kBlack);
 }
 
-// The installation program where the hard disk copy would have put it (disk 1's
-// sub-directory of the destination C:\), so that the question after the copy is asked.
-bool PlaceInstallFile(const fs::path& drive_c, std::string& error) {
-  const std::string install = screens::Field(datafile::Description.InstallFile);
-  std::string sub_dir =
+// A name the temporary drive may take as one directory or file inside it: a data file
+// from elsewhere could name "..", a drive or a host path.
+bool IsPlainName(std::string_view name) {
+  return !name.empty() && name != "." && name != ".." &&
+         name.find_first_of("/\\:") == std::string_view::npos;
+}
+
+// Disk 1's sub-directory as a host path below the drive, when every component of it is a
+// plain name.
+std::optional<fs::path> SubDirBelowDrive(std::string_view sub_dir) {
+  fs::path path;
+  while (!sub_dir.empty()) {
+    const std::size_t slash = sub_dir.find('\\');
+    const std::string_view part = sub_dir.substr(0, slash);
+    if (!IsPlainName(part)) return std::nullopt;
+    path /= std::string(part);
+    sub_dir = slash == std::string_view::npos ? std::string_view() : sub_dir.substr(slash + 1);
+  }
+  return path;
+}
+
+// Where the hard disk copy would have put the installation program: disk 1's
+// sub-directory of the destination C:\. False when the names would lead out of the
+// temporary drive; the question is then left out.
+bool InstallFilePlace(const fs::path& drive_c, std::string& install, fs::path& folder) {
+  install = screens::Field(datafile::Description.InstallFile);
+  const std::string sub_dir =
       datafile::DiskTable[1] ? screens::Field(datafile::DiskTable[1]->DstSubDir) : std::string();
-  for (char& ch : sub_dir)
-    if (ch == '\\') ch = '/';
-  const fs::path folder = drive_c / sub_dir;
+  const std::optional<fs::path> below = SubDirBelowDrive(sub_dir);
+  if (!IsPlainName(install) || !below) return false;
+  folder = drive_c / *below;
+  return true;
+}
+
+// An empty installation program there, so that the question after the copy is asked.
+bool PlaceInstallFile(const std::string& install, const fs::path& folder, std::string& error) {
   std::error_code ec;
   fs::create_directories(folder, ec);
   std::ofstream file(folder / install);
@@ -107,7 +138,6 @@ class Walk {
     if (wait < device_.waits.size())
       out_.push_back({std::move(slug), std::move(caption), device_.waits[wait]});
   }
-  std::size_t Waits() const { return device_.waits.size(); }
 
  private:
   PictureDevice& device_;
@@ -157,13 +187,16 @@ void MasterDiskettes(PictureDevice& device, Walk& walk) {
 bool HardDisk(PictureDevice& device, Walk& walk, const fs::path& drive_c, std::string& error) {
   if (!records::HDDCopy(datafile::Description)) return true;
   walk.Keys({termcodec::kKeyEsc});
-  char path[57] = {};
-  (void)harddisk::HardDiskCopy(path, 56);  // 0: left with Esc
+  char path[kPathField + 1] = {};
+  (void)harddisk::HardDiskCopy(path, kPathField);  // 0: left with Esc
   walk.Keep(0, "hard-disk-path", "Hard disk copy: the destination path");
 
-  const bool install = !screens::Field(datafile::Description.InstallFile).empty();
+  std::string install_file;
+  fs::path install_folder;
+  const bool install = !screens::Field(datafile::Description.InstallFile).empty() &&
+                       InstallFilePlace(drive_c, install_file, install_folder);
   const bool readme = !screens::Field(datafile::Description.ReadmeFile).empty();
-  if (install && !PlaceInstallFile(drive_c, error)) return false;
+  if (install && !PlaceInstallFile(install_file, install_folder, error)) return false;
   walk.Keys({});
   if (install) device.PushKeys({termcodec::KeyForCharacter('n'), termcodec::kKeyEnter});  // No
   if (readme) device.PushKey(termcodec::kKeyEnter);
@@ -188,10 +221,15 @@ void Ending(Walk& walk) {
 bool DrawPreviewScreens(const records::ParsedDataFile& data, std::vector<PreviewScreen>& out,
                         std::string& error) {
   unattended::TempPath sandbox;
-  if (!sandbox.MakeDirectory(fs::temp_directory_path(), "quenby-pack-preview", error)) return false;
+  std::error_code ec;
+  const fs::path temp = fs::temp_directory_path(ec);
+  if (ec) {
+    error = "no temporary directory for the preview's drives: " + ec.message();
+    return false;
+  }
+  if (!sandbox.MakeDirectory(temp, "quenby-pack-preview", error)) return false;
   const fs::path drive_c = sandbox.path() / "c";
   const fs::path floppies = sandbox.path() / "a";
-  std::error_code ec;
   fs::create_directory(drive_c, ec);
   if (!ec) fs::create_directory(floppies, ec);
   if (ec) {

@@ -10,6 +10,7 @@
 
 #include "screens/vendor_texts.h"
 #include "tests/support/bin_dir.h"
+#include "tests/support/datafile_maker.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 
@@ -185,6 +186,38 @@ TEST_F(PreviewTest, ProblemsAreToldAndNothingIsLeftBehind) {
       EXPECT_FALSE(fs::exists(c.output));
     }
     EXPECT_TRUE(Names(tmp_.path()).empty());
+  }
+}
+
+// A program made elsewhere may name places outside the preview's temporary drive for the
+// installation program: the question is left out and nothing is made there.
+TEST_F(PreviewTest, NamesThatLeadOutOfTheTemporaryDriveMakeNothing) {
+  const struct {
+    const char* install;
+    const char* sub_dir;
+  } cases[] = {{"SETUP.EXE", "..\\..\\.."}, {"..\\..\\SETUP.EXE", "PROG"}, {"/SETUP.EXE", ""}};
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.install + std::string(" in ") + c.sub_dir);
+    const TempDir around("preview-around");
+    const std::string tmp = around.MakeDir("a/b");
+    EnvScope tmpdir("TMPDIR", tmp);
+    testsupport::DataFileRecipe recipe = testsupport::OneDiskRecipe();
+    recipe.InstallFile = c.install;
+    recipe.disks[0].DstSubDir = c.sub_dir;
+    const std::string program = dir_ / ("CRAFTED" + std::to_string(++n) + ".EXE");
+    std::string error;
+    ASSERT_TRUE(testsupport::WriteProgramFile(program, recipe, error)) << error;
+    const fs::path out = dir_ / ("out" + std::to_string(n));
+    const ProgramRun run = RunPack({"preview", program, "-o", out.string()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::vector<std::string> names = Names(out);
+    EXPECT_TRUE(std::count(names.begin(), names.end(), "09-hard-disk-path.svg")) << names.size();
+    for (const std::string& name : names) EXPECT_EQ(name.find("install"), std::string::npos);
+    EXPECT_EQ(Names(around.path()), std::vector<std::string>{"a"});
+    EXPECT_EQ(Names(around / "a"), std::vector<std::string>{"b"});
+    EXPECT_TRUE(Names(tmp).empty());
+    EXPECT_FALSE(fs::exists("/SETUP.EXE"));
   }
 }
 
