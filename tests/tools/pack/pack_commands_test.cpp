@@ -112,8 +112,13 @@ TEST(PackCommandLineOptions, UsageErrorsVersionAndOptionForms) {
       {{"imges"}, 2, "unknown command \"imges\"; did you mean \"images\"?"},
       {{"unpack", "P.EXE", "-o", "d"},
        2,
-       "\"unpack\" is neither a command (init, inspect, verify, extract, images) nor a "
+       "\"unpack\" is neither a command (init, inspect, verify, extract, images, preview) nor a "
        "description"},
+      {{"preview", "--help"}, 0, "Usage: quenby-pack preview FILE -o DIR [--png]"},
+      {{"preview", "P.EXE"}, 2, "preview: no output directory given (-o DIR)"},
+      {{"preview", "P.EXE", "-o", "-"}, 2, "-o -: the output is a directory"},
+      {{"preview", "P.EXE", "-o", "d", "--pgn"}, 2, "did you mean --png?"},
+      {{"previwe", "P.EXE"}, 2, "did you mean \"preview\"?"},
       // Options before the command: the command is named, with where its options go.
       {{"-q", "extract", "P.EXE", "-o", "d"},
        2,
