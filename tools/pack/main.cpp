@@ -1,5 +1,5 @@
 // quenby-pack: builds a distribution program from its description, and inspects, verifies,
-// extracts or images a built one.
+// extracts, images or previews a built one.
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -12,6 +12,7 @@
 #include "tools/pack/builder.h"
 #include "tools/pack/command_line.h"
 #include "tools/pack/init_description.h"
+#include "tools/pack/preview_command.h"
 #include "unattended/commands.h"
 #include "unattended/examine.h"
 #include "unattended/text_output.h"
@@ -153,6 +154,8 @@ int Run(const pack::CommandLine& line) {
           {line.input, line.output, line.system_files,
            line.format.empty() ? Beside("FORMAT.COM") : line.format, line.quiet},
           Err());
+    case pack::Command::kPreview:
+      return pack::Preview({line.input, line.output, line.png, line.quiet}, Err());
     case pack::Command::kBuild:
       return Build(line);
     case pack::Command::kInit:
