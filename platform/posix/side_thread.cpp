@@ -1,6 +1,7 @@
-// The side thread on POSIX threads: its processor set by the thread itself as it starts
-// (no creation attribute for it: musl has no pthread_attr_setaffinity_np), its signal
-// mask inherited from the mask blocked around pthread_create.
+// The side thread on POSIX threads: its processor set once it exists, by the caller and by
+// the thread itself (no creation attribute for it: musl has no
+// pthread_attr_setaffinity_np), its signal mask inherited from the mask blocked around
+// pthread_create.
 #include "platform/side_thread.h"
 
 #include <pthread.h>
@@ -23,24 +24,30 @@ int CurrentProcessor() {
   return here >= 0 && here < CPU_SETSIZE ? here : -1;
 }
 
-// Run first on the new thread: it leaves `caller`'s processor where the process may use
-// another, and stays wherever the system put it otherwise (the set cannot be told, or
-// holds the caller's processor alone).
-void LeaveProcessor(int caller) {
-  if (caller < 0) return;
-  cpu_set_t allowed;
+// The set of processors `thread` may use without `caller`'s; false where it is better left
+// as it is (the set cannot be told, or holds the caller's processor alone).
+bool ElsewhereSet(pthread_t thread, int caller, cpu_set_t& allowed) {
+  if (caller < 0) return false;
   CPU_ZERO(&allowed);
-  if (pthread_getaffinity_np(pthread_self(), sizeof allowed, &allowed) != 0) return;
-  if (!CPU_ISSET(caller, &allowed)) return;
+  if (pthread_getaffinity_np(thread, sizeof allowed, &allowed) != 0) return false;
+  if (!CPU_ISSET(caller, &allowed)) return false;
   CPU_CLR(caller, &allowed);
-  if (CPU_COUNT(&allowed) == 0) return;
-  // A processor taken away meanwhile refuses the set: the thread then runs where it is.
-  (void)pthread_setaffinity_np(pthread_self(), sizeof allowed, &allowed);
+  return CPU_COUNT(&allowed) > 0;
+}
+
+// Moves `thread` off `caller`'s processor where the process may use another. A processor
+// taken away meanwhile refuses the set: the thread then runs where it is.
+void LeaveProcessor(pthread_t thread, int caller) {
+  cpu_set_t allowed;
+  if (ElsewhereSet(thread, caller, allowed)) {
+    (void)pthread_setaffinity_np(thread, sizeof allowed, &allowed);
+  }
 }
 
 void* Trampoline(void* side_thread) {
   const auto* thread = static_cast<const SideThread*>(side_thread);
-  LeaveProcessor(thread->CallerProcessorForBackend());
+  // Before its work, whether or not the caller's move below came first.
+  LeaveProcessor(pthread_self(), thread->CallerProcessorForBackend());
   thread->RunForBackend();
   return nullptr;
 }
@@ -50,6 +57,9 @@ int StartBlocked(pthread_t& thread, SideThread* call) {
   sigfillset(&all);
   if (pthread_sigmask(SIG_BLOCK, &all, &previous) != 0) return EAGAIN;
   const int error = pthread_create(&thread, nullptr, Trampoline, call);
+  // At once from here too: a thread queued on the caller's processor would otherwise wait
+  // there until the caller blocks or is preempted.
+  if (error == 0) LeaveProcessor(thread, call->CallerProcessorForBackend());
   // Putting back the mask the call above returned cannot fail.
   (void)pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   return error;
