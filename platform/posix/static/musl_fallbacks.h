@@ -29,8 +29,8 @@ const char* sigabbrev_np(int signal_number);
 #include <sys/ioctl.h>
 
 #include <type_traits>
-template <typename Request, typename Argument>
-requires std::is_same_v<Request, unsigned long>
+template <typename Request, typename Argument,
+          typename = std::enable_if_t<std::is_same_v<Request, unsigned long>>>
 inline int ioctl(int fd, Request request, Argument* argument) {
   int (*const c_ioctl)(int, int, ...) = ioctl;
   return c_ioctl(fd, static_cast<int>(request), argument);
