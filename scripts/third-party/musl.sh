@@ -1,6 +1,6 @@
 # The payload stub's libraries built against musl (sourced by scripts/third-party.sh musl):
 # zlib, libdeflate and libarchive's tar reader, static, compiled with musl-gcc and the
-# stub's size options, from Debian's source packages at the installed packages' versions.
+# stub's section options, from Debian's source packages at the installed packages' versions.
 # libarchive goes without its compressors, crypto, XML, ACL, extended attributes and
 # iconv: the stub reads plain tar (it inflates the gzip stream itself), sets no locale and
 # takes every name as its bytes. Each library's stamp keeps its build until the installed
@@ -12,7 +12,12 @@ if ! command -v musl-gcc >/dev/null; then
 fi
 musl_prefix=$third_party_root/musl/prefix
 musl_work=$third_party_root/musl/work
-musl_cflags="-Os -ffunction-sections -fdata-sections -fno-asynchronous-unwind-tables"
+# Sections per function and no unwind tables, so that the stub's link keeps what it calls
+# alone. zlib's inflating and libdeflate's CRC-32 are the stub's hot loops: they keep the
+# optimisation of Debian's own builds (-O3 and -O2); libarchive's tar reader is built for
+# size.
+musl_sections="-ffunction-sections -fdata-sections -fno-asynchronous-unwind-tables"
+musl_cflags="-Os $musl_sections"
 musl_jobs=$build_jobs
 
 musl_build_zlib() {
@@ -21,7 +26,7 @@ musl_build_zlib() {
   if third_party_is_current musl zlib "$version"; then return 0; fi
   tree=$(third_party_fetch zlib "$version")
   rm -rf "$musl_work/zlib" && cp -a "$tree" "$musl_work/zlib"
-  (cd "$musl_work/zlib" && CC=musl-gcc CFLAGS="$musl_cflags" ./configure --static \
+  (cd "$musl_work/zlib" && CC=musl-gcc CFLAGS="-O3 $musl_sections" ./configure --static \
     --prefix="$musl_prefix" >/dev/null && make -s -j "$musl_jobs" libz.a >/dev/null &&
     make -s install >/dev/null)
   third_party_mark_current musl zlib "$version"
@@ -33,7 +38,7 @@ musl_build_libdeflate() {
   if third_party_is_current musl libdeflate "$version"; then return 0; fi
   tree=$(third_party_fetch libdeflate "$version")
   rm -rf "$musl_work/libdeflate" && cp -a "$tree" "$musl_work/libdeflate"
-  (cd "$musl_work/libdeflate" && make -s -j "$musl_jobs" CC=musl-gcc CFLAGS="$musl_cflags" \
+  (cd "$musl_work/libdeflate" && make -s -j "$musl_jobs" CC=musl-gcc CFLAGS="-O2 $musl_sections" \
     DISABLE_SHARED=1 PREFIX="$musl_prefix" libdeflate.a >/dev/null &&
     install -D -m 644 libdeflate.a "$musl_prefix/lib/libdeflate.a" &&
     install -D -m 644 libdeflate.h "$musl_prefix/include/libdeflate.h")
