@@ -45,8 +45,8 @@ musl_build_libdeflate() {
   third_party_mark_current musl libdeflate "$version"
 }
 
-# libarchive after zlib, which it links; CMake's own search would find the system's
-# glibc headers, so zlib is named explicitly.
+# libarchive after zlib, which it links (its warnings are its own: -w); CMake's own search
+# would find the system's glibc headers, so zlib is named explicitly.
 musl_build_libarchive() {
   local version tree
   version=$(third_party_version libarchive-dev)
@@ -60,7 +60,7 @@ musl_build_libarchive() {
   done
   cmake -S "$tree" -B "$musl_work/libarchive" -G "Unix Makefiles" \
     -DCMAKE_C_COMPILER=musl-gcc -DCMAKE_BUILD_TYPE=MinSizeRel \
-    -DCMAKE_C_FLAGS_MINSIZEREL="$musl_cflags -DNDEBUG" -DCMAKE_INSTALL_PREFIX="$musl_prefix" \
+    -DCMAKE_C_FLAGS_MINSIZEREL="$musl_cflags -DNDEBUG -w" -DCMAKE_INSTALL_PREFIX="$musl_prefix" \
     -DCMAKE_INSTALL_LIBDIR=lib -DCMAKE_FIND_ROOT_PATH="$musl_prefix" \
     -DCMAKE_FIND_ROOT_PATH_MODE_INCLUDE=ONLY -DCMAKE_FIND_ROOT_PATH_MODE_LIBRARY=ONLY \
     -DCMAKE_FIND_ROOT_PATH_MODE_PACKAGE=ONLY -DENABLE_ZLIB=ON -DPOSIX_REGEX_LIB=NONE \
