@@ -8,7 +8,9 @@
 // Each payload is the stub, that very tar.gz and the trailer. Each tool extracts into a
 // fresh directory five times; the best times are compared. Sizes: the stub, the runtime,
 // the built demonstration set, and a minimal static tar.gz extractor over the same
-// libraries. Usage: sfx_extract_bench [megabytes per large file] [small files]
+// libraries; the stub against a 20 KB shell header (target <= 15, 300 KB) and the demo
+// set against 2 MB (reported).
+// Usage: sfx_extract_bench [megabytes per large file] [small files]
 #include <unistd.h>
 
 #include <chrono>
@@ -183,6 +185,17 @@ int main(int argc, char** argv) {
     std::printf("figure stub size vs minimal static tar.gz extractor: ratio %.3f (reported)\n",
                 static_cast<double>(stub) / static_cast<double>(anchor));
   }
+  // Every disk carries its own stub: against the shell header of a self-extracting archive
+  // (about 20 KB), and what that costs a set of 15 disks.
+  constexpr double kShellHeader = 20 * 1024;
+  constexpr int kDisks = 15;
+  targets.Report("stub size vs 20 KB shell header", static_cast<double>(stub) / kShellHeader,
+                 bench::Better::kLower, 15.0);
+  std::printf("figure 15-disk set: %.2f MB of stubs, %.2f MB over shell headers (reported)\n",
+              kDisks * static_cast<double>(stub) / 1e6,
+              kDisks * (static_cast<double>(stub) - kShellHeader) / 1e6);
+  std::printf("figure demo distribution vs 2 MB: ratio %.3f (reported)\n",
+              static_cast<double>(SizeOf(distribution)) / (2 << 20));
 
   std::error_code ec;
   fs::remove_all(work, ec);

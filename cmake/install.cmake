@@ -3,8 +3,15 @@
 # the README, docs/ and the example description in share/doc/dervanto, the manual pages
 # and the completion (package.cmake).
 include(GNUInstallDirs)
+# A program built by a sub-build (the musl stub) is a custom target that names its file.
 foreach(program quenby quenby-pack quenby-sfx FORMAT.COM)
-  if(TARGET ${program})
+  if(NOT TARGET ${program})
+    continue()
+  endif()
+  get_target_property(program_file ${program} DERVANTO_PROGRAM_FILE)
+  if(program_file)
+    install(PROGRAMS ${program_file} DESTINATION ${CMAKE_INSTALL_BINDIR})
+  else()
     install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   endif()
 endforeach()

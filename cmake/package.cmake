@@ -25,10 +25,14 @@ if(NOT CMAKE_CROSSCOMPILING OR CMAKE_CROSSCOMPILING_EMULATOR)
     string(REPLACE ";" "," see_also "${see_also}")
     string(REPLACE ";" "," commands "${dervanto_man_commands_${program}}")
     set(page ${dervanto_man_dir}/${program}.1)
+    get_target_property(program_file ${program} DERVANTO_PROGRAM_FILE)
+    if(NOT program_file)
+      set(program_file $<TARGET_FILE:${program}>)
+    endif()
     add_custom_command(OUTPUT ${page}
       COMMAND ${CMAKE_COMMAND} -E make_directory ${dervanto_man_dir}
       COMMAND ${CMAKE_COMMAND}
-        "-DPROGRAM=$<TARGET_FILE:${program}>" "-DNAME=${program}"
+        "-DPROGRAM=${program_file}" "-DNAME=${program}"
         "-DSUMMARY=${dervanto_man_summary_${program}}" "-DVERSION=${PROJECT_VERSION}"
         "-DCOMMANDS=${commands}" "-DSEE_ALSO=${see_also}"
         "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}" "-DOUTPUT=${page}"

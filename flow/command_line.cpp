@@ -155,7 +155,7 @@ int StartInstallation(const std::string& name, const unattended::ExtractedSet& s
   platform::Result failure;
   (void)datafile::ExecProgram({program}, &failure);  // returns only when the start failed
   Err() << name << ": " << termcodec::ShownText(program)
-        << ": cannot be started: " << std::strerror(failure.code) << '\n';
+        << ": cannot be started: " << platform::SystemErrorText(failure.code) << '\n';
   return unattended::kStatusFailed;
 }
 

@@ -262,7 +262,7 @@ bool OrderForCompression(std::vector<Item>& items, std::string& error) {
 
 std::string ArchiveReason(struct archive* a) {
   const char* why = archive_error_string(a);
-  return why != nullptr ? why : std::strerror(archive_errno(a));
+  return why != nullptr ? why : platform::SystemErrorText(archive_errno(a));
 }
 
 bool AddItem(struct archive* a, const Item& item, std::vector<char>& block, std::string& error) {

@@ -31,12 +31,14 @@ class SideThread {
   bool Started() const { return started_; }
   // For the backend's thread function.
   void RunForBackend() const { run_(argument_); }
+  int CallerProcessorForBackend() const { return caller_processor_; }
 
  private:
   // What the thread runs; the object stays where it is until the thread has been joined.
   void (*run_)(void*) = nullptr;
   void* argument_ = nullptr;
   std::uintptr_t handle_ = 0;  // the backend's own handle of the thread
+  int caller_processor_ = -1;  // where Start was called, -1 where that cannot be told
   bool started_ = false;
 };
 

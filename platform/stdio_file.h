@@ -13,4 +13,10 @@ struct FileCloser {
 };
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
+// Gives standard output a buffer of the program's own before anything is written: line by
+// line on a terminal, in blocks otherwise. C libraries differ in when they choose: one
+// looks at the descriptor only at the first write and writes that first line unbuffered,
+// so that a pipe closed early would fail at another point than with the other library.
+void BufferStandardOutput();
+
 }  // namespace platform

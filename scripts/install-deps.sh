@@ -7,10 +7,13 @@
 set -euo pipefail
 
 # The compiler, CMake, and the libraries of the programs (the stub links libarchive, zlib
-# and libdeflate statically; the builder compresses with libdeflate).
+# and libdeflate statically; the builder compresses with libdeflate). On x86-64 the stub
+# is linked against musl (musl-tools, musl-dev), its libraries built from Debian's source
+# packages (dpkg-dev unpacks them; scripts/third-party.sh musl).
 demo_packages=(
   g++ cmake make pkg-config
   libarchive-dev zlib1g-dev libtomlplusplus-dev libdeflate-dev nlohmann-json3-dev
+  musl-tools musl-dev dpkg-dev
 )
 # The tests (GoogleTest, libvterm for the pseudo-terminal, mtools and dosfstools to check
 # diskette images, bsdtar), the benchmarks (the extraction benchmark's minimal extractor

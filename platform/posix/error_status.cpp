@@ -50,11 +50,11 @@ Result NotFoundResult() { return ResultOfError(ENOENT); }
 
 Result LastLibraryFailure() {
   const int error_number = errno;
-  Result result = ResultOfError(error_number, std::strerror(error_number));
+  Result result = ResultOfError(error_number, ErrorText(error_number));
   if (error_number == 0) result.kind = ResultKind::kOther;
   return result;
 }
 
-std::string SystemErrorText(int code) { return std::strerror(code); }
+std::string SystemErrorText(int code) { return ErrorText(code); }
 
 }  // namespace platform

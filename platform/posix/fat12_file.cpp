@@ -27,9 +27,7 @@ namespace {
 // so that a few scattered directory and FAT sectors go out with the data in one write.
 constexpr std::uint32_t kCommitJoinGap = 64;
 
-std::string Reason(const std::string& path, int error) {
-  return path + ": " + std::strerror(error);
-}
+std::string Reason(const std::string& path, int error) { return path + ": " + ErrorText(error); }
 
 // A failure the system reported, its text after the path.
 Result SystemFailure(const std::string& path, int error_number) {

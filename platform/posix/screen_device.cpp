@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/io_status.h"
 #include "platform/screen.h"
 
 namespace platform {
@@ -39,7 +40,8 @@ void WriteToDescriptor(std::string_view text) {
     const ssize_t written = ::write(STDOUT_FILENO, text.data(), text.size());
     if (written < 0) {
       if (errno == EINTR) continue;
-      std::fprintf(stderr, "quenby: cannot write to standard output: %s\n", std::strerror(errno));
+      std::fprintf(stderr, "quenby: cannot write to standard output: %s\n",
+                   SystemErrorText(errno).c_str());
       return;
     }
     text.remove_prefix(static_cast<std::size_t>(written));

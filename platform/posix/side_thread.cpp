@@ -1,5 +1,7 @@
-// The side thread on POSIX threads: its processor through the affinity attributes, its
-// signal mask inherited from the mask blocked around pthread_create.
+// The side thread on POSIX threads: its processor set once it exists, by the caller and by
+// the thread itself (no creation attribute for it: musl has no
+// pthread_attr_setaffinity_np), its signal mask inherited from the mask blocked around
+// pthread_create.
 #include "platform/side_thread.h"
 
 #include <pthread.h>
@@ -16,42 +18,50 @@ namespace {
 
 static_assert(sizeof(pthread_t) <= sizeof(std::uintptr_t), "pthread_t fits the handle");
 
-// Attributes that keep the new thread off the caller's processor; false when the
-// thread is better started without them (the plain attributes are then used).
-bool ElsewhereAttributes(pthread_attr_t& attributes) {
-  cpu_set_t allowed;
-  CPU_ZERO(&allowed);
-  if (pthread_getaffinity_np(pthread_self(), sizeof allowed, &allowed) != 0) return false;
+// The processor the calling thread runs on, -1 where that cannot be told.
+int CurrentProcessor() {
   const int here = sched_getcpu();
-  if (here < 0 || here >= CPU_SETSIZE || !CPU_ISSET(here, &allowed)) return false;
-  CPU_CLR(here, &allowed);
-  if (CPU_COUNT(&allowed) == 0) return false;
-  return pthread_attr_setaffinity_np(&attributes, sizeof allowed, &allowed) == 0;
+  return here >= 0 && here < CPU_SETSIZE ? here : -1;
+}
+
+// The set of processors `thread` may use without `caller`'s; false where it is better left
+// as it is (the set cannot be told, or holds the caller's processor alone).
+bool ElsewhereSet(pthread_t thread, int caller, cpu_set_t& allowed) {
+  if (caller < 0) return false;
+  CPU_ZERO(&allowed);
+  if (pthread_getaffinity_np(thread, sizeof allowed, &allowed) != 0) return false;
+  if (!CPU_ISSET(caller, &allowed)) return false;
+  CPU_CLR(caller, &allowed);
+  return CPU_COUNT(&allowed) > 0;
+}
+
+// Moves `thread` off `caller`'s processor where the process may use another. A processor
+// taken away meanwhile refuses the set: the thread then runs where it is.
+void LeaveProcessor(pthread_t thread, int caller) {
+  cpu_set_t allowed;
+  if (ElsewhereSet(thread, caller, allowed)) {
+    (void)pthread_setaffinity_np(thread, sizeof allowed, &allowed);
+  }
 }
 
 void* Trampoline(void* side_thread) {
-  static_cast<const SideThread*>(side_thread)->RunForBackend();
+  const auto* thread = static_cast<const SideThread*>(side_thread);
+  // Before its work, whether or not the caller's move below came first.
+  LeaveProcessor(pthread_self(), thread->CallerProcessorForBackend());
+  thread->RunForBackend();
   return nullptr;
 }
 
 int StartBlocked(pthread_t& thread, SideThread* call) {
-  pthread_attr_t attributes;
-  const bool have_attributes = pthread_attr_init(&attributes) == 0;
-  const bool elsewhere = have_attributes && ElsewhereAttributes(attributes);
   sigset_t all, previous;
   sigfillset(&all);
-  if (pthread_sigmask(SIG_BLOCK, &all, &previous) != 0) {
-    if (have_attributes) (void)pthread_attr_destroy(&attributes);
-    return EAGAIN;
-  }
-  int error = pthread_create(&thread, elsewhere ? &attributes : nullptr, Trampoline, call);
-  // Where the placement itself is refused (a processor taken away meanwhile), the
-  // thread starts without it.
-  if (error != 0 && elsewhere) error = pthread_create(&thread, nullptr, Trampoline, call);
-  // Putting back the mask the call above returned cannot fail; nor can destroying
-  // attributes that were made.
+  if (pthread_sigmask(SIG_BLOCK, &all, &previous) != 0) return EAGAIN;
+  const int error = pthread_create(&thread, nullptr, Trampoline, call);
+  // At once from here too: a thread queued on the caller's processor would otherwise wait
+  // there until the caller blocks or is preempted.
+  if (error == 0) LeaveProcessor(thread, call->CallerProcessorForBackend());
+  // Putting back the mask the call above returned cannot fail.
   (void)pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-  if (have_attributes) (void)pthread_attr_destroy(&attributes);
   return error;
 }
 
@@ -61,6 +71,7 @@ Result SideThread::Start(void (*run)(void*), void* argument) {
   if (started_) return ResultOfError(EBUSY);
   run_ = run;
   argument_ = argument;
+  caller_processor_ = CurrentProcessor();
   pthread_t thread{};
   if (const int error = StartBlocked(thread, this); error != 0) return ResultOfError(error);
   std::memcpy(&handle_, &thread, sizeof thread);

@@ -16,6 +16,7 @@
 #include <deque>
 
 #include "platform/backend.h"
+#include "platform/io_status.h"
 #include "platform/posix/terminal_signals.h"
 #include "platform/screen.h"
 #include "termcodec/key_decoder.h"
@@ -142,13 +143,13 @@ bool TerminalDevice::Start(std::string& error) {
     return false;
   }
   if (tcgetattr(kInputFd, &saved_) != 0) {
-    error = std::string("cannot read the terminal's modes: ") + std::strerror(errno);
+    error = std::string("cannot read the terminal's modes: ") + SystemErrorText(errno);
     return false;
   }
   if (!signals::Install(error)) return false;
   raw_ = RawModes(saved_);
   if (tcsetattr(kInputFd, TCSADRAIN, &raw_) != 0) {
-    error = std::string("cannot set the terminal's modes: ") + std::strerror(errno);
+    error = std::string("cannot set the terminal's modes: ") + SystemErrorText(errno);
     return false;
   }
   signals::ArmRestore(kOutputFd, saved_, raw_);

@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstring>
 
+#include "platform/io_status.h"
 #include "platform/posix/terminating_signals.h"
 #include "platform/screen.h"
 #include "platform/termination.h"
@@ -139,7 +140,7 @@ void OnFatal(int signal_number) {
 bool SetAction(int signal_number, struct sigaction& action, std::string& error) {
   if (sigaction(signal_number, &action, nullptr) != 0) {
     error = std::string("cannot install the handler of signal ") + std::to_string(signal_number) +
-            ": " + std::strerror(errno);
+            ": " + SystemErrorText(errno);
     return false;
   }
   return true;
@@ -165,7 +166,7 @@ namespace terminal_signals {
 bool Install(std::string& error) {
   if (g_wake_pipe[0] >= 0) return true;
   if (pipe2(g_wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
-    error = std::string("cannot create the signal pipe: ") + std::strerror(errno);
+    error = std::string("cannot create the signal pipe: ") + SystemErrorText(errno);
     return false;
   }
   // No SA_RESTART for the terminations: a wait for a child or a key must be interrupted.

@@ -62,7 +62,7 @@ std::vector<std::string> MergedEnvironment(const EnvironmentSettings& settings) 
 }
 
 // Why the child did not start or could not be waited for, with the system's text.
-Result Failed(int error_number) { return ResultOfError(error_number, std::strerror(error_number)); }
+Result Failed(int error_number) { return ResultOfError(error_number, ErrorText(error_number)); }
 
 std::vector<char*> Pointers(std::vector<std::string>& texts) {
   std::vector<char*> pointers;

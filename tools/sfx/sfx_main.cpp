@@ -16,6 +16,7 @@
 #include "platform/dos.h"
 #include "platform/own_program.h"
 #include "platform/side_thread.h"
+#include "platform/stdio_file.h"
 #include "tools/sfx/directory_destination.h"
 #include "tools/sfx/floppy_destination.h"
 #include "tools/sfx/interruption.h"
@@ -106,6 +107,7 @@ bool ResolveDestination(const std::string& dest, Destination& out, std::string& 
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::BufferStandardOutput();
   // No locale is set: names in the archive are taken as the bytes they are stored as.
   const std::string self = platform::OwnProgramPath();
   // Messages name the program by its file name alone: the payload usually runs from a

@@ -377,6 +377,31 @@ TEST(SfxExitStatus, BrokenPayloadsAndBadOptions) {
   }
 }
 
+// The system's reasons read as the program's own words, not the C library's: these two are
+// worded otherwise by musl, which the stub is linked against on x86-64.
+TEST(SfxExitStatus, SystemReasonsAreTheProgramsOwnWords) {
+  TempDir dir("sfx");
+  dir.WriteFile("src/A.TXT", "a");
+  const std::string payload = MakePayload(dir, dir / "src", "GOOD.EXE");
+  fs::create_symlink("loop", dir / "loop");
+  struct Case {
+    std::string destination;
+    std::string reason;
+  };
+  const std::vector<Case> cases = {
+      {dir / (std::string(300, 'n') + "/dest"), "File name too long"},
+      {dir / "loop/dest", "Too many levels of symbolic links"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reason);
+    const ProgramRun run = RunStub({payload, "-d", "-o", c.destination});
+    EXPECT_EQ(run.status, payload::kExitWriteFailed) << run.err;
+    EXPECT_NE(run.err.find(": cannot create the destination: " + c.reason + "\n"),
+              std::string::npos)
+        << run.err;
+  }
+}
+
 TEST(SfxExitStatus, HelpDocumentsOptionsAndStatuses) {
   TempDir dir("sfx");
   const ProgramRun run = RunStub({kStub, "--help"});
