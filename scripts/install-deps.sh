@@ -29,12 +29,13 @@ test_packages=(
   chromium fonts-dejavu-core
 )
 
-# The cross build: the arm64 libraries the static programs link, their headers' packages
-# for the tests, and qemu with its binfmt entries, so that the arm64 programs start as
-# any other.
+# The cross build: the arm64 libraries the static programs link, GoogleTest and libvterm
+# for the unit and tools tests built for arm64, and qemu with its binfmt entries, so that
+# the arm64 programs start as any other.
 arm64_packages=(
   g++-aarch64-linux-gnu qemu-user qemu-user-binfmt binfmt-support
   libarchive-dev:arm64 zlib1g-dev:arm64 libdeflate-dev:arm64
+  libgtest-dev:arm64 libvterm-dev:arm64
 )
 
 case "${1:---all}" in
