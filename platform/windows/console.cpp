@@ -139,9 +139,9 @@ bool WindowsConsoleDevice::Start(std::string& error) {
   }
   // Inheritable: a child started while the program runs writes on it.
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-  buffer_ = CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
-                                      CONSOLE_TEXTMODE_BUFFER, nullptr);
+  buffer_ =
+      CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                &inherit, CONSOLE_TEXTMODE_BUFFER, nullptr);
   if (buffer_ == INVALID_HANDLE_VALUE) {
     error = "cannot make a console screen buffer";
     return false;
@@ -270,8 +270,8 @@ void WindowsConsoleDevice::Present(const termcodec::TextScreen& screen) {
   }
   const int row = screen.ScreenRow(), column = screen.ScreenColumn();
   if (row != shown_row_ || column != shown_column_) {
-    (void)SetConsoleCursorPosition(buffer_, COORD{static_cast<SHORT>(left_ + column - 1),
-                                                  static_cast<SHORT>(top_ + row - 1)});
+    (void)SetConsoleCursorPosition(
+        buffer_, COORD{static_cast<SHORT>(left_ + column - 1), static_cast<SHORT>(top_ + row - 1)});
     shown_row_ = row;
     shown_column_ = column;
   }
@@ -305,7 +305,8 @@ bool WindowsConsoleDevice::TakeInput() {
           {key.wVirtualKeyCode, key.wVirtualScanCode, static_cast<char16_t>(key.uChar.UnicodeChar),
            key.dwControlKeyState});
       if (!code) continue;
-      for (WORD n = 0; n < (key.wRepeatCount > 0 ? key.wRepeatCount : 1); ++n) keys_.push_back(*code);
+      for (WORD n = 0; n < (key.wRepeatCount > 0 ? key.wRepeatCount : 1); ++n)
+        keys_.push_back(*code);
     }
     // Keys typed while the screen cannot be seen are dropped at once; some end the program.
     if (TooSmall()) DropKeysInSmallWindow();
@@ -383,8 +384,8 @@ void WindowsConsoleDevice::Suspend(const termcodec::TextScreen& screen) {
   // the PC's standard output did, with the cursor shown and the console's own modes.
   const int row = screen.ScreenRow(), column = screen.ScreenColumn();
   (void)SetConsoleTextAttribute(buffer_, ConsoleAttribute(screen.AttrAt(row, column)));
-  (void)SetConsoleCursorPosition(buffer_, COORD{static_cast<SHORT>(left_ + column - 1),
-                                                static_cast<SHORT>(top_ + row - 1)});
+  (void)SetConsoleCursorPosition(
+      buffer_, COORD{static_cast<SHORT>(left_ + column - 1), static_cast<SHORT>(top_ + row - 1)});
   const CONSOLE_CURSOR_INFO shown = CursorInfo(termcodec::kCursorUnderline);
   (void)SetConsoleCursorInfo(buffer_, &shown);
   (void)SetConsoleMode(input_, saved_input_mode_);

@@ -103,8 +103,8 @@ std::string WindowsErrorText(std::uint32_t error) {
       0, nullptr);
   std::string out = length > 0 ? Narrow(std::wstring_view(text, length)) : std::string();
   if (text != nullptr) LocalFree(text);
-  while (!out.empty() && (out.back() == '\n' || out.back() == '\r' || out.back() == ' ' ||
-                          out.back() == '.')) {
+  while (!out.empty() &&
+         (out.back() == '\n' || out.back() == '\r' || out.back() == ' ' || out.back() == '.')) {
     out.pop_back();
   }
   if (out.empty()) out = "Windows error " + std::to_string(error);

@@ -13,7 +13,8 @@ namespace platform {
 std::string OwnProgramFile() {
   std::vector<wchar_t> buffer(MAX_PATH);
   for (;;) {
-    const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+    const DWORD length =
+        GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
     if (length == 0) return {};
     if (length < buffer.size()) return windows::Narrow(std::wstring_view(buffer.data(), length));
     buffer.resize(buffer.size() * 2);

@@ -6,8 +6,8 @@
 
 #include <cstdlib>
 
-#include "platform/windows/win_api.h"
 #include <string_view>
+#include "platform/windows/win_api.h"
 
 namespace platform {
 
@@ -37,7 +37,8 @@ ClockReading ClockNow() {
   // 100-nanosecond units since 1601.
   FILETIME now{};
   GetSystemTimePreciseAsFileTime(&now);
-  const std::uint64_t ticks = (static_cast<std::uint64_t>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+  const std::uint64_t ticks =
+      (static_cast<std::uint64_t>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
   constexpr std::uint64_t kTicksTo1970 = 116444736000000000ull;
   const std::uint64_t since_1970 = ticks > kTicksTo1970 ? ticks - kTicksTo1970 : 0;
   return {static_cast<std::time_t>(since_1970 / 10000000),

@@ -31,7 +31,7 @@ std::FILE* OpenWide(const std::wstring& path, const char* mode) {
                                   CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
-    errno = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ? EEXIST
+    errno = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS      ? EEXIST
             : error == ERROR_PATH_NOT_FOUND || error == ERROR_FILE_NOT_FOUND ? ENOENT
             : error == ERROR_ACCESS_DENIED                                   ? EACCES
             : error == ERROR_DISK_FULL                                       ? ENOSPC

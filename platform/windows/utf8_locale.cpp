@@ -1,7 +1,7 @@
 // The UTF-8 thread locale through the C run-time's per-thread locales: the universal C
 // run-time knows ".UTF8"; where it is refused (the older run-time), nothing changes.
-#include <clocale>
 #include <locale.h>
+#include <clocale>
 #include <string>
 
 #include "platform/utf8_locale.h"
