@@ -28,6 +28,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # Static archives only: a program must not need a DLL that Windows does not have.
 set(CMAKE_FIND_LIBRARY_SUFFIXES .a)
+set(ZLIB_USE_STATIC_LIBS ON)
 # pkg-config looks only at the Windows libraries' files.
 set(ENV{PKG_CONFIG_LIBDIR} ${DERVANTO_THIRD_PARTY_PREFIX}/lib/pkgconfig:/usr/share/pkgconfig)
 set(ENV{PKG_CONFIG_PATH} "")
