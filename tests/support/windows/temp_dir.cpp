@@ -72,7 +72,8 @@ std::string TempDir::WriteFile(std::string_view relative, std::string_view conte
   }
   // Windows keeps one bit of the mode: read-only, when the owner may not write.
   if ((mode & 0200) == 0) {
-    fs::permissions(target, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+    fs::permissions(target,
+                    fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                     fs::perm_options::remove, ec);
     if (ec) ADD_FAILURE() << "chmod " << target << ": " << ec.message();
   }
