@@ -36,6 +36,9 @@ target_link_libraries(dervanto_test_support PUBLIC dervanto_platform_headless de
   dervanto_records GTest::gtest)
 target_compile_definitions(dervanto_test_support PUBLIC DERVANTO_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
   DERVANTO_BIN_DIR="${CMAKE_RUNTIME_OUTPUT_DIRECTORY}")
+# mingw's GCC 12 sees the vector appends of the data file maker (an insert into an empty
+# vector) as writes past a region of size 0: its known false alarm, not a fault of the code.
+target_compile_options(dervanto_test_support PRIVATE -Wno-stringop-overflow)
 
 add_custom_target(unit_tests)
 function(dervanto_windows_test_group folder label)
