@@ -6,6 +6,10 @@
 # (tests/e2e/wine_*_test.cpp): their terminal is a Linux pseudo-terminal around wine.
 find_package(GTest REQUIRED)
 include(GoogleTest)
+# mingw's GCC 12 takes the standard library's inlined string and vector copies in the
+# tests ("text" + std::string, an insert into an empty vector) for overlapping or
+# out-of-bounds copies: its known false alarms, which the Linux GCC does not raise there.
+add_compile_options(-Wno-restrict -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread)
 
 set(windows_left_out
   # The diff writer is the Linux terminal's; its tests check it against libvterm.
@@ -36,9 +40,6 @@ target_link_libraries(dervanto_test_support PUBLIC dervanto_platform_headless de
   dervanto_records GTest::gtest)
 target_compile_definitions(dervanto_test_support PUBLIC DERVANTO_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
   DERVANTO_BIN_DIR="${CMAKE_RUNTIME_OUTPUT_DIRECTORY}")
-# mingw's GCC 12 sees the vector appends of the data file maker (an insert into an empty
-# vector) as writes past a region of size 0: its known false alarm, not a fault of the code.
-target_compile_options(dervanto_test_support PRIVATE -Wno-stringop-overflow)
 
 add_custom_target(unit_tests)
 function(dervanto_windows_test_group folder label)
