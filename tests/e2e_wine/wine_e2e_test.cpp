@@ -2,7 +2,8 @@
 // Linux one: wine draws the console's cells as terminal output and delivers the keys. A
 // set built by `quenby-pack --target windows` shows the same screens, cell for cell and
 // colour for colour, as the same set built for Linux, copies every disk to the same files
-// and makes a master diskette that mtools and fsck.fat accept.
+// and makes a master diskette that mtools and fsck.fat accept. Its payload stub refuses
+// the names that Windows reads as places outside the destination or as devices.
 //
 // The Windows programs are those scripts/windows-build.sh puts in windows/ beside the
 // native quenby-pack; without them the tests are skipped (DERVANTO_REQUIRE_WINDOWS=1, set
@@ -20,6 +21,8 @@
 #include "tests/e2e/program_steps.h"
 #include "tests/support/bin_dir.h"
 #include "tests/support/fat_oracles.h"
+#include "tests/support/run_program.h"
+#include "tests/support/tar_gz_maker.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -290,6 +293,54 @@ TEST_F(WineE2eTest, MakesMasterDiskettesThatMtoolsAndFsckAccept) {
     }
     std::string report;
     EXPECT_EQ(e2e::Capture({"fsck.fat", "-n", image}, report), 0) << report;
+  }
+}
+
+// Names that are harmless on Linux but leave the destination on Windows, or open a
+// device: the stub refuses the payload and writes nothing outside the destination, the
+// file before the bad entry included.
+TEST_F(WineE2eTest, TheStubRefusesWindowsEscapesAndDeviceNames) {
+  const auto stub = testsupport::ReadFile(windows_dir + "/quenby-sfx.exe");
+  ASSERT_TRUE(stub.has_value());
+  // A tag of this run's own, so that a file found outside can only come from it.
+  const std::string tag = fs::path(tmp.path()).filename().string();
+  const std::string wine_c = std::string(DERVANTO_SOURCE_DIR) + "/build/windows/wine/drive_c";
+  struct Case {
+    std::string entry;
+    std::vector<std::string> outside;  // where the entry would have landed
+  };
+  const std::vector<Case> cases = {
+      {"..\\" + tag + ".txt", {tmp / (tag + ".txt")}},
+      {"sub\\..\\..\\" + tag + ".txt", {tmp / (tag + ".txt")}},
+      {"C:\\" + tag + ".txt", {wine_c + "/" + tag + ".txt"}},
+      {"C:" + tag + ".txt", {wine_c + "/" + tag + ".txt"}},
+      {"\\" + tag + ".txt", {"/" + tag + ".txt"}},
+      {"\\\\localhost\\c$\\" + tag + ".txt", {wine_c + "/" + tag + ".txt"}},
+      {"NUL", {}},
+      {"sub/con.txt", {}},
+      {"name.", {}},
+      {"name ", {}},
+      {"file.txt:stream", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.entry);
+    const std::string folder = tmp.MakeDir("run-" + std::to_string(&c - cases.data()));
+    const std::string payload = tmp.WriteFile(
+        fs::path(folder).filename().string() + "/DISK1.EXE",
+        tartest::PayloadOf(*stub, tartest::MakeTarGz({{.name = "GOOD.TXT", .data = "good"},
+                                                      {.name = c.entry, .data = "bad"}})));
+    const testsupport::ProgramRun run = testsupport::RunProgram(
+        {std::string(DERVANTO_SOURCE_DIR) + "/scripts/wine-run.sh", payload, "-d", "-o",
+         WinePath(folder + "/dest")},
+        {.output = testsupport::Sink::kCapture, .errors = testsupport::Sink::kCapture});
+    EXPECT_NE(run.status, 0) << run.out << run.err << run.failure;
+    EXPECT_NE(run.err, "") << "no message";
+    for (const std::string& place : c.outside) EXPECT_FALSE(fs::exists(place)) << place;
+    // Inside the folder, only the payload and what the destination holds.
+    for (const auto& entry : fs::directory_iterator(folder)) {
+      const std::string name = entry.path().filename().string();
+      EXPECT_TRUE(name == "DISK1.EXE" || name == "dest") << name;
+    }
   }
 }
 
