@@ -1,8 +1,8 @@
 # The unit tests of the Windows build (included from tests/CMakeLists.txt), run by ctest
 # under wine (the toolchain's emulator). The same test sources as on Linux, one program
 # per folder; the files below are left out, each for its reason, and the test support is
-# the part that needs no POSIX system (the temporary directories have a Windows file of
-# their own). The end-to-end tests of the Windows programs run in the Linux build
+# the part that needs no POSIX system and no Linux tool (the temporary directories have a
+# Windows file of their own). The end-to-end tests of the Windows programs run in the Linux build
 # (tests/e2e/wine_*_test.cpp): their terminal is a Linux pseudo-terminal around wine.
 find_package(GTest REQUIRED)
 include(GoogleTest)
@@ -25,16 +25,24 @@ set(windows_left_out
   platform/files_test.cpp
   platform/side_thread_test.cpp
   platform/terminal_signals_test.cpp
+  # Its children are shell scripts, run in forked copies of the test program.
+  platform/process_test.cpp
   # Built by Linux programs (the tar writer of the test support, libarchive's, and the
   # builder quenby-pack, which runs on Linux only).
   datafile/payload_scan_test.cpp
   format/format_test.cpp
-  payload/payload_packing_test.cpp)
+  payload/payload_packing_test.cpp
+  # They check diskette images with mtools and fsck.fat, or start the stub through the
+  # POSIX child support; the stub under wine is tested from Linux (tests/e2e_wine).
+  diskettes/diskettes_test.cpp
+  tools/sfx/sfx_test.cpp
+  tools/sfx/sfx_entries_test.cpp
+  tools/sfx/sfx_interruption_test.cpp)
 
 set(support ${CMAKE_CURRENT_SOURCE_DIR}/support)
 add_library(dervanto_test_support STATIC
   ${support}/bin_dir.cpp ${support}/wait_until.cpp ${support}/recording_device.cpp
-  ${support}/fat_oracles.cpp ${support}/datafile_maker.cpp ${support}/windows/temp_dir.cpp)
+  ${support}/datafile_maker.cpp ${support}/windows/temp_dir.cpp)
 target_include_directories(dervanto_test_support PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(dervanto_test_support PUBLIC dervanto_platform_headless dervanto_platform
   dervanto_records GTest::gtest)
