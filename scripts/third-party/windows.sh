@@ -4,7 +4,7 @@
 # (cmake/x86_64-w64-mingw32.cmake) from Debian's sources at the versions the native build
 # links, into build/third-party/windows/prefix, with a copy of the header-only JSON
 # library. zlib is mingw's own (libz-mingw-w64-dev).
-# Each library is rebuilt only when its source version changed.
+# Each library is rebuilt only when its source version changed or its files are gone.
 
 windows_prefix=$third_party_root/windows/prefix
 windows_work=$third_party_root/windows/build
@@ -35,11 +35,19 @@ windows_failed() {
   exit 1
 }
 
-# One library: windows_library PACKAGE BINARY RECIPE, RECIPE given the unpacked tree.
+# Whether PACKAGE's build from VERSION is there: its stamp names the version and the file
+# it installs, PRODUCT (under the prefix), is still in place.
+windows_is_current() {
+  local package=$1 version=$2 product=$3
+  third_party_is_current windows "$package" "$version" && [ -e "$windows_prefix/$product" ]
+}
+
+# One library: windows_library PACKAGE BINARY RECIPE PRODUCT, RECIPE given the unpacked
+# tree.
 windows_library() {
-  local package=$1 binary=$2 recipe=$3 version tree
+  local package=$1 binary=$2 recipe=$3 product=$4 version tree
   version=$(third_party_version "$binary")
-  if third_party_is_current windows "$package" "$version"; then
+  if windows_is_current "$package" "$version" "$product"; then
     echo "third-party: windows $package $version is built (reused)"
     return 0
   fi
@@ -98,13 +106,14 @@ windows_googletest() {
 # the CMake files are copied into the prefix, where the files point at the copy.
 windows_headers() {
   local binary=$1 version
+  # $2: one of its headers, as the check that the copy is there.
   # An architecture-independent package: no architecture in its name.
   version=$(dpkg-query -W -f='${Version}' "$binary" 2>/dev/null) || true
   if [ -z "$version" ]; then
     echo "third-party: $binary is not installed (scripts/install-deps.sh installs it)" >&2
     return 1
   fi
-  if third_party_is_current windows "$binary" "$version"; then return 0; fi
+  if windows_is_current "$binary" "$version" "$2"; then return 0; fi
   dpkg-query -L "$binary" | while read -r file; do
     case $file in
       /usr/include/* | /usr/share/cmake/*) ;;
@@ -118,12 +127,12 @@ windows_headers() {
   third_party_mark_current windows "$binary" "$version"
 }
 
-windows_headers nlohmann-json3-dev
-windows_library libdeflate libdeflate-dev windows_libdeflate
-windows_library libarchive libarchive-dev windows_libarchive
+windows_headers nlohmann-json3-dev include/nlohmann/json.hpp
+windows_library libdeflate libdeflate-dev windows_libdeflate lib/libdeflate.a
+windows_library libarchive libarchive-dev windows_libarchive lib/libarchive.a
 if [ -e /usr/src/googletest/CMakeLists.txt ]; then
   version=$(third_party_version libgtest-dev)
-  if third_party_is_current windows googletest "$version"; then
+  if windows_is_current googletest "$version" lib/libgtest.a; then
     echo "third-party: windows googletest $version is built (reused)"
   else
     echo "third-party: building windows googletest $version"
@@ -132,6 +141,6 @@ if [ -e /usr/src/googletest/CMakeLists.txt ]; then
     third_party_mark_current windows googletest "$version"
   fi
 else
-  windows_library googletest libgtest-dev windows_googletest
+  windows_library googletest libgtest-dev windows_googletest lib/libgtest.a
 fi
 echo "third-party: the Windows libraries are in $windows_prefix"
