@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "bytes/ascii.h"
 #include "fat12/fat12.h"
 #include "payload/payload_format.h"
 #include "termcodec/shown_text.h"
@@ -60,6 +61,28 @@ const char* ShortNames(std::string_view part) {
   return fat12::IsValidShortName(part) ? nullptr : "is not a valid 8.3 name";
 }
 
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return bytes::AsciiUpper(x) == bytes::AsciiUpper(y);
+         });
+}
+
+// Whether Windows takes `part` for a device: the name before its first dot, trailing
+// spaces dropped, is CON, PRN, AUX, NUL, or COM or LPT with a digit from 1 to 9 or a
+// superscript 1, 2 or 3 (U+00B9, U+00B2, U+00B3, in UTF-8), in any letter case.
+bool IsWindowsDevice(std::string_view part) {
+  std::string_view base = part.substr(0, part.find('.'));
+  while (!base.empty() && base.back() == ' ') base.remove_suffix(1);
+  for (const std::string_view device : {"CON", "PRN", "AUX", "NUL"})
+    if (SameIgnoringCase(base, device)) return true;
+  if (base.size() < 4 ||
+      !(SameIgnoringCase(base.substr(0, 3), "COM") || SameIgnoringCase(base.substr(0, 3), "LPT")))
+    return false;
+  const std::string_view number = base.substr(3);
+  return (number.size() == 1 && number[0] >= '1' && number[0] <= '9') || number == "\xC2\xB9" ||
+         number == "\xC2\xB2" || number == "\xC2\xB3";
+}
+
 // The length of `path` once its empty parts are dropped and its parts joined by one
 // separator.
 std::size_t PartsLength(std::string_view path, std::string_view separators) {
@@ -77,9 +100,25 @@ std::size_t PartsLength(std::string_view path, std::string_view separators) {
 
 std::string EscapedName(std::string_view name) { return termcodec::ShownText(name); }
 
+const char* WindowsNamePart(std::string_view part) {
+  if (part == "." || part == "..") return nullptr;
+  if (part.find(':') != std::string_view::npos)
+    return "holds \":\", which Windows reads as a drive or a stream, not as a name";
+  if (part.find_first_of("<>\"|?*") != std::string_view::npos)
+    return "holds one of < > \" | ? *, which Windows does not take in a name";
+  if (part.back() == '.' || part.back() == ' ')
+    return "ends in a dot or a space, which Windows drops from a name";
+  if (IsWindowsDevice(part)) return "is a device name on Windows";
+  return nullptr;
+}
+
 DestinationRules FolderRules(std::string_view directory, bool restore_directories,
-                             std::size_t longest_part, std::size_t longest_path) {
+                             std::size_t longest_part, std::size_t longest_path, NameRules names) {
   DestinationRules rules;
+  if (names == NameRules::kWindows) {
+    rules.separators = "/\\";
+    rules.part_rule = WindowsNamePart;
+  }
   rules.flat = !restore_directories;
   rules.prefix = directory.size() + 1;
   rules.longest_part = longest_part;

@@ -1,7 +1,7 @@
 // The checks every extraction destination gives an archive entry before it creates
 // anything: a name, no links, only regular files and directories, nothing absolute and
 // no "..", so that no entry can reach outside the destination; then what the destination
-// can hold (the length of its names, their depth, the size of one file). The stub's
+// can hold (the names its system takes, their length and depth, the size of one file). The stub's
 // destinations and the builder's checks of a payload call the same code, so that a
 // payload the builder passes is one that every destination extracts.
 #pragma once
@@ -24,6 +24,25 @@ std::string EscapedName(std::string_view name);
 // The longest current directory DOS keeps, below the root and without the drive (64 bytes
 // with the terminator): a diskette's directories go no deeper.
 inline constexpr std::size_t kDisketteLongestDirectories = 63;
+
+// The file name rules of a folder's system. POSIX takes every byte but "/" in a name.
+// Windows separates with "\" as well, reads "C:", "\\server" and "\\?\" as places of their
+// own and "name:stream" as a stream of "name", keeps the device names (CON, PRN, AUX, NUL,
+// COM1-9, LPT1-9, with any extension) for the devices, drops a name's trailing dots and
+// spaces and takes none of < > : " | ? *: a name with any of them would land elsewhere
+// than its entry says, or nowhere.
+enum class NameRules { kPosix, kWindows };
+
+// The rules of the system this program is built for: what the stub's folders follow.
+#if defined(_WIN32)
+inline constexpr NameRules kHostNameRules = NameRules::kWindows;
+#else
+inline constexpr NameRules kHostNameRules = NameRules::kPosix;
+#endif
+
+// The complaint about one part of a name that Windows cannot hold as it is ("is a device
+// name on Windows", ...), else null. "." and ".." pass: CheckEntry has its own rule for them.
+const char* WindowsNamePart(std::string_view part);
 
 // A rule a destination adds for each part of a name: the complaint ("is not a valid 8.3
 // name") when the part breaks it, else null.
@@ -49,11 +68,11 @@ struct DestinationRules {
 // a larger one.
 inline constexpr std::uint64_t kLargestDosFile = 0xFFFFFFFF;
 
-// A host folder at `directory` (with -d when `restore_directories`): no part longer than
-// `longest_part`, no path, the folder's own included, longer than `longest_path`, no file
-// larger than kLargestDosFile.
+// A host folder at `directory` (with -d when `restore_directories`) on a system of `names`:
+// no part longer than `longest_part`, no path, the folder's own included, longer than
+// `longest_path`, no file larger than kLargestDosFile.
 DestinationRules FolderRules(std::string_view directory, bool restore_directories,
-                             std::size_t longest_part, std::size_t longest_path);
+                             std::size_t longest_part, std::size_t longest_path, NameRules names);
 
 // A 1.44 Mb diskette, below `subdirectory` ("/" or "\" separated, "" for the root): 8.3
 // names, at most 63 characters of directories below the root (the longest current

@@ -20,10 +20,10 @@ int ReadFailure(const ArchiveSource& source, const std::string& name, const char
   return status;
 }
 
-// The refusal of `entry` by a folder's rules, else by a diskette's; false when neither
-// refuses it.
-bool Refused(struct archive_entry* entry, EntryRefusal& refusal) {
-  static const DestinationRules kFolder = FolderRules("", /*restore_directories=*/true, 0, 0);
+// The refusal of `entry` by the rules of a folder on a system of `names`, else by a
+// diskette's; false when neither refuses it.
+bool Refused(struct archive_entry* entry, NameRules names, EntryRefusal& refusal) {
+  const DestinationRules folder = FolderRules("", /*restore_directories=*/true, 0, 0, names);
   static const DestinationRules kDiskette = DisketteRules("");
   std::vector<std::string_view> parts;
   // Each destination takes the name as the stub's does (directory_destination.cpp,
@@ -32,16 +32,17 @@ bool Refused(struct archive_entry* entry, EntryRefusal& refusal) {
   const char* utf8 = archive_entry_pathname_utf8(entry);
   refusal.every_destination = true;
   refusal.status =
-      CheckEntry(entry, utf8 != nullptr ? utf8 : stored, kFolder, parts, refusal.reason);
+      CheckEntry(entry, utf8 != nullptr ? utf8 : stored, folder, parts, refusal.reason);
   if (refusal.status != kExitOk) return true;
   refusal.every_destination = false;
   refusal.status = CheckEntry(entry, stored, kDiskette, parts, refusal.reason);
   return refusal.status != kExitOk;
 }
 
-// ReadEntries, with each entry checked when `refusals` is given.
-int ReadEntries(ArchiveSource& source, const std::string& name, std::vector<PackedEntry>& entries,
-                std::vector<EntryRefusal>* refusals, std::string& error) {
+// ReadEntries, with each entry checked for a folder of `names` when `refusals` is given.
+int ReadEntries(ArchiveSource& source, const std::string& name, NameRules names,
+                std::vector<PackedEntry>& entries, std::vector<EntryRefusal>* refusals,
+                std::string& error) {
   struct archive* a = source.Get();
   for (;;) {
     struct archive_entry* entry = nullptr;
@@ -60,7 +61,7 @@ int ReadEntries(ArchiveSource& source, const std::string& name, std::vector<Pack
                       ? static_cast<std::uint64_t>(archive_entry_size(entry))
                       : 0;
     entries.push_back(std::move(packed));
-    if (EntryRefusal refusal; refusals != nullptr && Refused(entry, refusal)) {
+    if (EntryRefusal refusal; refusals != nullptr && Refused(entry, names, refusal)) {
       refusals->push_back(std::move(refusal));
     }
     // Skipping still inflates the data: a damaged member shows up here too.
@@ -74,13 +75,13 @@ int ReadEntries(ArchiveSource& source, const std::string& name, std::vector<Pack
 
 int ReadEntries(ArchiveSource& source, const std::string& name, std::vector<PackedEntry>& entries,
                 std::string& error) {
-  return ReadEntries(source, name, entries, nullptr, error);
+  return ReadEntries(source, name, kHostNameRules, entries, nullptr, error);
 }
 
-int ReadAndCheckEntries(ArchiveSource& source, const std::string& name,
+int ReadAndCheckEntries(ArchiveSource& source, const std::string& name, NameRules names,
                         std::vector<PackedEntry>& entries, std::vector<EntryRefusal>& refusals,
                         std::string& error) {
-  return ReadEntries(source, name, entries, &refusals, error);
+  return ReadEntries(source, name, names, entries, &refusals, error);
 }
 
 std::string FormatListing(const std::vector<PackedEntry>& entries) {

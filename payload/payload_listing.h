@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "payload/archive_source.h"
+#include "payload/entry_checks.h"
 #include "payload/payload_writer.h"
 
 namespace payload {
@@ -24,11 +25,11 @@ struct EntryRefusal {
 };
 
 // ReadEntries, and each entry given the checks the stub's destinations give it before they
-// write anything (entry_checks.h): a folder's (with -d, its own path and limits left out),
-// then a diskette's at its root. `refusals` receives one for each entry that either would
-// refuse.
+// write anything (entry_checks.h): a folder's on a system of `names` (with -d, its own path
+// and limits left out), then a diskette's at its root. `refusals` receives one for each
+// entry that either would refuse.
 [[nodiscard]] int ReadAndCheckEntries(ArchiveSource& source, const std::string& name,
-                                      std::vector<PackedEntry>& entries,
+                                      NameRules names, std::vector<PackedEntry>& entries,
                                       std::vector<EntryRefusal>& refusals, std::string& error);
 
 // The listing as the stub prints it: size and path a line, then the totals.

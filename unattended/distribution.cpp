@@ -83,9 +83,10 @@ bool DisketteFullOnly(const payload::EntryRefusal& refusal) {
 
 // Reads the archive of the packed payload at `path` (called `name`): its CRC-32, then
 // every entry, listed in `entries` and given the stub's own checks (the reasons of the
-// refusals in `refusals`). A payload status, with `error` when not kExitOk.
-int ReadPayload(const std::string& path, const std::string& name, std::uint32_t& crc32,
-                std::vector<payload::PackedEntry>& entries,
+// refusals in `refusals`), its folders following `names`. A payload status, with `error`
+// when not kExitOk.
+int ReadPayload(const std::string& path, const std::string& name, payload::NameRules names,
+                std::uint32_t& crc32, std::vector<payload::PackedEntry>& entries,
                 std::vector<payload::EntryRefusal>& refusals, std::string& error) {
   payload::Trailer trailer;
   int status = payload::LocateArchive(path, name, trailer, error);
@@ -93,7 +94,7 @@ int ReadPayload(const std::string& path, const std::string& name, std::uint32_t&
   if (status != payload::kExitOk) return status;
   const auto source = payload::ArchiveSource::Open(path, name, trailer, status, error);
   if (!source) return status;
-  return payload::ReadAndCheckEntries(*source, name, entries, refusals, error);
+  return payload::ReadAndCheckEntries(*source, name, names, entries, refusals, error);
 }
 
 // Checks the archive of a packed payload (its CRC-32, then every entry, read and given the
@@ -108,8 +109,8 @@ void CheckArchive(Distribution& d, DiskView& disk, const std::string& scratch,
     return;
   }
   std::vector<payload::EntryRefusal> refusals;
-  const int status =
-      ReadPayload(path, PayloadName(d, disk), disk.archive_crc32, disk.entries, refusals, error);
+  const int status = ReadPayload(path, PayloadName(d, disk), NameRulesOf(d.runtime_format),
+                                 disk.archive_crc32, disk.entries, refusals, error);
   fs::remove(path);
   if (status != payload::kExitOk) {
     problems.push_back(where + "damaged payload: " + error);
@@ -132,13 +133,18 @@ void CheckArchive(Distribution& d, DiskView& disk, const std::string& scratch,
 
 }  // namespace
 
+payload::NameRules NameRulesOf(const ProgramFormat& runtime) {
+  return runtime.kind == ProgramKind::kPe ? payload::NameRules::kWindows
+                                          : payload::NameRules::kPosix;
+}
+
 std::span<const std::uint8_t> Distribution::Payload(const DiskView& disk) const {
   if (disk.kind == PayloadKind::kOutside) return {};
   return std::span<const std::uint8_t>(bytes).subspan(start + disk.payload_offset,
                                                       disk.payload_size);
 }
 
-bool CheckPackedPayload(const std::string& path, std::string& error) {
+bool CheckPackedPayload(const std::string& path, payload::NameRules names, std::string& error) {
   FilePtr in(platform::OpenStream(path, "rb"));
   std::uint8_t tail[payload::kTrailerSize];
   if (!in || std::fseek(in.get(), -static_cast<long>(sizeof tail), SEEK_END) != 0 ||
@@ -147,7 +153,7 @@ bool CheckPackedPayload(const std::string& path, std::string& error) {
   std::uint32_t crc32 = 0;
   std::vector<payload::PackedEntry> entries;
   std::vector<payload::EntryRefusal> refusals;
-  if (ReadPayload(path, path, crc32, entries, refusals, error) != payload::kExitOk) {
+  if (ReadPayload(path, path, names, crc32, entries, refusals, error) != payload::kExitOk) {
     error = "damaged payload: " + error;
     return false;
   }
@@ -297,8 +303,10 @@ bool LoadDistribution(const std::string& file, Distribution& out, std::string& e
       if (IsPacked(out.Payload(disk))) disk.kind = PayloadKind::kPacked;
       const auto payload = out.Payload(disk);
       disk.format = ReadProgramFormat(payload.first(std::min(payload.size(), kProgramHeadSize)));
-      // A runtime that is no ELF program (a test's stand-in) has no system to compare with.
-      if (out.runtime_format.kind == ProgramKind::kElf &&
+      // A runtime that is no ELF or PE program (a test's stand-in) has no system to compare
+      // with.
+      if ((out.runtime_format.kind == ProgramKind::kElf ||
+           out.runtime_format.kind == ProgramKind::kPe) &&
           !RunsBeside(out.runtime_format, disk.format))
         out.problems.push_back(
             "disk " + std::to_string(k) + " payload: " + DescribeFormat(disk.format) +

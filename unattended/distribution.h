@@ -9,6 +9,7 @@
 #include <vector>
 #include "unattended/text_output.h"
 
+#include "payload/entry_checks.h"
 #include "payload/payload_writer.h"
 #include "records/records.h"
 #include "records/shipper_texts.h"
@@ -68,11 +69,17 @@ struct Distribution {
 [[nodiscard]] bool LoadForCommand(const std::string& file, bool sound, Distribution& out,
                                   TextOutput& err);
 
+// The names the folders of a distribution whose runtime is `runtime` take: Windows' for a
+// PE runtime, POSIX's otherwise.
+payload::NameRules NameRulesOf(const ProgramFormat& runtime);
+
 // Gives the payload at `path` (a description's Payload) the checks LoadDistribution gives
-// a disk's, when it is a packed one: false with the damage, or with the first entry that
-// an extraction would refuse, in `error`; files larger than a diskette pass (the hard disk
-// copy takes them). Payloads of another kind are not looked into.
-[[nodiscard]] bool CheckPackedPayload(const std::string& path, std::string& error);
+// a disk's, when it is a packed one, its folders following `names`: false with the
+// damage, or with the first entry that an extraction would refuse, in `error`; files
+// larger than a diskette pass (the hard disk copy takes them). Payloads of another kind
+// are not looked into.
+[[nodiscard]] bool CheckPackedPayload(const std::string& path, payload::NameRules names,
+                                      std::string& error);
 
 // The program format of the file at `path`. False with the reason when it cannot be read.
 [[nodiscard]] bool ReadFileFormat(const std::string& path, ProgramFormat& format,

@@ -290,6 +290,7 @@ int Inspect(const std::string& file, TextOutput& out, TextOutput& err) {
   r.Line(file + ": " + std::to_string(d.bytes.size()) + " bytes, data file at offset " +
          std::to_string(d.start) + ", DataLength " + std::to_string(d.data_length));
   r.Line("Runtime: " + DescribeFormat(d.runtime_format));
+  r.Line(std::string("Target: ") + TargetOf(d.runtime_format));
   ShowHeader(d.header, r);
   for (const DiskView& disk : d.disks) {
     const records::DiskRecord& record = disk.record;
@@ -325,7 +326,8 @@ int InspectJson(const std::string& file, TextOutput& out, TextOutput& err) {
   j["size"] = d.bytes.size();
   j["data_offset"] = d.start;
   j["DataLength"] = d.data_length;
-  j["runtime"] = {{"format", DescribeFormat(d.runtime_format)}};
+  j["runtime"] = {{"format", DescribeFormat(d.runtime_format)},
+                  {"target", TargetOf(d.runtime_format)}};
   j["header"] = HeaderJson(d.header);
   j["disks"] = nlohmann::ordered_json::array();
   for (const DiskView& disk : d.disks) j["disks"].push_back(DiskJson(disk));

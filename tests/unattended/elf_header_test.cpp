@@ -1,5 +1,6 @@
 // The program format of a file's first bytes: ELF class, byte order, type and machine, a
-// "#!" script, or nothing that runs; and which of them run beside a runtime.
+// Windows PE executable's machine, a "#!" script, or nothing that runs; and which of them
+// run beside a runtime.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -16,7 +17,7 @@ std::vector<std::uint8_t> Elf(int elf_class, int data, std::uint16_t type, std::
   std::vector<std::uint8_t> head = {
       0x7f, 'E', 'L', 'F', static_cast<std::uint8_t>(elf_class), static_cast<std::uint8_t>(data),
       1};
-  head.resize(unattended::kProgramHeadSize, 0);
+  head.resize(20, 0);
   auto put = [&](std::size_t at, std::uint16_t value) {
     const auto low = static_cast<std::uint8_t>(value & 0xff);
     const auto high = static_cast<std::uint8_t>(value >> 8);
@@ -73,6 +74,76 @@ TEST(ProgramFormat, ReadsClassByteOrderTypeAndMachine) {
   const unattended::ProgramFormat none = unattended::ReadProgramFormat(Text("not a program"));
   EXPECT_FALSE(unattended::RunsBeside(none, runtime));
   EXPECT_TRUE(unattended::RunsBeside(none, unattended::ReadProgramFormat(Text("#!/bin/sh"))));
+}
+
+// A PE file: the DOS header with e_lfanew at 0x3c, "PE\0\0" there, the COFF header's
+// machine and characteristics, the optional header's magic; `size` bytes in all.
+struct PeHead {
+  std::uint16_t machine = 0x8664;
+  std::uint16_t magic = 0x20b;             // PE32+; 0x10b PE32
+  std::uint16_t characteristics = 0x0022;  // executable image, large address aware
+  std::uint32_t pe_offset = 0x80;
+  const char* signature = "PE";
+  std::size_t size = 0x200;
+};
+std::vector<std::uint8_t> Pe(const PeHead& p) {
+  std::vector<std::uint8_t> head(p.size, 0);
+  auto put = [&](std::size_t at, std::uint32_t value, int bytes) {
+    for (int i = 0; i < bytes && at + static_cast<std::size_t>(i) < head.size(); ++i)
+      head[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value >> (8 * i));
+  };
+  head[0] = 'M';
+  head[1] = 'Z';
+  put(0x3c, p.pe_offset, 4);
+  if (std::size_t{p.pe_offset} + 26 <= head.size()) {
+    head[p.pe_offset] = static_cast<std::uint8_t>(p.signature[0]);
+    head[p.pe_offset + 1] = static_cast<std::uint8_t>(p.signature[1]);
+    put(p.pe_offset + 4, p.machine, 2);
+    put(p.pe_offset + 22, p.characteristics, 2);
+    put(p.pe_offset + 24, p.magic, 2);
+  }
+  return head;
+}
+
+TEST(ProgramFormat, ReadsAWindowsProgramsMachineAndRunsItBesideItsOwnKindOnly) {
+  const struct {
+    const char* name;
+    std::vector<std::uint8_t> head;
+    const char* described;
+    bool runs_beside_windows;  // a Windows x86-64 runtime
+    bool runs_beside_linux;    // an ELF x86-64 runtime
+  } cases[] = {
+      {"x86-64 executable", Pe({}), "Windows PE32+ x86-64", true, false},
+      {"header far into the file", Pe({.pe_offset = 0xe00, .size = 4096}), "Windows PE32+ x86-64",
+       true, false},
+      {"i386", Pe({.machine = 0x14c, .magic = 0x10b}), "Windows PE32 x86 (i386)", false, false},
+      {"ARM64", Pe({.machine = 0xaa64}), "Windows PE32+ AArch64", false, false},
+      {"unknown machine", Pe({.machine = 0x1234}), "Windows PE32+ machine 4660", false, false},
+      {"a DLL", Pe({.characteristics = 0x2022}), "not a program", false, false},
+      {"an object, no executable image", Pe({.characteristics = 0x0020}), "not a program", false,
+       false},
+      {"no PE signature", Pe({.signature = "NE"}), "not a program", false, false},
+      {"bad optional header", Pe({.magic = 0x107}), "not a program", false, false},
+      {"e_lfanew past the bytes read", Pe({.pe_offset = 0x1f0}), "not a program", false, false},
+      {"e_lfanew at the end of numbers", Pe({.pe_offset = 0xffffffff}), "not a program", false,
+       false},
+      {"a DOS program", Pe({.pe_offset = 0, .size = 64}), "not a program", false, false},
+      {"ELF x86-64", Elf(2, 1, 2, 62), "ELF 64-bit x86-64", false, true},
+      {"script", Text("#!/bin/sh\nexit 0\n"), "script (#!)", false, true},
+  };
+  const unattended::ProgramFormat windows = unattended::ReadProgramFormat(Pe({}));
+  const unattended::ProgramFormat linux = unattended::ReadProgramFormat(Elf(2, 1, 2, 62));
+  ASSERT_EQ(windows.kind, ProgramKind::kPe);
+  EXPECT_STREQ(unattended::TargetOf(windows), "windows");
+  EXPECT_STREQ(unattended::TargetOf(linux), "linux");
+  EXPECT_STREQ(unattended::TargetOf(unattended::ReadProgramFormat(Text("text"))), "unknown");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const unattended::ProgramFormat format = unattended::ReadProgramFormat(c.head);
+    EXPECT_EQ(unattended::DescribeFormat(format), c.described);
+    EXPECT_EQ(unattended::RunsBeside(windows, format), c.runs_beside_windows);
+    EXPECT_EQ(unattended::RunsBeside(linux, format), c.runs_beside_linux);
+  }
 }
 
 }  // namespace

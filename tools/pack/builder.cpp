@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <vector>
 
+#include "bytes/ascii.h"
+#include "payload/entry_checks.h"
 #include "payload/payload_writer.h"
 #include "platform/io_status.h"
 #include "platform/tool_process.h"
@@ -27,6 +29,15 @@ using unattended::FilePtr;
 using unattended::TempPath;
 
 namespace {
+
+payload::NameRules NameRulesOf(Target target) {
+  return target == Target::kWindows ? payload::NameRules::kWindows : payload::NameRules::kPosix;
+}
+
+bool HasExeExtension(const std::string& output) {
+  const std::string extension = fs::path(output).extension().string();
+  return extension.size() == 4 && bytes::AsciiUpper(extension) == ".EXE";
+}
 
 bool WriteAll(std::FILE* out, const void* data, std::size_t size, const fs::path& output,
               std::string& error) {
@@ -114,9 +125,20 @@ bool CheckPrograms(const BuildOptions& options, const Description& description, 
   }
   unattended::ProgramFormat runtime_format;
   if (!unattended::ReadFileFormat(options.runtime, runtime_format, error)) return false;
-  if (runtime_format.kind != unattended::ProgramKind::kElf) {
-    error = options.runtime + ": the runtime is " + unattended::DescribeFormat(runtime_format) +
-            ", not an ELF executable";
+  const std::string runtime_is =
+      options.runtime + ": the runtime is " + unattended::DescribeFormat(runtime_format);
+  if (options.target == Target::kWindows) {
+    // The Windows programs are built for x86-64 alone (PE32+).
+    if (runtime_format.kind != unattended::ProgramKind::kPe ||
+        runtime_format.machine != unattended::kPeMachineX86_64 || runtime_format.bits != 64) {
+      error = runtime_is + ", not a Windows x86-64 program (--target windows takes quenby.exe)";
+      return false;
+    }
+  } else if (runtime_format.kind != unattended::ProgramKind::kElf) {
+    error = runtime_is + ", not an ELF executable" +
+            (runtime_format.kind == unattended::ProgramKind::kPe
+                 ? " (a Windows runtime: build with --target windows)"
+                 : "");
     return false;
   }
   if (any_files && !unattended::CheckRunsBeside(options.stub, runtime_format, error)) {
@@ -160,7 +182,7 @@ bool CheckInputs(const BuildOptions& options, Description& description,
     if (disk.files.empty()) {
       // A ready-made payload is carried as it is: one that its extraction would stop in
       // is refused now, as verify would refuse the program.
-      if (!CheckPackedPayload(disk.payload, error)) {
+      if (!CheckPackedPayload(disk.payload, NameRulesOf(options.target), error)) {
         problems.push_back(options.description + ":" + std::to_string(disk.LineOf("Payload")) +
                            ": Disk " + std::to_string(i + 1) + " Payload: " + error);
       }
@@ -175,8 +197,13 @@ bool CheckInputs(const BuildOptions& options, Description& description,
   }
   // The installation program is looked for in disk 1's files: only when all disks read.
   if (parsed && disks_ok && !description.refused_keys.count("InstallFile") &&
-      !CheckInstallFile(description, error))
+      !CheckInstallFile(description, options.target == Target::kWindows, error))
     problems.push_back(error);
+  // Windows starts a program by its name's extension: a distribution without .EXE is a
+  // file the recipient cannot run.
+  if (options.target == Target::kWindows && !HasExeExtension(options.output))
+    problems.push_back(options.output +
+                       ": a Windows distribution is an .EXE program; name the output NAME.EXE");
   if (!problems.empty()) {
     SortProblemsByLine(problems, options.description);
     error = JoinProblems(problems);

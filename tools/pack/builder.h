@@ -7,12 +7,17 @@
 
 namespace pack {
 
+// The system a distribution runs on: its runtime and stub are programs of that system,
+// and its folders take the names that system takes.
+enum class Target { kLinux, kWindows };
+
 struct BuildOptions {
   std::string description;  // the TOML description
   std::string output;       // the program to write
   std::string runtime;      // the quenby runtime copied in front of the data file
   std::string stub;         // the quenby-sfx stub that payloads are built from
-  int jobs = 0;             // payloads packed at once: 0 for one per hardware thread (capped)
+  Target target = Target::kLinux;
+  int jobs = 0;  // payloads packed at once: 0 for one per hardware thread (capped)
   // Receives the notes of the build (the plan of a Tree spread over diskettes), when given.
   std::vector<std::string>* notes = nullptr;
 };

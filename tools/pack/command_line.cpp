@@ -14,10 +14,20 @@ namespace pack {
 
 namespace {
 
-enum LongOnly { kRuntime = 256, kArch, kStub, kJson, kDisk, kSystemFiles, kFormat, kVersionOption };
+enum LongOnly {
+  kRuntime = 256,
+  kArch,
+  kTarget,
+  kStub,
+  kJson,
+  kDisk,
+  kSystemFiles,
+  kFormat,
+  kVersionOption
+};
 
 const char kBuildUsage[] =
-    "Usage: quenby-pack DESCRIPTION.toml -o OUTPUT [--runtime PATH] [--stub PATH]\n"
+    "Usage: quenby-pack DESCRIPTION.toml -o OUTPUT [--target SYSTEM] [--arch ARCH]\n"
     "       quenby-pack init DIR -o DESCRIPTION.toml\n"
     "       quenby-pack inspect [--json] FILE\n"
     "       quenby-pack verify FILE\n"
@@ -36,6 +46,10 @@ const char kBuildUsage[] =
     "      --arch ARCH      the machine the distribution runs on, x86_64 or aarch64:\n"
     "                       its runtime and stub from ARCH/ beside quenby-pack or from\n"
     "                       ../lib/dervanto/ARCH/ (default: the machine quenby-pack runs on)\n"
+    "      --target SYSTEM  the system the distribution runs on, linux or windows: for\n"
+    "                       windows (x86_64 only) quenby.exe and quenby-sfx.exe from\n"
+    "                       windows/ beside quenby-pack or from ../lib/dervanto/windows/,\n"
+    "                       and OUTPUT is an .EXE (default: linux)\n"
     "  -q, --quiet          no notes or progress on standard error, only errors\n"
     "  -h, --help           show this text (quenby-pack COMMAND --help for a command)\n"
     "      --version        show the version\n"
@@ -113,6 +127,7 @@ const std::vector<CommandSyntax>& Syntaxes() {
         {"runtime", true, kRuntime},
         {"stub", true, kStub},
         {"arch", true, kArch},
+        {"target", true, kTarget},
         {"help", false, 'h'},
         {"quiet", false, 'q'},
         {"version", false, kVersionOption}},
@@ -252,6 +267,11 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
           return UsageError(topic, "--arch takes x86_64 or aarch64, not \"" + value + "\"");
         line.arch = value;
         break;
+      case kTarget:
+        if (value != "linux" && value != "windows")
+          return UsageError(topic, "--target takes linux or windows, not \"" + value + "\"");
+        line.target = value;
+        break;
       case kJson:
         line.json = true;
         break;
@@ -290,6 +310,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
                                    operand + "\" is one too many");
     line.input = operand;
   }
+  // The Windows programs are built for x86-64 alone.
+  if (line.target == "windows" && !line.arch.empty() && line.arch != "x86_64")
+    return UsageError(topic, "--target windows runs on x86_64 only, not --arch " + line.arch);
   if (line.input.empty())
     return UsageError(
         topic, first ? topic + ": no " +

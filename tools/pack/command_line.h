@@ -28,6 +28,7 @@ struct CommandLine {
   std::string runtime;       // build; empty: the default
   std::string stub;          // build; empty: the default
   std::string arch;          // build: x86_64 or aarch64; empty: this machine's
+  std::string target;        // build: linux or windows; empty: linux
   std::string system_files;  // images
   std::string format;        // images; empty: the default
   bool json = false;         // inspect

@@ -51,9 +51,19 @@ Found LookIn(const DiskDescription& disk, const std::string& name) {
   return Found::kNo;
 }
 
+// Whether Windows starts `name` as a program: by its extension, whatever its mode.
+bool IsWindowsProgram(std::string_view name) {
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos) return false;
+  const std::string_view extension = name.substr(dot);
+  for (const std::string_view known : {".BAT", ".CMD", ".EXE", ".COM"})
+    if (SameIgnoringCase(extension, known)) return true;
+  return false;
+}
+
 }  // namespace
 
-bool CheckInstallFile(const Description& description, std::string& error) {
+bool CheckInstallFile(const Description& description, bool windows, std::string& error) {
   const std::string install(records::FieldText(description.header.InstallFile));
   if (install.empty() || description.disks.empty()) return true;
   const std::string prefix = description.path + ":" +
@@ -66,13 +76,22 @@ bool CheckInstallFile(const Description& description, std::string& error) {
   }
   const std::string where =
       name != install ? " (only the last component of \"" + install + "\" is used)" : "";
+  if (windows && !IsWindowsProgram(name)) {
+    error = prefix + "\"" + name + "\" is not a program Windows starts" + where +
+            ": for --target windows the installation program is a .BAT, .CMD, .EXE or .COM "
+            "file; give one or correct InstallFile";
+    return false;
+  }
   const std::string_view sub_dir = records::FieldText(description.disks[0].record.DstSubDir);
   std::string looked;
   for (std::size_t i = 0; i < description.disks.size(); ++i) {
     const DiskDescription& disk = description.disks[i];
     if (!SameIgnoringCase(records::FieldText(disk.record.DstSubDir), sub_dir)) continue;
     looked += (looked.empty() ? "" : ", ") + std::to_string(i + 1);
-    switch (LookIn(disk, name)) {
+    const Found found = LookIn(disk, name);
+    // Windows has no execute bit: the extension, checked above, is what makes a program.
+    if (windows && found == Found::kNotExecutable) return true;
+    switch (found) {
       case Found::kFile:
       case Found::kUnknown:
         return true;

@@ -35,21 +35,28 @@ constexpr const char* kOwnArch = "aarch64";
 constexpr const char* kOwnArch = "x86_64";
 #endif
 
-// The runtime or the stub for `arch`: beside quenby-pack for its own machine; for another
-// one in ARCH/ beside it (a build tree) or ../lib/dervanto/ARCH/ (an installed set). Empty
-// with the reason when neither has it.
-std::string ProgramFor(const std::string& arch, const char* program, std::string& error) {
-  if (arch.empty() || arch == kOwnArch) return Beside(program);
+// The runtime or the stub for `arch` on `target`: beside quenby-pack for its own machine
+// and system; for another one in a folder named for it (ARCH/, or windows/ with the
+// programs' .exe names) beside quenby-pack (a build tree) or in ../lib/dervanto/ (an
+// installed set). Empty with the reason when neither has it.
+std::string ProgramFor(const std::string& arch, pack::Target target, const char* program,
+                       std::string& error) {
+  const bool windows = target == pack::Target::kWindows;
+  if (!windows && (arch.empty() || arch == kOwnArch)) return Beside(program);
+  const std::string folder = windows ? "windows" : arch;
+  const std::string name = windows ? std::string(program) + ".exe" : std::string(program);
   const std::filesystem::path bin = std::filesystem::path(platform::ProgramPath()).parent_path();
-  const std::filesystem::path places[] = {bin / arch / program,
-                                          bin / ".." / "lib" / "dervanto" / arch / program};
+  const std::filesystem::path places[] = {bin / folder / name,
+                                          bin / ".." / "lib" / "dervanto" / folder / name};
   for (const auto& place : places) {
     std::error_code ec;
     if (std::filesystem::is_regular_file(place, ec)) return place.lexically_normal().string();
   }
-  error = "--arch " + arch + ": no " + arch + " " + program + " in " + places[0].string() + " or " +
-          places[1].lexically_normal().string() + " (scripts/cross-build.sh " + arch +
-          " builds one)";
+  const std::string option = windows ? "--target windows" : "--arch " + arch;
+  const std::string maker = windows ? "the Windows build (README.md) puts it there"
+                                    : "scripts/cross-build.sh " + arch + " builds one";
+  error = option + ": no " + folder + " " + name + " in " + places[0].string() + " or " +
+          places[1].lexically_normal().string() + " (" + maker + "; or give --runtime and --stub)";
   return "";
 }
 
@@ -57,13 +64,16 @@ int Build(const pack::CommandLine& line) {
   pack::BuildOptions options;
   options.description = line.input;
   options.output = line.output;
+  options.target = line.target == "windows" ? pack::Target::kWindows : pack::Target::kLinux;
   std::string error;
-  options.runtime = line.runtime.empty() ? ProgramFor(line.arch, "quenby", error) : line.runtime;
+  options.runtime =
+      line.runtime.empty() ? ProgramFor(line.arch, options.target, "quenby", error) : line.runtime;
   if (options.runtime.empty()) {
     Err() << "quenby-pack: " << error << '\n';
     return 1;
   }
-  options.stub = line.stub.empty() ? ProgramFor(line.arch, "quenby-sfx", error) : line.stub;
+  options.stub =
+      line.stub.empty() ? ProgramFor(line.arch, options.target, "quenby-sfx", error) : line.stub;
   if (options.stub.empty()) {
     Err() << "quenby-pack: " << error << '\n';
     return 1;

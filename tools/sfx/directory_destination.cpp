@@ -362,8 +362,9 @@ int DirectoryExtractor::Run(std::string& error) {
   }
   // Names are held to what the destination's file system takes (a path the system can
   // open by name, parts it can store), checked before anything of the entry is made.
-  const payload::DestinationRules rules = payload::FolderRules(
-      directory_, settings_.restore_directories, root_.LongestName(), root_.LongestPath());
+  const payload::DestinationRules rules =
+      payload::FolderRules(directory_, settings_.restore_directories, root_.LongestName(),
+                           root_.LongestPath(), settings_.names);
   // Modes are the archive's own, not narrowed by the caller's mode mask.
   const platform::FullModes full_modes;
   CaseMatchedNames names(root_);

@@ -5,12 +5,15 @@
 #include <string>
 
 #include "payload/archive_source.h"
+#include "payload/entry_checks.h"
 
 namespace sfx {
 
 struct ExtractSettings {
   bool restore_directories = false;  // keep the entries' directories (-d)
   bool overwrite = false;            // replace existing files (-o)
+  // The names the folder's system takes: this system's; the tests choose the others.
+  payload::NameRules names = payload::kHostNameRules;
 };
 
 // Creates `directory` (and its missing parents) and writes every entry of the archive

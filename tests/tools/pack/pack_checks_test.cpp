@@ -173,10 +173,13 @@ TEST_F(PackChecks, ExeNameAtTheNoticeLimitAndOnePast) {
 }
 
 // The installation program is looked for where the runtime looks: the last component of
-// InstallFile, at the top of the directory that receives disk 1, case ignored.
+// InstallFile, at the top of the directory that receives disk 1, case ignored. For Windows
+// it is a program by its extension, not by its mode.
 TEST_F(PackChecks, InstallFileWhereTheRuntimeLooksForIt) {
   dir_.WriteFile("d1/SETUP.EXE", "#!/bin/sh\n", 0755);
   dir_.WriteFile("d1/README.TXT", "text\n", 0644);
+  dir_.WriteFile("d1/INSTALL.BAT", "@echo off\r\n", 0644);
+  dir_.WriteFile("d1/SETUP.SH", "#!/bin/sh\n", 0755);
   dir_.WriteFile("d1/SUB/INNER.EXE", "#!/bin/sh\n", 0755);
   dir_.MakeDir("d1/TOOLS");
   dir_.WriteFile("d2/SECOND.EXE", "#!/bin/sh\n", 0755);
@@ -196,35 +199,49 @@ TEST_F(PackChecks, InstallFileWhereTheRuntimeLooksForIt) {
     const char* install;
     std::string disks;
     const char* refused;  // the start of the reason, or nullptr
+    const char* refused_on_windows;
   };
   const InstallCase cases[] = {
-      {"at the top, other case", "setup.exe", files("d1"), nullptr},
+      {"at the top, other case", "setup.exe", files("d1"), nullptr, nullptr},
       {"only in a sub-directory", "SUB\\INNER.EXE", files("d1"),
-       "\"INNER.EXE\" is not at the top of the files of disk 1, which go to the destination"},
-      {"not executable", "README.TXT", files("d1"), "\"README.TXT\" in "},
-      {"a directory", "TOOLS", files("d1"), "\"TOOLS\" in disk 1's files is a directory"},
-      {"ends in a separator", "SETUP\\", files("d1"), "\"SETUP\\\" names no file"},
+       "\"INNER.EXE\" is not at the top of the files of disk 1, which go to the destination",
+       "\"INNER.EXE\" is not at the top"},
+      {"not executable", "README.TXT", files("d1"), "\"README.TXT\" in ",
+       "\"README.TXT\" is not a program Windows starts"},
+      {"a batch file without the execute bit", "INSTALL.BAT", files("d1"), "\"INSTALL.BAT\" in ",
+       nullptr},
+      {"a script Windows does not start", "SETUP.SH", files("d1"), nullptr,
+       "\"SETUP.SH\" is not a program Windows starts"},
+      {"a directory", "TOOLS", files("d1"), "\"TOOLS\" in disk 1's files is a directory",
+       "\"TOOLS\" is not a program Windows starts"},
+      {"ends in a separator", "SETUP\\", files("d1"), "\"SETUP\\\" names no file",
+       "\"SETUP\\\" names no file"},
       {"on another disk in the same directory", "SECOND.EXE",
-       files("d1", "APP") + files("d2", "app"), nullptr},
+       files("d1", "APP") + files("d2", "app"), nullptr, nullptr},
       {"on another disk elsewhere", "SECOND.EXE", files("d1", "APP") + files("d2", "DOC"),
        "\"SECOND.EXE\" is not at the top of the files of disk 1, which go to the destination's "
-       "\"APP\""},
-      {"in a listed payload", "SETUP.EXE", payload, nullptr},
-      {"not in a listed payload", "OTHER.EXE", payload, "\"OTHER.EXE\" is not at the top"},
-      {"a payload that cannot be listed is trusted", "OTHER.EXE", opaque, nullptr},
+       "\"APP\"",
+       "\"SECOND.EXE\" is not at the top"},
+      {"in a listed payload", "SETUP.EXE", payload, nullptr, nullptr},
+      {"not in a listed payload", "OTHER.EXE", payload, "\"OTHER.EXE\" is not at the top",
+       "\"OTHER.EXE\" is not at the top"},
+      {"a payload that cannot be listed is trusted", "OTHER.EXE", opaque, nullptr, nullptr},
   };
   for (const InstallCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::string path = dir_.WriteFile(
-        "dist.toml", std::string(kBase) + "InstallFile = '" + c.install + "'\n" + c.disks);
-    pack::Description description;
-    ASSERT_TRUE(pack::ReadDescription(path, description, error)) << error;
-    const bool ok = pack::CheckInstallFile(description, error);
-    if (!c.refused) {
-      EXPECT_TRUE(ok) << error;
-    } else {
-      EXPECT_FALSE(ok);
-      EXPECT_EQ(error.rfind(path + ":3: InstallFile: " + c.refused, 0), 0u) << error;
+    for (const bool windows : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (windows ? " (windows)" : " (linux)"));
+      const std::string path = dir_.WriteFile(
+          "dist.toml", std::string(kBase) + "InstallFile = '" + c.install + "'\n" + c.disks);
+      pack::Description description;
+      ASSERT_TRUE(pack::ReadDescription(path, description, error)) << error;
+      const bool ok = pack::CheckInstallFile(description, windows, error);
+      const char* refused = windows ? c.refused_on_windows : c.refused;
+      if (!refused) {
+        EXPECT_TRUE(ok) << error;
+      } else {
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(error.rfind(path + ":3: InstallFile: " + refused, 0), 0u) << error;
+      }
     }
   }
 }
