@@ -309,8 +309,8 @@ Result FormatFat12(const std::string& host_path, const fat12::FormatOptions& opt
   // A slot with no image yet: the file is created once and then written in place like
   // any other.
   const bool created = slot.state == floppy::SlotState::kEmpty;
-  UniqueHandle file =
-      windows::OpenHostFile(host_path, GENERIC_READ | GENERIC_WRITE, created ? CREATE_NEW : OPEN_EXISTING);
+  UniqueHandle file = windows::OpenHostFile(host_path, GENERIC_READ | GENERIC_WRITE,
+                                            created ? CREATE_NEW : OPEN_EXISTING);
   if (!file.IsOpen()) return SystemFailure(host_path);
   Result written = WriteFormatted(file.get(), host_path, *volume, !options.quick);
   if (!file.Close() && written.Ok()) written = SystemFailure(host_path);

@@ -14,6 +14,7 @@
 
 #ifdef _WIN32
 #include <windows.h>
+// After windows.h, which it needs.
 #include <shellapi.h>
 #endif
 
@@ -50,7 +51,9 @@ TEST(WindowsUtf16, ConvertsBothWaysAndReplacesWhatIsInvalid) {
     }
   }
   // A lone surrogate from the system (a name no UTF-8 can hold) becomes U+FFFD.
-  EXPECT_EQ(platform::windows::Narrow(std::wstring{L'a', 0xD800, L'b'}), "a\xef\xbf\xbd" "b");
+  EXPECT_EQ(platform::windows::Narrow(std::wstring{L'a', 0xD800, L'b'}),
+            "a\xef\xbf\xbd"
+            "b");
   EXPECT_EQ(platform::windows::Narrow(std::wstring{0xDC00}), "\xef\xbf\xbd");
 }
 
@@ -110,9 +113,21 @@ TEST(WindowsCommandLine, QuotesEachArgumentSoThatItArrivesIntact) {
     EXPECT_EQ(*line, c.line);
   }
   // Whatever an argument holds, the parser gives it back.
-  const std::vector<std::string> nasty = {
-      "SETUP.EXE", "", " ", "\"", "\\", "\\\\", "\\\"", "a\"b\"c", "end\\", "end\\\\",
-      "two  spaces", "\"quoted\"", "C:\\Program Files (x86)\\", "tab\t", "x\\\\\\\"y"};
+  const std::vector<std::string> nasty = {"SETUP.EXE",
+                                          "",
+                                          " ",
+                                          "\"",
+                                          "\\",
+                                          "\\\\",
+                                          "\\\"",
+                                          "a\"b\"c",
+                                          "end\\",
+                                          "end\\\\",
+                                          "two  spaces",
+                                          "\"quoted\"",
+                                          "C:\\Program Files (x86)\\",
+                                          "tab\t",
+                                          "x\\\\\\\"y"};
   const std::optional<std::string> line = platform::windows::QuotedCommandLine(nasty);
   ASSERT_TRUE(line.has_value());
   std::vector<std::string> parsed = ParseArguments(line->substr(line->find(' ')));
