@@ -189,6 +189,7 @@ TEST(WindowsConsoleKeys, GiveThePcKeyCodesTheTerminalDecoderGives) {
       {"a on a layout that moves it (AZERTY)", {0x41, 0x10, u'a', 0}, 0x1E61, "a"},
       {"Y and N by their characters", {0x59, 0x2C, u'y', 0}, 0x1579, "y"},
       {"Enter", {0x0D, 0x1C, u'\r', 0}, termcodec::kKeyEnter, "\r"},
+      {"Enter as a line feed", {0x0D, 0x1C, u'\n', 0}, termcodec::kKeyEnter, "\n"},
       {"Esc", {0x1B, 0x01, 0x1B, 0}, termcodec::kKeyEsc, nullptr},
       {"Backspace", {0x08, 0x0E, 0x08, 0}, termcodec::kKeyBackspace, "\x7f"},
       {"Tab", {0x09, 0x0F, u'\t', 0}, termcodec::kKeyTab, "\t"},
