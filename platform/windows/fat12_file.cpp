@@ -79,14 +79,14 @@ bool ReadImage(HANDLE file, std::span<std::uint8_t> image, std::size_t& have) {
 // never written reads as zeros.
 bool ReserveImageFile(HANDLE file, std::int64_t size) {
   if (size >= static_cast<std::int64_t>(fat12::kImageBytes)) return true;
+  // The room is set aside first where the file system can (a full disk fails here);
+  // where it cannot, the end of file alone allocates it.
   FILE_ALLOCATION_INFO allocation{};
   allocation.AllocationSize.QuadPart = fat12::kImageBytes;
-  if (!SetFileInformationByHandle(file, FileAllocationInfo, &allocation, sizeof allocation)) {
-    return false;
-  }
-  FILE_END_OF_FILE_INFO end{};
-  end.EndOfFile.QuadPart = fat12::kImageBytes;
-  return SetFileInformationByHandle(file, FileEndOfFileInfo, &end, sizeof end) != 0;
+  (void)SetFileInformationByHandle(file, FileAllocationInfo, &allocation, sizeof allocation);
+  LARGE_INTEGER end{};
+  end.QuadPart = fat12::kImageBytes;
+  return SetFilePointerEx(file, end, nullptr, FILE_BEGIN) && SetEndOfFile(file);
 }
 
 // The system files of DERVANTO_SYSTEM_FILES: the two start-up files first (they must be

@@ -133,6 +133,20 @@ void ResetChangeLines() {
 }  // namespace platform::floppy
 
 namespace platform::windows {
+namespace {
+
+// wine reports a file's last change as its creation time (Linux file systems have no
+// creation time it reads), so there a write in place would look like another diskette.
+// Its file index is the inode, which tells files apart as on POSIX.
+bool CreationTimeFollowsWrites() {
+  static const bool wine = [] {
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+  }();
+  return wine;
+}
+
+}  // namespace
 
 bool MediumOfHandle(HANDLE file, floppy::MediumId& medium) {
   BY_HANDLE_FILE_INFORMATION info{};
@@ -144,8 +158,10 @@ bool MediumOfHandle(HANDLE file, floppy::MediumId& medium) {
   const std::uint64_t created =
       (static_cast<std::uint64_t>(info.ftCreationTime.dwHighDateTime) << 32) |
       info.ftCreationTime.dwLowDateTime;
-  medium.birth_sec = static_cast<std::int64_t>(created / 10000000);
-  medium.birth_nsec = static_cast<std::uint32_t>(created % 10000000) * 100;
+  if (!CreationTimeFollowsWrites()) {
+    medium.birth_sec = static_cast<std::int64_t>(created / 10000000);
+    medium.birth_nsec = static_cast<std::uint32_t>(created % 10000000) * 100;
+  }
   medium.write_bits = (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0 ? 0 : 1;
   return true;
 }
