@@ -13,6 +13,8 @@
 #include "termcodec/keys.h"
 
 #ifdef _WIN32
+#include "platform/windows/dos_paths.h"
+
 #include <windows.h>
 // After windows.h, which it needs.
 #include <shellapi.h>
@@ -215,5 +217,21 @@ TEST(WindowsConsoleKeys, GiveThePcKeyCodesTheTerminalDecoderGives) {
     }
   }
 }
+
+#ifdef _WIN32
+// DOS path components that Windows would open as something else than a file of that name.
+TEST(WindowsDosPaths, TellDevicesStreamsAndDotRunsFromFileNames) {
+  for (const char* special : {"CON", "con.txt", "NUL", "Nul .dat", "PRN", "AUX", "COM1", "lpt9.x",
+                              "CONOUT$", "FILE.TXT:secret", "...", "...."}) {
+    SCOPED_TRACE(special);
+    EXPECT_TRUE(platform::dos_paths::IsSpecialComponent(special));
+  }
+  for (const char* plain : {"CONFIG.SYS", "CONSOLE", "COM", "COM0", "LPT10", "AUXFILE.TXT", "..",
+                            ".", "A.B", "README"}) {
+    SCOPED_TRACE(plain);
+    EXPECT_FALSE(platform::dos_paths::IsSpecialComponent(plain));
+  }
+}
+#endif
 
 }  // namespace
