@@ -2,7 +2,9 @@
 # Installs what Dervanto needs from Debian's packages: --demo for the four programs alone
 # (what scripts/demo.sh builds), --all (the default) for the tests, benchmarks and fuzz
 # targets too, --arm64 for the cross build for Linux on 64-bit ARM (scripts/cross-build.sh:
-# Debian's cross compiler, the arm64 libraries and qemu to run what it builds). Works as
+# Debian's cross compiler, the arm64 libraries and qemu to run what it builds), --windows
+# for the Windows build (scripts/windows-build.sh: mingw-w64, wine to run what it builds,
+# and what scripts/third-party.sh windows needs to build its libraries). Works as
 # root or through sudo; safe to run again (apt-get skips what is there).
 set -euo pipefail
 
@@ -38,12 +40,22 @@ arm64_packages=(
   libgtest-dev:arm64 libvterm-dev:arm64
 )
 
+# The Windows build: mingw-w64's compilers (the POSIX threads variant, for std::thread),
+# mingw's zlib, wine (64-bit) to run the programs and their tests, dpkg-dev for the source
+# packages the Windows libraries are built from, and the native pieces its end-to-end
+# tests use: the pseudo-terminal harness (libvterm, GoogleTest) and the diskette checks.
+windows_packages=(
+  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64
+  dpkg-dev libgtest-dev libgmock-dev libvterm-dev mtools dosfstools
+)
+
 case "${1:---all}" in
   --demo) packages=("${demo_packages[@]}") ;;
   --all) packages=("${demo_packages[@]}" "${test_packages[@]}") ;;
   --arm64) packages=("${demo_packages[@]}" "${arm64_packages[@]}") ;;
+  --windows) packages=("${demo_packages[@]}" "${windows_packages[@]}") ;;
   *)
-    echo "usage: install-deps.sh [--demo | --all | --arm64]" >&2
+    echo "usage: install-deps.sh [--demo | --all | --arm64 | --windows]" >&2
     exit 2
     ;;
 esac
