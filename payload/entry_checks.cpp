@@ -68,12 +68,13 @@ bool SameIgnoringCase(std::string_view a, std::string_view b) {
 }
 
 // Whether Windows takes `part` for a device: the name before its first dot, trailing
-// spaces dropped, is CON, PRN, AUX, NUL, or COM or LPT with a digit from 1 to 9 or a
-// superscript 1, 2 or 3 (U+00B9, U+00B2, U+00B3, in UTF-8), in any letter case.
+// spaces dropped, is CON, PRN, AUX, NUL, the console's CONIN$ and CONOUT$, or COM or LPT
+// with a digit from 1 to 9 or a superscript 1, 2 or 3 (U+00B9, U+00B2, U+00B3, in UTF-8),
+// in any letter case.
 bool IsWindowsDevice(std::string_view part) {
   std::string_view base = part.substr(0, part.find('.'));
   while (!base.empty() && base.back() == ' ') base.remove_suffix(1);
-  for (const std::string_view device : {"CON", "PRN", "AUX", "NUL"})
+  for (const std::string_view device : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"})
     if (SameIgnoringCase(base, device)) return true;
   if (base.size() < 4 ||
       !(SameIgnoringCase(base.substr(0, 3), "COM") || SameIgnoringCase(base.substr(0, 3), "LPT")))

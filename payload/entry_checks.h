@@ -1,9 +1,9 @@
 // The checks every extraction destination gives an archive entry before it creates
 // anything: a name, no links, only regular files and directories, nothing absolute and
 // no "..", so that no entry can reach outside the destination; then what the destination
-// can hold (the names its system takes, their length and depth, the size of one file). The stub's
-// destinations and the builder's checks of a payload call the same code, so that a
-// payload the builder passes is one that every destination extracts.
+// can hold (the names its system takes, their length and depth, the size of one file).
+// The stub's destinations and the builder's checks of a payload call the same code, so
+// that a payload the builder passes is one that every destination extracts.
 #pragma once
 
 #include <cstddef>
@@ -26,11 +26,11 @@ std::string EscapedName(std::string_view name);
 inline constexpr std::size_t kDisketteLongestDirectories = 63;
 
 // The file name rules of a folder's system. POSIX takes every byte but "/" in a name.
-// Windows separates with "\" as well, reads "C:", "\\server" and "\\?\" as places of their
-// own and "name:stream" as a stream of "name", keeps the device names (CON, PRN, AUX, NUL,
-// COM1-9, LPT1-9, with any extension) for the devices, drops a name's trailing dots and
-// spaces and takes none of < > : " | ? *: a name with any of them would land elsewhere
-// than its entry says, or nowhere.
+// Windows separates with "\" as well, reads "C:", "\\server" and "\\?\" as places of
+// their own and "name:stream" as a stream of "name", keeps the device names (CON, PRN,
+// AUX, NUL, CONIN$, CONOUT$, COM1-9, LPT1-9, with any extension) for the devices, drops
+// a name's trailing dots and spaces and takes none of < > : " | ? *: a name with any of
+// them would land elsewhere than its entry says, or nowhere.
 enum class NameRules { kPosix, kWindows };
 
 // The rules of the system this program is built for: what the stub's folders follow.

@@ -17,13 +17,15 @@ demo_packages=(
 # The tests (GoogleTest, libvterm for the pseudo-terminal, mtools and dosfstools to check
 # diskette images, bsdtar), the benchmarks (the extraction benchmark's minimal extractor
 # links libacl statically), the fuzz targets (clang's sanitizers), the layout check
-# (clang-format) and the package test (dpkg-dev for the package's dependencies, man-db to
-# read its manual pages).
+# (clang-format), the package test (dpkg-dev for the package's dependencies, man-db to
+# read its manual pages) and the preview's browser test (chromium, with the monospace font
+# the pictures name).
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libacl1-dev
   libvterm-dev mtools dosfstools libarchive-tools
   clang libclang-rt-14-dev clang-format
   dpkg-dev man-db
+  chromium fonts-dejavu-core
 )
 
 # The cross build: the arm64 libraries the static programs link, their headers' packages

@@ -144,7 +144,8 @@ std::span<const std::uint8_t> Distribution::Payload(const DiskView& disk) const 
                                                       disk.payload_size);
 }
 
-bool CheckPackedPayload(const std::string& path, payload::NameRules names, std::string& error) {
+bool CheckPackedPayload(const std::string& path, payload::NameRules names,
+                        std::vector<std::string>& problems) {
   FilePtr in(platform::OpenStream(path, "rb"));
   std::uint8_t tail[payload::kTrailerSize];
   if (!in || std::fseek(in.get(), -static_cast<long>(sizeof tail), SEEK_END) != 0 ||
@@ -153,18 +154,18 @@ bool CheckPackedPayload(const std::string& path, payload::NameRules names, std::
   std::uint32_t crc32 = 0;
   std::vector<payload::PackedEntry> entries;
   std::vector<payload::EntryRefusal> refusals;
-  if (ReadPayload(path, path, names, crc32, entries, refusals, error) != payload::kExitOk) {
-    error = "damaged payload: " + error;
+  if (std::string error;
+      ReadPayload(path, path, names, crc32, entries, refusals, error) != payload::kExitOk) {
+    problems.push_back("damaged payload: " + error);
     return false;
   }
   // Files larger than a diskette (not than a DOS file) are carried, for the hard disk
   // copy; `images` and the diskette delivery stop at them with the full-diskette status.
   std::erase_if(refusals, DisketteFullOnly);
-  if (refusals.empty()) return true;
-  error = path + ": an extraction refuses an entry: " + refusals.front().reason;
-  if (refusals.size() > 1)
-    error += " (and " + std::to_string(refusals.size() - 1) + " more entries)";
-  return false;
+  for (const payload::EntryRefusal& refusal : refusals)
+    problems.push_back(path + ": an extraction refuses an entry: " + refusal.reason +
+                       "; rename or remove it and pack the payload again");
+  return refusals.empty();
 }
 
 bool ReadFileFormat(const std::string& path, ProgramFormat& format, std::string& error) {

@@ -75,11 +75,11 @@ payload::NameRules NameRulesOf(const ProgramFormat& runtime);
 
 // Gives the payload at `path` (a description's Payload) the checks LoadDistribution gives
 // a disk's, when it is a packed one, its folders following `names`: false with the
-// damage, or with the first entry that an extraction would refuse, in `error`; files
-// larger than a diskette pass (the hard disk copy takes them). Payloads of another kind
-// are not looked into.
+// damage, or with every entry that an extraction would refuse and its fix, one a line in
+// `problems`; files larger than a diskette pass (the hard disk copy takes them). Payloads
+// of another kind are not looked into.
 [[nodiscard]] bool CheckPackedPayload(const std::string& path, payload::NameRules names,
-                                      std::string& error);
+                                      std::vector<std::string>& problems);
 
 // The program format of the file at `path`. False with the reason when it cannot be read.
 [[nodiscard]] bool ReadFileFormat(const std::string& path, ProgramFormat& format,

@@ -30,6 +30,10 @@ int Extract(const ExtractOptions& options, TextOutput& err, ExtractedSet* set) {
   Distribution d;
   if (!LoadForCommand(options.file, /*sound=*/true, d, err)) return 1;
   std::string error;
+  if (!PayloadsRunHere(d, error)) {
+    err << Prefix() << error << '\n';
+    return 1;
+  }
   if (options.disk > static_cast<int>(d.disks.size())) {
     err << Prefix() << "--disk " << options.disk << ": " << options.file << " has "
         << d.disks.size() << " disk(s)\n";

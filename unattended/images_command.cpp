@@ -71,6 +71,7 @@ int MakeImages(const ImagesOptions& options, TextOutput& err) {
     return status;
   };
   if (!LoadForCommand(options.file, /*sound=*/true, d, err)) return kFailed;
+  if (!PayloadsRunHere(d, error)) return fail(error);
   std::string system_files;
   if (!SystemFilesFor(d, options, system_files, error)) return fail(error);
   std::error_code ec;

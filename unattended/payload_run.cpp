@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <string_view>
 
 #include "platform/stdio_file.h"
 
@@ -18,7 +19,24 @@ std::string Trimmed(std::string text) {
   return text;
 }
 
+// The system this program is built for, as TargetOf names it.
+#if defined(_WIN32)
+constexpr std::string_view kOwnTarget = "windows";
+#else
+constexpr std::string_view kOwnTarget = "linux";
+#endif
+
 }  // namespace
+
+bool PayloadsRunHere(const Distribution& distribution, std::string& error) {
+  const std::string_view target = TargetOf(distribution.runtime_format);
+  if (target == "unknown" || target == kOwnTarget) return true;
+  const std::string name = fs::path(distribution.file).filename().string();
+  error = distribution.file + ": a distribution for " + std::string(target) +
+          ": its payloads run there only; extract or image it there (" + name +
+          " --extract DIR --accept, " + name + " --images DIR)";
+  return false;
+}
 
 bool PayloadRunner::Prepare(std::string& error) {
   std::error_code ec;

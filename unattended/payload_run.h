@@ -11,6 +11,11 @@
 
 namespace unattended {
 
+// Whether the payloads of `distribution` start on the system this program runs on: false
+// for a distribution of another system (a Windows one on Linux, a Linux one on Windows),
+// with the reason and where to run it instead. A runtime of no known system is trusted.
+[[nodiscard]] bool PayloadsRunHere(const Distribution& distribution, std::string& error);
+
 class PayloadRunner {
  public:
   explicit PayloadRunner(const Distribution& distribution) : distribution_(distribution) {}

@@ -18,6 +18,7 @@
 #include "tests/e2e/program_steps.h"
 #include "tests/support/child_process.h"
 #include "tests/support/file_tree.h"
+#include "tests/support/payload_damage.h"
 #include "tests/support/small_volume.h"
 #include "tests/support/temp_dir.h"
 #include "unattended/distribution.h"
@@ -107,22 +108,6 @@ class ProgramOptionsE2eTest : public ::testing::Test {
         setup);
     const testsupport::ChildEnd end = child.Wait();
     return {end.ExitStatus(), end.out, end.err + end.failure};
-  }
-
-  // Flips one byte inside the archive of disk `number`'s payload.
-  void DamagePayload(int number) {
-    unattended::Distribution d;
-    std::string error;
-    ASSERT_TRUE(unattended::LoadDistribution(program, d, error)) << error;
-    const unattended::DiskView& disk = d.disks.at(static_cast<std::size_t>(number - 1));
-    std::fstream f(program, std::ios::in | std::ios::out | std::ios::binary);
-    const auto at =
-        static_cast<std::streamoff>(d.start + disk.payload_offset + disk.payload_size - 24 - 40);
-    f.seekg(at);
-    const char byte = static_cast<char>(f.get() ^ 0x5A);
-    f.seekp(at);
-    f.put(byte);
-    ASSERT_TRUE(f.good());
   }
 
   // The hard disk copy through the screens into C:\SOFT of `drive_c`; the drive table
@@ -239,7 +224,7 @@ TEST_F(ProgramOptionsE2eTest, CheckNamesTheDamagedDiskAndNothingIsExtracted) {
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, "OPTSET.EXE: every check passed\n");
 
-  ASSERT_NO_FATAL_FAILURE(DamagePayload(3));
+  ASSERT_NO_FATAL_FAILURE(testsupport::DamagePayload(program, 3));
   run = Recipient(Words("--check"));
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.err.find("disk 3 damaged payload"), std::string::npos) << run.err;

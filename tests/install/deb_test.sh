@@ -70,7 +70,7 @@ complete_words() {
   _quenby_pack
   printf '%s\n' "${COMPREPLY[@]}"
 }
-for command in build inspect verify extract images; do
+for command in build inspect verify extract images preview; do
   words=(quenby-pack)
   [ "$command" = build ] || words+=("$command")
   help=$("$bin/quenby-pack" "${words[@]:1}" --help)

@@ -12,10 +12,13 @@ cd "${1:-$(dirname "$0")/../..}"
 # the program's layers, the payload format, and the tools. The format command (format/)
 # sits under the runtime, which carries it. The data file module (datafile/) reads the
 # payload format's layout (payload/payload_format.h) to check every payload before
-# anything is written.
+# anything is written. The picture library (preview/) is pure, over the screen image; the
+# builder's preview command draws the run flow's screens on the memory console, so the
+# builder may include those layers and the memory console's backend.
 declare -A allowed=(
   [bytes]=""
   [termcodec]="bytes"
+  [preview]="termcodec bytes"
   [platform]="termcodec fat12 bytes"
   [fat12]="platform bytes"
   [records]="bytes"
@@ -35,7 +38,7 @@ declare -A allowed=(
   [tools/sfx]="payload platform fat12 termcodec bytes"
   [format]="platform fat12 termcodec bytes"
   [tools/format]="format platform bytes"
-  [tools/pack]="unattended payload records screens paths console platform fat12 termcodec bytes"
+  [tools/pack]="flow diskettes harddisk datafile preview platform/headless unattended payload records screens paths console platform fat12 termcodec bytes"
   [tools/showcase]="console platform termcodec bytes"
 )
 

@@ -79,6 +79,8 @@ TEST(EntryChecks, EachSystemsFolderTakesTheNamesItCanHoldAndRefusesTheRest) {
       {"COM\xC2\xB9", kTaken, kDevice},
       {"lpt\xC2\xB3.txt", kTaken, kDevice},
       {"NUL .txt", kTaken, kDevice},
+      {"conout$", kTaken, kDevice},
+      {"CONIN$.TXT", kTaken, kDevice},
       {"COM0", kTaken, kTaken},
       {"COM10", kTaken, kTaken},
       {"LPT", kTaken, kTaken},

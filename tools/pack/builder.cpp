@@ -182,17 +182,19 @@ bool CheckInputs(const BuildOptions& options, Description& description,
     if (disk.files.empty()) {
       // A ready-made payload is carried as it is: one that its extraction would stop in
       // is refused now, as verify would refuse the program.
-      if (!CheckPackedPayload(disk.payload, NameRulesOf(options.target), error)) {
-        problems.push_back(options.description + ":" + std::to_string(disk.LineOf("Payload")) +
-                           ": Disk " + std::to_string(i + 1) + " Payload: " + error);
+      std::vector<std::string> refused;
+      if (!CheckPackedPayload(disk.payload, NameRulesOf(options.target), refused)) {
+        for (const std::string& problem : refused)
+          problems.push_back(options.description + ":" + std::to_string(disk.LineOf("Payload")) +
+                             ": Disk " + std::to_string(i + 1) + " Payload: " + problem);
       }
       continue;
     }
     any_files = true;
     if (!CheckDisketteFit(static_cast<int>(i) + 1, disk.files, records::Bootable(disk.record),
                           !records::FieldText(disk.record.Label).empty(), error)) {
-      problems.push_back(options.description + ":" + std::to_string(disk.LineOf("Files")) + ": " +
-                         error);
+      problems.push_back(PrefixEachLine(
+          options.description + ":" + std::to_string(disk.LineOf("Files")) + ": ", error));
     }
   }
   // The installation program is looked for in disk 1's files: only when all disks read.

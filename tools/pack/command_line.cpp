@@ -23,7 +23,8 @@ enum LongOnly {
   kDisk,
   kSystemFiles,
   kFormat,
-  kVersionOption
+  kVersionOption,
+  kPng
 };
 
 const char kBuildUsage[] =
@@ -33,6 +34,7 @@ const char kBuildUsage[] =
     "       quenby-pack verify FILE\n"
     "       quenby-pack extract FILE -o DIR [--disk N]\n"
     "       quenby-pack images FILE -o DIR [--system-files SYSDIR]\n"
+    "       quenby-pack preview FILE -o DIR [--png]\n"
     "\n"
     "Builds OUTPUT: a copy of the quenby runtime followed by the data file that the\n"
     "description defines, one payload per disk (a [[Disk]] with Files is packed with the\n"
@@ -109,6 +111,24 @@ const char kImagesUsage[] =
     "                               quenby-pack)\n"
     "  -q, --quiet                  no progress lines\n";
 
+const char kPreviewUsage[] =
+    "Usage: quenby-pack preview FILE -o DIR [--png]\n"
+    "\n"
+    "Draws every screen a recipient meets on the main paths of FILE (a built program or\n"
+    "a description) with the program's own screens and scripted keys: the notice, each\n"
+    "licence page and the acceptance field, the menu, the floppy drive screen and each\n"
+    "disk's label window, the hard disk path dialog with the default path, the\n"
+    "installation question, the readme messages, the exit question and the closing\n"
+    "line. Writes DIR/NN-name.svg per screen (80 x 25 cells of 10 x 20 pixels, the PC's\n"
+    "16 colours, code page 437 glyphs, blinking text animated) and DIR/index.html that\n"
+    "shows them in order; the same FILE always gives the same files. DIR is made when\n"
+    "its parent exists.\n"
+    "\n"
+    "  -o, --output DIR  the directory that receives the pictures\n"
+    "      --png         also DIR/NN-name.png, drawn by rsvg-convert or a headless\n"
+    "                    chromium found in PATH (exit 1 when there is none)\n"
+    "  -q, --quiet       no note of what was written\n";
+
 struct CommandSyntax {
   const char* name;
   Command command;
@@ -162,6 +182,12 @@ const std::vector<CommandSyntax>& Syntaxes() {
         {"quiet", false, 'q'}},
        1,
        true},
+      {"preview",
+       Command::kPreview,
+       "hqo:",
+       {{"output", true, 'o'}, {"png", false, kPng}, {"help", false, 'h'}, {"quiet", false, 'q'}},
+       1,
+       true},
   };
   return syntaxes;
 }
@@ -175,7 +201,8 @@ CommandLine UsageError(std::string topic, std::string error) {
 }
 
 // The commands, for "did you mean" and the list in messages.
-constexpr std::string_view kCommandNames[] = {"init", "inspect", "verify", "extract", "images"};
+constexpr std::string_view kCommandNames[] = {"init",    "inspect", "verify",
+                                              "extract", "images",  "preview"};
 
 bool IsFile(const std::string& name) {
   std::error_code ec;
@@ -215,6 +242,7 @@ std::string UsageText(const std::string& topic) {
   if (topic == "verify") return kVerifyUsage;
   if (topic == "extract") return kExtractUsage;
   if (topic == "images") return kImagesUsage;
+  if (topic == "preview") return kPreviewUsage;
   return kBuildUsage;
 }
 
@@ -274,6 +302,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
         break;
       case kJson:
         line.json = true;
+        break;
+      case kPng:
+        line.png = true;
         break;
       case kSystemFiles:
         line.system_files = value;

@@ -14,6 +14,7 @@ enum class Command {
   kVerify,
   kExtract,
   kImages,
+  kPreview,
   kHelp,
   kVersion,
   kUsageError
@@ -32,6 +33,7 @@ struct CommandLine {
   std::string system_files;  // images
   std::string format;        // images; empty: the default
   bool json = false;         // inspect
+  bool png = false;          // preview
   int disk = 0;              // extract: 0 for every disk
   bool quiet = false;        // no notes or progress, only errors
 };

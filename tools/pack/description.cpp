@@ -662,6 +662,16 @@ std::string JoinProblems(const std::vector<std::string>& problems) {
   return joined;
 }
 
+std::string PrefixEachLine(const std::string& prefix, const std::string& lines) {
+  std::string out;
+  for (std::size_t start = 0; start <= lines.size();) {
+    const std::size_t end = std::min(lines.find('\n', start), lines.size());
+    out += (out.empty() ? "" : "\n") + prefix + lines.substr(start, end - start);
+    start = end + 1;
+  }
+  return out;
+}
+
 bool ParseDescription(std::string_view document, const std::string& path, Description& out,
                       std::string& error) {
   std::vector<std::string> problems;

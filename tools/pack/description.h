@@ -52,6 +52,8 @@ struct Description {
 
 // The problems on one line each.
 std::string JoinProblems(const std::vector<std::string>& problems);
+// `lines` (problems one a line, as JoinProblems makes them) with `prefix` in front of each.
+std::string PrefixEachLine(const std::string& prefix, const std::string& lines);
 // Puts the problems about lines of the description at `path` in the order of their lines
 // (the order of the file, which the reading of the keys does not keep); others go first.
 void SortProblemsByLine(std::vector<std::string>& problems, const std::string& path);

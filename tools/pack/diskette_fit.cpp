@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <set>
 #include <string_view>
+#include <vector>
 
 #include "bytes/ascii.h"
 #include "fat12/fat12.h"
@@ -30,8 +31,12 @@ std::uint64_t ClustersFor(std::uint64_t bytes) {
 }
 
 // Adds up one directory's contents; `entries` receives the number of entries it holds.
+// What the shipper must change (a name, a link, a special file) goes to `problems` and
+// the walk goes on, so that one run tells them all; false with `error` when a folder or
+// a file cannot be read.
 bool Walk(const fs::path& root, const fs::path& dir, std::uint64_t& clusters,
-          std::uint32_t& entries, DisketteUse& use, std::string& error) {
+          std::uint32_t& entries, DisketteUse& use, std::vector<std::string>& problems,
+          std::string& error) {
   std::error_code ec;
   fs::directory_iterator it(dir, ec), end;
   if (ec) {
@@ -49,21 +54,17 @@ bool Walk(const fs::path& root, const fs::path& dir, std::uint64_t& clusters,
       return false;
     }
     if (fs::is_symlink(status)) {
-      error = shown + ": is a symbolic link; a diskette cannot hold one";
-      return false;
+      problems.push_back(shown + ": is a symbolic link; a diskette cannot hold one");
+      continue;
     }
     if (const std::string rule = ShortNameRuleBroken(name); !rule.empty()) {
-      error = shown + ": not a valid 8.3 file name: " + rule;
-      return false;
-    }
-    if (IsReservedDeviceName(name)) {
-      error = shown + ": names a DOS device: the file could not be written under it on DOS; " +
-              "rename it";
-      return false;
-    }
-    if (!names.insert(bytes::AsciiUpper(name)).second) {
-      error = shown + ": another name in the same folder is the same on a diskette";
-      return false;
+      problems.push_back(shown + ": not a valid 8.3 file name: " + rule);
+    } else if (IsReservedDeviceName(name)) {
+      problems.push_back(shown +
+                         ": names a DOS device: the file could not be written under it on DOS "
+                         "or Windows; rename it");
+    } else if (!names.insert(bytes::AsciiUpper(name)).second) {
+      problems.push_back(shown + ": another name in the same folder is the same on a diskette");
     }
     ++entries;
     if (fs::is_directory(status)) {
@@ -76,7 +77,7 @@ bool Walk(const fs::path& root, const fs::path& dir, std::uint64_t& clusters,
         return false;
       }
       std::uint32_t inner = 2;  // "." and ".."
-      if (!Walk(root, path, clusters, inner, use, error)) return false;
+      if (!Walk(root, path, clusters, inner, use, problems, error)) return false;
       clusters += std::max<std::uint64_t>(1, ClustersFor(std::uint64_t{inner} * kEntryBytes));
     } else if (fs::is_regular_file(status)) {
       const std::uintmax_t size = it->file_size(ec);
@@ -88,8 +89,7 @@ bool Walk(const fs::path& root, const fs::path& dir, std::uint64_t& clusters,
       use.file_bytes += size;
       ++use.files;
     } else {
-      error = shown + ": neither a file nor a directory";
-      return false;
+      problems.push_back(shown + ": neither a file nor a directory");
     }
   }
   if (ec) {
@@ -104,7 +104,12 @@ bool Walk(const fs::path& root, const fs::path& dir, std::uint64_t& clusters,
 bool MeasureDiskFiles(const std::string& directory, DisketteUse& use, std::string& error) {
   use = DisketteUse{};
   std::uint64_t clusters = 0;
-  if (!Walk(directory, directory, clusters, use.root_entries, use, error)) return false;
+  std::vector<std::string> problems;
+  if (!Walk(directory, directory, clusters, use.root_entries, use, problems, error)) return false;
+  if (!problems.empty()) {
+    error = JoinProblems(problems);
+    return false;
+  }
   use.clusters = static_cast<std::uint32_t>(std::min<std::uint64_t>(clusters, UINT32_MAX));
   return true;
 }
@@ -148,7 +153,7 @@ bool CheckDisketteFit(int number, const std::string& directory, bool bootable, b
   const std::string disk = "Disk " + std::to_string(number) + " Files: ";
   DisketteUse files;
   if (!MeasureDiskFiles(directory, files, error)) {
-    error = disk + error;
+    error = PrefixEachLine(disk, error);
     return false;
   }
   std::uint64_t clusters = files.clusters;

@@ -24,9 +24,10 @@ struct DisketteUse {
 };
 
 // Walks `directory` and adds up what its contents take on a diskette. Refuses symbolic
-// links, anything but regular files and directories, names that are not valid 8.3 names,
-// directories deeper than a diskette takes and two names that are the same on a diskette. False
-// with `error` naming the file.
+// links, anything but regular files and directories, names that are not valid 8.3 names
+// or name a device, directories deeper than a diskette takes and two names that are the
+// same on a diskette. False with `error` naming the file; every file refused for its
+// name, its kind or a link is told, one a line.
 [[nodiscard]] bool MeasureDiskFiles(const std::string& directory, DisketteUse& use,
                                     std::string& error);
 
@@ -35,7 +36,8 @@ struct DisketteUse {
 [[nodiscard]] bool MeasureSystemFiles(DisketteUse& use, std::string& source, std::string& error);
 
 // Checks disk `number`'s files (with the volume label and, when bootable, the system files)
-// against one diskette. False with `error` naming the disk and what is over.
+// against one diskette. False with `error` naming the disk and what is over (every line
+// of it, when MeasureDiskFiles tells several files).
 [[nodiscard]] bool CheckDisketteFit(int number, const std::string& directory, bool bootable,
                                     bool has_label, std::string& error);
 

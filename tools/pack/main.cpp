@@ -1,5 +1,5 @@
 // quenby-pack: builds a distribution program from its description, and inspects, verifies,
-// extracts or images a built one.
+// extracts, images or previews a built one.
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -12,6 +12,7 @@
 #include "tools/pack/builder.h"
 #include "tools/pack/command_line.h"
 #include "tools/pack/init_description.h"
+#include "tools/pack/preview_command.h"
 #include "unattended/commands.h"
 #include "unattended/examine.h"
 #include "unattended/text_output.h"
@@ -60,6 +61,18 @@ std::string ProgramFor(const std::string& arch, pack::Target target, const char*
   return "";
 }
 
+// The problems in `error`, one a line; their number. A message may quote a description's
+// text or the name of a file it points at.
+std::size_t PrintProblems(const std::string& error) {
+  std::size_t count = 0;
+  for (std::size_t start = 0; start <= error.size(); ++count) {
+    const std::size_t end = std::min(error.find('\n', start), error.size());
+    Err() << "quenby-pack: " << termcodec::ShownText(error.substr(start, end - start)) << '\n';
+    start = end + 1;
+  }
+  return count;
+}
+
 int Build(const pack::CommandLine& line) {
   pack::BuildOptions options;
   options.description = line.input;
@@ -85,15 +98,8 @@ int Build(const pack::CommandLine& line) {
   if (!line.quiet)
     for (const std::string& note : notes) Err() << "quenby-pack: " << note << '\n';
   if (!built) {
-    // One problem a line. A message may quote a description's text or the name of a file
-    // it points at.
-    std::size_t count = 0;
-    for (std::size_t start = 0; start <= error.size(); ++count) {
-      const std::size_t end = std::min(error.find('\n', start), error.size());
-      Err() << "quenby-pack: " << termcodec::ShownText(error.substr(start, end - start)) << '\n';
-      start = end + 1;
-    }
-    if (count > 1) Err() << "quenby-pack: " << count << " problems; nothing was written\n";
+    if (const std::size_t count = PrintProblems(error); count > 1)
+      Err() << "quenby-pack: " << count << " problems; nothing was written\n";
     return 1;
   }
   if (!line.quiet) Err() << "quenby-pack: wrote " << options.output << '\n';
@@ -114,7 +120,7 @@ int Init(const pack::CommandLine& line) {
   }
   if (!pack::MakeStartingDescription(line.input, line.output, text, notes, error) ||
       (!to_output && !pack::WriteNewFile(line.output, text, error))) {
-    Err() << "quenby-pack: " << termcodec::ShownText(error) << '\n';
+    PrintProblems(error);
     return 1;
   }
   if (to_output) Out() << text;
@@ -148,6 +154,8 @@ int Run(const pack::CommandLine& line) {
           {line.input, line.output, line.system_files,
            line.format.empty() ? Beside("FORMAT.COM") : line.format, line.quiet},
           Err());
+    case pack::Command::kPreview:
+      return pack::Preview({line.input, line.output, line.png, line.quiet}, Err());
     case pack::Command::kBuild:
       return Build(line);
     case pack::Command::kInit:

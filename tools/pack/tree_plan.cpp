@@ -43,7 +43,7 @@ bool SpreadTree(const Description& description, std::vector<std::vector<std::str
   }
   std::vector<TreeEntry> entries;
   if (!ReadTree(description.tree, entries, error)) {
-    error = where + error;
+    error = PrefixEachLine(where, error);
     return false;
   }
   std::vector<DiskShare> plan;

@@ -19,7 +19,8 @@ struct ExtractSettings {
 // Creates `directory` (and its missing parents) and writes every entry of the archive
 // into it. Only regular files and directories with relative names that stay inside are
 // accepted: absolute names, "..", names with control characters, symbolic and hard
-// links, devices, fifos and sockets are refused (kExitRefused) and extraction stops
+// links, devices, fifos and sockets, and on Windows the names a Windows folder cannot
+// hold (payload::NameRules), are refused (kExitRefused) and extraction stops
 // there; so is a file that would be written through a link already in the destination,
 // and a name deeper or longer than the destination's file system takes. A file larger
 // than the room left (or than a DOS file) ends it with kExitFull before any of it is

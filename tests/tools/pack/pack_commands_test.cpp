@@ -18,6 +18,7 @@
 #include "tests/support/child_process.h"
 #include "tests/support/datafile_maker.h"
 #include "tests/support/fat_oracles.h"
+#include "tests/support/payload_damage.h"
 #include "tests/support/run_program.h"
 #include "tests/support/small_volume.h"
 #include "tests/support/temp_dir.h"
@@ -84,22 +85,6 @@ class PackCommandsTest : public testing::Test {
     ASSERT_EQ(run.status, 0) << run.err;
   }
 
-  // Flips one byte inside the archive of disk `number`'s payload.
-  void DamagePayload(int number) {
-    unattended::Distribution d;
-    std::string error;
-    ASSERT_TRUE(unattended::LoadDistribution(program_, d, error)) << error;
-    const unattended::DiskView& disk = d.disks.at(static_cast<std::size_t>(number - 1));
-    std::fstream f(program_, std::ios::in | std::ios::out | std::ios::binary);
-    const auto at =
-        static_cast<std::streamoff>(d.start + disk.payload_offset + disk.payload_size - 24 - 40);
-    f.seekg(at);
-    const char byte = static_cast<char>(f.get() ^ 0x5A);
-    f.seekp(at);
-    f.put(byte);
-    ASSERT_TRUE(f.good());
-  }
-
   TempDir dir_{"packcmd"};
   std::string description_;
   std::string program_ = dir_ / "CMDTEST.EXE";
@@ -127,8 +112,13 @@ TEST(PackCommandLineOptions, UsageErrorsVersionAndOptionForms) {
       {{"imges"}, 2, "unknown command \"imges\"; did you mean \"images\"?"},
       {{"unpack", "P.EXE", "-o", "d"},
        2,
-       "\"unpack\" is neither a command (init, inspect, verify, extract, images) nor a "
+       "\"unpack\" is neither a command (init, inspect, verify, extract, images, preview) nor a "
        "description"},
+      {{"preview", "--help"}, 0, "Usage: quenby-pack preview FILE -o DIR [--png]"},
+      {{"preview", "P.EXE"}, 2, "preview: no output directory given (-o DIR)"},
+      {{"preview", "P.EXE", "-o", "-"}, 2, "-o -: the output is a directory"},
+      {{"preview", "P.EXE", "-o", "d", "--pgn"}, 2, "did you mean --png?"},
+      {{"previwe", "P.EXE"}, 2, "did you mean \"preview\"?"},
       // Options before the command: the command is named, with where its options go.
       {{"-q", "extract", "P.EXE", "-o", "d"},
        2,
@@ -244,7 +234,7 @@ TEST_F(PackCommandsTest, VerifyIsSilentOnASoundFileAndNamesADamagedPayload) {
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out + run.err, "");
 
-  ASSERT_NO_FATAL_FAILURE(DamagePayload(2));
+  ASSERT_NO_FATAL_FAILURE(testsupport::DamagePayload(program_, 2));
   run = RunPack({"verify", program_});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "");
@@ -341,7 +331,7 @@ TEST_F(PackCommandsTest, ExtractRefusesBadDestinationsAndStopsAtADamagedPayload)
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.err.find(dir_ / "no" + ": does not exist"), std::string::npos) << run.err;
 
-  ASSERT_NO_FATAL_FAILURE(DamagePayload(2));
+  ASSERT_NO_FATAL_FAILURE(testsupport::DamagePayload(program_, 2));
   const std::string out = dir_ / "out";
   run = RunPack({"extract", program_, "-o", out});
   EXPECT_EQ(run.status, 3) << run.err;  // the payload's own status: a damaged archive
@@ -545,7 +535,7 @@ TEST_F(PackCommandsTest, ImagesRefuseWhatCannotBeADisketteAndLeaveNoPartialImage
   // A damaged payload stops the images at its disk; an image in the way as a directory
   // is refused before anything is made.
   ASSERT_NO_FATAL_FAILURE(Build(description_, program_));
-  ASSERT_NO_FATAL_FAILURE(DamagePayload(2));
+  ASSERT_NO_FATAL_FAILURE(testsupport::DamagePayload(program_, 2));
   fs::remove_all(out);
   run = RunPack({"images", program_, "-o", out});
   EXPECT_EQ(run.status, 3) << run.err;

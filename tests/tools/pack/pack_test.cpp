@@ -460,6 +460,12 @@ TEST(PackCommandLine, UsageErrorsAndHelp) {
       {{"extract", "x.exe", "-o", "-"}, 2, "-o -: the output is a directory, not standard output"},
       {{"-q", "-o", "-", "--", "dist.toml"}, 2, "-o -: the output is a program file"},
       {{"dist.toml", "-o", "x", "--arch", "arm"}, 2, "--arch takes x86_64 or aarch64, not \"arm\""},
+      {{"dist.toml", "-o", "x", "--target", "dos"},
+       2,
+       "--target takes linux or windows, not \"dos\""},
+      {{"dist.toml", "-o", "x.exe", "--arch", "aarch64", "--target", "windows"},
+       2,
+       "--target windows runs on x86_64 only, not --arch aarch64"},
   };
   for (const auto& c : cases) {
     std::string shown_args;
