@@ -69,6 +69,7 @@ function(dervanto_windows_test_group folder label)
 endfunction()
 
 dervanto_windows_test_group(termcodec unit dervanto_termcodec)
+dervanto_windows_test_group(preview unit dervanto_preview)
 dervanto_windows_test_group(fat12 unit dervanto_fat12 dervanto_platform)
 dervanto_windows_test_group(platform unit dervanto_platform)
 dervanto_windows_test_group(console unit dervanto_console)

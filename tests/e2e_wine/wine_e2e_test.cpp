@@ -128,10 +128,14 @@ class WineE2eTest : public ::testing::Test {
     return program;
   }
 
-  // The Windows program through wine, with C: and A: where the Linux one has them.
+  // The Windows program through wine, with C: and A: where the Linux one has them. A
+  // Windows console has no line discipline; wine sets the pseudo-terminal's to raw only
+  // once the program first reads the console, and a key typed before that would come
+  // through the terminal's cooked modes (ENTER as Ctrl+J). The terminal starts raw.
   bool StartWindows(pty::PtySession& session, const std::string& program) {
     return session.Start(
-        {.argv = {std::string(DERVANTO_SOURCE_DIR) + "/scripts/wine-run.sh", program},
+        {.argv = {"/bin/sh", "-c", "stty raw -echo && exec \"$0\" \"$@\"",
+                  std::string(DERVANTO_SOURCE_DIR) + "/scripts/wine-run.sh", program},
          .environment = {{"DERVANTO_DRIVE_C", WinePath(drive_c)},
                          {"DERVANTO_DRIVE_A", WinePath(slot)},
                          {"DERVANTO_CURRENT_DRIVE", "C"}},
