@@ -57,6 +57,9 @@ int CommandOptions::Next() {
     // A long option: getopt_long names the index of a known one only.
     shown_.assign(word, std::strcspn(word, "="));
     if (index >= 0) return c;
+    // The BSD parser reports a value given to an option that takes none ("--flag=1") as
+    // a missing value; glibc's, whose codes the callers know, as an unknown option.
+    if (c == ':' && std::strchr(word, '=') != nullptr) return kUnknownOption;
     return c == ':' ? kMissingValue : kUnknownOption;
   }
   const char letter = word[at];

@@ -61,6 +61,7 @@ int WithModifiers(const PcKey& key, const ConsoleKeyEvent& event) {
 std::optional<int> KeyOfCharacter(char16_t c, const ConsoleKeyEvent& event) {
   switch (c) {
     case 0x0D:
+    case 0x0A:  // Ctrl+Enter, and the Enter of a console whose input maps CR to LF
       return termcodec::kKeyEnter;
     case 0x08:
     case 0x7F:  // Ctrl+Backspace

@@ -98,10 +98,14 @@ Result NewFile::Seek(std::int64_t offset) {
 }
 
 Result NewFile::Resize(std::int64_t size) {
+  // SetEndOfFile works at the position: it is kept around the change, as ftruncate
+  // keeps it.
   const HANDLE file = FileHandle(handle_);
-  FILE_END_OF_FILE_INFO end{};
-  end.EndOfFile.QuadPart = size;
-  if (!SetFileInformationByHandle(file, FileEndOfFileInfo, &end, sizeof end)) {
+  LARGE_INTEGER position{}, end{};
+  end.QuadPart = size;
+  if (!SetFilePointerEx(file, LARGE_INTEGER{}, &position, FILE_CURRENT) ||
+      !SetFilePointerEx(file, end, nullptr, FILE_BEGIN) || !SetEndOfFile(file) ||
+      !SetFilePointerEx(file, position, nullptr, FILE_BEGIN)) {
     return windows::LastWindowsError();
   }
   return {};

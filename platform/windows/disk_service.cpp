@@ -63,7 +63,8 @@ std::uint8_t ImageTransfer(const floppy::SlotInfo& slot, int unit, Operation ope
       slot.path, write ? GENERIC_WRITE : GENERIC_READ, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
   if (!file.IsOpen()) {
     const DWORD error = GetLastError();
-    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return disk_status::kTimeout;
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
+      return disk_status::kTimeout;
     return write ? disk_status::kWriteProtected : disk_status::kNotFormatted;
   }
   const bool moved = write ? windows::WriteAt(file.get(), offset, buffer, bytes)

@@ -79,14 +79,14 @@ bool ReadImage(HANDLE file, std::span<std::uint8_t> image, std::size_t& have) {
 // never written reads as zeros.
 bool ReserveImageFile(HANDLE file, std::int64_t size) {
   if (size >= static_cast<std::int64_t>(fat12::kImageBytes)) return true;
+  // The room is set aside first where the file system can (a full disk fails here);
+  // where it cannot, the end of file alone allocates it.
   FILE_ALLOCATION_INFO allocation{};
   allocation.AllocationSize.QuadPart = fat12::kImageBytes;
-  if (!SetFileInformationByHandle(file, FileAllocationInfo, &allocation, sizeof allocation)) {
-    return false;
-  }
-  FILE_END_OF_FILE_INFO end{};
-  end.EndOfFile.QuadPart = fat12::kImageBytes;
-  return SetFileInformationByHandle(file, FileEndOfFileInfo, &end, sizeof end) != 0;
+  (void)SetFileInformationByHandle(file, FileAllocationInfo, &allocation, sizeof allocation);
+  LARGE_INTEGER end{};
+  end.QuadPart = fat12::kImageBytes;
+  return SetFilePointerEx(file, end, nullptr, FILE_BEGIN) && SetEndOfFile(file);
 }
 
 // The system files of DERVANTO_SYSTEM_FILES: the two start-up files first (they must be
@@ -309,8 +309,8 @@ Result FormatFat12(const std::string& host_path, const fat12::FormatOptions& opt
   // A slot with no image yet: the file is created once and then written in place like
   // any other.
   const bool created = slot.state == floppy::SlotState::kEmpty;
-  UniqueHandle file =
-      windows::OpenHostFile(host_path, GENERIC_READ | GENERIC_WRITE, created ? CREATE_NEW : OPEN_EXISTING);
+  UniqueHandle file = windows::OpenHostFile(host_path, GENERIC_READ | GENERIC_WRITE,
+                                            created ? CREATE_NEW : OPEN_EXISTING);
   if (!file.IsOpen()) return SystemFailure(host_path);
   Result written = WriteFormatted(file.get(), host_path, *volume, !options.quick);
   if (!file.Close() && written.Ok()) written = SystemFailure(host_path);

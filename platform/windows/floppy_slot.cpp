@@ -70,8 +70,8 @@ SlotInfo InspectPath(const std::string& host_path) {
   }
   BY_HANDLE_FILE_INFORMATION attributes{};
   (void)GetFileInformationByHandle(file.get(), &attributes);
-  info.size = static_cast<std::int64_t>((static_cast<std::uint64_t>(attributes.nFileSizeHigh) << 32) |
-                                        attributes.nFileSizeLow);
+  info.size = static_cast<std::int64_t>(
+      (static_cast<std::uint64_t>(attributes.nFileSizeHigh) << 32) | attributes.nFileSizeLow);
   // A drive of the system itself ("\\.\A:") is no image; Windows programs reach floppy
   // drives through images here.
   if ((attributes.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ||
@@ -133,6 +133,20 @@ void ResetChangeLines() {
 }  // namespace platform::floppy
 
 namespace platform::windows {
+namespace {
+
+// wine reports a file's last change as its creation time (Linux file systems have no
+// creation time it reads), so there a write in place would look like another diskette.
+// Its file index is the inode, which tells files apart as on POSIX.
+bool CreationTimeFollowsWrites() {
+  static const bool wine = [] {
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+  }();
+  return wine;
+}
+
+}  // namespace
 
 bool MediumOfHandle(HANDLE file, floppy::MediumId& medium) {
   BY_HANDLE_FILE_INFORMATION info{};
@@ -141,10 +155,13 @@ bool MediumOfHandle(HANDLE file, floppy::MediumId& medium) {
   medium.device = info.dwVolumeSerialNumber;
   medium.inode = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
   // 100-nanosecond units since 1601.
-  const std::uint64_t created = (static_cast<std::uint64_t>(info.ftCreationTime.dwHighDateTime) << 32) |
-                                info.ftCreationTime.dwLowDateTime;
-  medium.birth_sec = static_cast<std::int64_t>(created / 10000000);
-  medium.birth_nsec = static_cast<std::uint32_t>(created % 10000000) * 100;
+  const std::uint64_t created =
+      (static_cast<std::uint64_t>(info.ftCreationTime.dwHighDateTime) << 32) |
+      info.ftCreationTime.dwLowDateTime;
+  if (!CreationTimeFollowsWrites()) {
+    medium.birth_sec = static_cast<std::int64_t>(created / 10000000);
+    medium.birth_nsec = static_cast<std::uint32_t>(created % 10000000) * 100;
+  }
   medium.write_bits = (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0 ? 0 : 1;
   return true;
 }

@@ -33,10 +33,18 @@ bool IsRegularFile(const std::string& host_path) {
 }
 
 // A bare name is looked for in each absolute PATH directory, as given and, without an
-// extension, as a .COM, .EXE, .BAT or .CMD file, ignoring case. Empty and relative
-// entries, and the current directory that Windows itself would search first, are
-// skipped: a program planted there is never run.
+// extension, as a .COM, .EXE, .BAT or .CMD file, ignoring case; never FORMAT.COM. Empty and
+// relative entries, and the current directory that Windows itself would search first, are skipped:
+// a program planted there is never run.
 bool SearchPath(const std::string& name, std::string& found, int& error) {
+  // The system's own FORMAT.COM formats the real drive of a letter, never a slot of the
+  // drive table: it is not looked for, so that the program's own format command runs.
+  for (const char* format : {"FORMAT", "FORMAT.COM", "FORMAT.EXE"}) {
+    if (dos_paths::EqualsIgnoreCase(name, format)) {
+      error = ENOENT;
+      return false;
+    }
+  }
   const std::string search = windows::Environment("PATH").value_or(std::string());
   std::vector<std::string> names = {name};
   if (name.find('.') == std::string::npos) {

@@ -13,7 +13,10 @@
 #include "termcodec/keys.h"
 
 #ifdef _WIN32
+#include "platform/windows/dos_paths.h"
+
 #include <windows.h>
+// After windows.h, which it needs.
 #include <shellapi.h>
 #endif
 
@@ -50,7 +53,9 @@ TEST(WindowsUtf16, ConvertsBothWaysAndReplacesWhatIsInvalid) {
     }
   }
   // A lone surrogate from the system (a name no UTF-8 can hold) becomes U+FFFD.
-  EXPECT_EQ(platform::windows::Narrow(std::wstring{L'a', 0xD800, L'b'}), "a\xef\xbf\xbd" "b");
+  EXPECT_EQ(platform::windows::Narrow(std::wstring{L'a', 0xD800, L'b'}),
+            "a\xef\xbf\xbd"
+            "b");
   EXPECT_EQ(platform::windows::Narrow(std::wstring{0xDC00}), "\xef\xbf\xbd");
 }
 
@@ -110,9 +115,21 @@ TEST(WindowsCommandLine, QuotesEachArgumentSoThatItArrivesIntact) {
     EXPECT_EQ(*line, c.line);
   }
   // Whatever an argument holds, the parser gives it back.
-  const std::vector<std::string> nasty = {
-      "SETUP.EXE", "", " ", "\"", "\\", "\\\\", "\\\"", "a\"b\"c", "end\\", "end\\\\",
-      "two  spaces", "\"quoted\"", "C:\\Program Files (x86)\\", "tab\t", "x\\\\\\\"y"};
+  const std::vector<std::string> nasty = {"SETUP.EXE",
+                                          "",
+                                          " ",
+                                          "\"",
+                                          "\\",
+                                          "\\\\",
+                                          "\\\"",
+                                          "a\"b\"c",
+                                          "end\\",
+                                          "end\\\\",
+                                          "two  spaces",
+                                          "\"quoted\"",
+                                          "C:\\Program Files (x86)\\",
+                                          "tab\t",
+                                          "x\\\\\\\"y"};
   const std::optional<std::string> line = platform::windows::QuotedCommandLine(nasty);
   ASSERT_TRUE(line.has_value());
   std::vector<std::string> parsed = ParseArguments(line->substr(line->find(' ')));
@@ -174,6 +191,7 @@ TEST(WindowsConsoleKeys, GiveThePcKeyCodesTheTerminalDecoderGives) {
       {"a on a layout that moves it (AZERTY)", {0x41, 0x10, u'a', 0}, 0x1E61, "a"},
       {"Y and N by their characters", {0x59, 0x2C, u'y', 0}, 0x1579, "y"},
       {"Enter", {0x0D, 0x1C, u'\r', 0}, termcodec::kKeyEnter, "\r"},
+      {"Enter as a line feed", {0x0D, 0x1C, u'\n', 0}, termcodec::kKeyEnter, "\n"},
       {"Esc", {0x1B, 0x01, 0x1B, 0}, termcodec::kKeyEsc, nullptr},
       {"Backspace", {0x08, 0x0E, 0x08, 0}, termcodec::kKeyBackspace, "\x7f"},
       {"Tab", {0x09, 0x0F, u'\t', 0}, termcodec::kKeyTab, "\t"},
@@ -199,5 +217,21 @@ TEST(WindowsConsoleKeys, GiveThePcKeyCodesTheTerminalDecoderGives) {
     }
   }
 }
+
+#ifdef _WIN32
+// DOS path components that Windows would open as something else than a file of that name.
+TEST(WindowsDosPaths, TellDevicesStreamsAndDotRunsFromFileNames) {
+  for (const char* special : {"CON", "con.txt", "NUL", "Nul .dat", "PRN", "AUX", "COM1", "lpt9.x",
+                              "CONOUT$", "FILE.TXT:secret", "...", "...."}) {
+    SCOPED_TRACE(special);
+    EXPECT_TRUE(platform::dos_paths::IsSpecialComponent(special));
+  }
+  for (const char* plain : {"CONFIG.SYS", "CONSOLE", "COM", "COM0", "LPT10", "AUXFILE.TXT", "..",
+                            ".", "A.B", "README"}) {
+    SCOPED_TRACE(plain);
+    EXPECT_FALSE(platform::dos_paths::IsSpecialComponent(plain));
+  }
+}
+#endif
 
 }  // namespace
