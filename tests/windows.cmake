@@ -42,10 +42,9 @@ set(windows_left_out
 # Single tests left out of files that are built: their payloads, installation programs or
 # children are shell scripts ("#!/bin/sh"), which a Windows program cannot start.
 set(windows_left_out_tests "-\
-ExtractorTest.ShowsItsWindowPassesTheArgumentsAndRestoresTheScreen:\
-ExtractorTest.DestinationWithoutDriveGetsTheCurrentDrive:\
-ExtractorTest.ExecProgramReplacesThisProgram:\
+ExtractorTest.*:\
 HardDiskCopyTest.CopiesEveryDiskIntoItsSubDirectory:\
+HardDiskCopyTest.FailedSecondDiskKeepsTheFieldOpen:\
 FlowClosingDeathTest.YesStartsTheInstallationProgramInPlaceOfThisOne")
 
 set(support ${CMAKE_CURRENT_SOURCE_DIR}/support)
@@ -73,7 +72,8 @@ function(dervanto_windows_test_group folder label)
   # Listing the tests starts each program under wine once, at build time; a test
   # program's first start in a new wine prefix takes several seconds.
   gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 120 TEST_FILTER ${windows_left_out_tests}
-    PROPERTIES ENVIRONMENT "DERVANTO_BIN_DIR=${CMAKE_RUNTIME_OUTPUT_DIRECTORY}" LABELS ${label})
+    PROPERTIES ENVIRONMENT "DERVANTO_BIN_DIR=${CMAKE_RUNTIME_OUTPUT_DIRECTORY}" LABELS ${label}
+    TIMEOUT 300)
   add_dependencies(unit_tests ${name}_tests)
 endfunction()
 
