@@ -39,6 +39,14 @@ set(windows_left_out
   tools/sfx/sfx_entries_test.cpp
   tools/sfx/sfx_interruption_test.cpp)
 
+# Single tests left out of files that are built: their payloads, installation programs or
+# children are shell scripts ("#!/bin/sh"), which a Windows program cannot start.
+set(windows_left_out_tests "-\
+ExtractorTest.*:\
+HardDiskCopyTest.CopiesEveryDiskIntoItsSubDirectory:\
+HardDiskCopyTest.FailedSecondDiskKeepsTheFieldOpen:\
+FlowClosingDeathTest.YesStartsTheInstallationProgramInPlaceOfThisOne")
+
 set(support ${CMAKE_CURRENT_SOURCE_DIR}/support)
 add_library(dervanto_test_support STATIC
   ${support}/bin_dir.cpp ${support}/wait_until.cpp ${support}/recording_device.cpp
@@ -63,12 +71,14 @@ function(dervanto_windows_test_group folder label)
   target_link_libraries(${name}_tests PRIVATE dervanto_test_support GTest::gtest_main ${ARGN})
   # Listing the tests starts each program under wine once, at build time; a test
   # program's first start in a new wine prefix takes several seconds.
-  gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 120
-    PROPERTIES ENVIRONMENT "DERVANTO_BIN_DIR=${CMAKE_RUNTIME_OUTPUT_DIRECTORY}" LABELS ${label})
+  gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 120 TEST_FILTER ${windows_left_out_tests}
+    PROPERTIES ENVIRONMENT "DERVANTO_BIN_DIR=${CMAKE_RUNTIME_OUTPUT_DIRECTORY}" LABELS ${label}
+    TIMEOUT 300)
   add_dependencies(unit_tests ${name}_tests)
 endfunction()
 
 dervanto_windows_test_group(termcodec unit dervanto_termcodec)
+dervanto_windows_test_group(preview unit dervanto_preview)
 dervanto_windows_test_group(fat12 unit dervanto_fat12 dervanto_platform)
 dervanto_windows_test_group(platform unit dervanto_platform)
 dervanto_windows_test_group(console unit dervanto_console)

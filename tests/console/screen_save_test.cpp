@@ -1,10 +1,9 @@
 // The stack of screen copies: byte-for-byte restores, nesting, and its three failures.
 #include <cstdlib>
 #include <new>
-#include <regex>
-#include <string>
 
 #include "console_fixture.h"
+#include "tests/support/death_regex.h"
 #include "tests/support/screen_names.h"
 
 // Lets a test make the allocation of one screen copy fail.
@@ -13,25 +12,6 @@ namespace {
 using namespace testsupport::cells;
 bool fail_screen_copies = false;
 
-// A death test's errors searched with std::regex: on Windows GoogleTest's own expressions
-// are its simple ones, which know no bracket expressions such as [0-9].
-class SearchMatcher : public ::testing::MatcherInterface<const std::string&> {
- public:
-  explicit SearchMatcher(const char* pattern) : text_(pattern), pattern_(pattern) {}
-  bool MatchAndExplain(const std::string& errors,
-                       ::testing::MatchResultListener* /*listener*/) const override {
-    return std::regex_search(errors, pattern_);
-  }
-  void DescribeTo(std::ostream* os) const override { *os << "contains /" << text_ << "/"; }
-
- private:
-  std::string text_;
-  std::regex pattern_;
-};
-
-::testing::Matcher<const std::string&> Searches(const char* pattern) {
-  return ::testing::MakeMatcher(new SearchMatcher(pattern));
-}
 }  // namespace
 
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
@@ -133,7 +113,8 @@ TEST_F(ScreenSaveTest, NoMemoryForACopyReportsAndEndsWithStatusOne) {
         fail_screen_copies = true;
         console::SaveScreen();
       },
-      ::testing::ExitedWithCode(1), Searches("row1:mem=[0-9]+, stack=[0-9]+\\.ScreenSave\n"));
+      ::testing::ExitedWithCode(1),
+      testsupport::ContainsExtendedRegex("row1:mem=[0-9]+, stack=[0-9]+\\.ScreenSave\n"));
 }
 
 }  // namespace

@@ -128,10 +128,14 @@ class WineE2eTest : public ::testing::Test {
     return program;
   }
 
-  // The Windows program through wine, with C: and A: where the Linux one has them.
+  // The Windows program through wine, with C: and A: where the Linux one has them. A
+  // Windows console has no line discipline; wine sets the pseudo-terminal's to raw only
+  // once the program first reads the console, and a key typed before that would come
+  // through the terminal's cooked modes (ENTER as Ctrl+J). The terminal starts raw.
   bool StartWindows(pty::PtySession& session, const std::string& program) {
     return session.Start(
-        {.argv = {std::string(DERVANTO_SOURCE_DIR) + "/scripts/wine-run.sh", program},
+        {.argv = {"/bin/sh", "-c", "stty raw -echo && exec \"$0\" \"$@\"",
+                  std::string(DERVANTO_SOURCE_DIR) + "/scripts/wine-run.sh", program},
          .environment = {{"DERVANTO_DRIVE_C", WinePath(drive_c)},
                          {"DERVANTO_DRIVE_A", WinePath(slot)},
                          {"DERVANTO_CURRENT_DRIVE", "C"}},
@@ -147,6 +151,15 @@ class WineE2eTest : public ::testing::Test {
   }
 };
 
+// A cell's colours with the terminal's defaults read as the console's: wine draws the
+// console's light grey text and black background as the terminal's default colours.
+pty::CellColors ConsoleColors(const pty::PtySession& session, int row, int column) {
+  pty::CellColors colors = session.ColorsAt(row, column);
+  if (colors.foreground < 0) colors.foreground = 7;
+  if (colors.background < 0) colors.background = 0;
+  return colors;
+}
+
 // Every cell's text and colours alike on both screens; the first difference is named.
 ::testing::AssertionResult SameScreens(const pty::PtySession& linux_run,
                                        const pty::PtySession& windows_run) {
@@ -154,8 +167,8 @@ class WineE2eTest : public ::testing::Test {
     for (int column = 1; column <= 80; ++column) {
       const std::string a = linux_run.CellText(row, column);
       const std::string b = windows_run.CellText(row, column);
-      const pty::CellColors ca = linux_run.ColorsAt(row, column);
-      const pty::CellColors cb = windows_run.ColorsAt(row, column);
+      const pty::CellColors ca = ConsoleColors(linux_run, row, column);
+      const pty::CellColors cb = ConsoleColors(windows_run, row, column);
       if (a != b || ca.foreground != cb.foreground || ca.background != cb.background) {
         return ::testing::AssertionFailure()
                << "row " << row << ", column " << column << ": Linux '" << a << "' "
