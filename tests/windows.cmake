@@ -25,6 +25,8 @@ set(windows_left_out
   platform/files_test.cpp
   platform/side_thread_test.cpp
   platform/terminal_signals_test.cpp
+  # The POSIX backend's own table of error texts, checked against glibc's strerror.
+  platform/error_text_test.cpp
   # Its children are shell scripts, run in forked copies of the test program.
   platform/process_test.cpp
   # Built by Linux programs (the tar writer of the test support, libarchive's, and the

@@ -5,6 +5,7 @@
 #include <io.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/stdio_file.h"
@@ -58,6 +59,19 @@ std::FILE* OpenStream(const std::string& path, const char* mode) {
 
 std::FILE* OpenStream(const std::filesystem::path& path, const char* mode) {
   return OpenWide(path.wstring(), mode);
+}
+
+}  // namespace platform
+
+namespace platform {
+
+void BufferStandardOutput() {
+  // The C run-time takes line buffering for full buffering, so a console keeps the
+  // run-time's own choice (every write shown at once); a file or a pipe gets blocks.
+  if (_isatty(_fileno(stdout)) != 0) return;
+  static char buffer[BUFSIZ];
+  // Cannot fail: the stream is unused yet and the mode is one of the three.
+  (void)std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
 }
 
 }  // namespace platform
