@@ -110,13 +110,14 @@ void CheckFilesystem() {
   Check(fs::remove_all(base, ec) == 5 && !ec && !fs::exists(base), "remove_all");
 }
 
+[[noreturn]] void ThrowToNoHandler() { throw std::runtime_error("uncaught"); }
+
 // An exception nobody catches ends the program with abort, as the runtime's plain
-// terminate handler does.
+// terminate handler does. The child throws through a pointer, outside every handler.
 void CheckUncaughtEndsWithAbort() {
+  void (*volatile thrower)() = ThrowToNoHandler;
   const pid_t child = fork();
-  if (child == 0) {
-    throw std::runtime_error("uncaught");
-  }
+  if (child == 0) thrower();
   int status = 0;
   Check(child > 0 && waitpid(child, &status, 0) == child, "the child ran");
   Check(WIFSIGNALED(status) && WTERMSIG(status) == SIGABRT, "an uncaught exception aborts");
@@ -125,8 +126,12 @@ void CheckUncaughtEndsWithAbort() {
 }  // namespace
 
 int main() {
-  CheckExceptions();
-  CheckFilesystem();
+  try {
+    CheckExceptions();
+    CheckFilesystem();
+  } catch (const std::exception& e) {
+    Check(false, e.what());  // an exception that should have been caught inside
+  }
   CheckUncaughtEndsWithAbort();
   if (failures == 0) std::puts("runtime check: exceptions and std::filesystem work");
   return failures == 0 ? 0 : 1;
