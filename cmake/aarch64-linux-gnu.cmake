@@ -18,4 +18,9 @@ set(CMAKE_LIBRARY_ARCHITECTURE ${triplet})
 # pkg-config looks only at the arm64 libraries' files.
 set(ENV{PKG_CONFIG_LIBDIR} /usr/lib/${triplet}/pkgconfig:/usr/share/pkgconfig)
 set(ENV{PKG_CONFIG_PATH} "")
-set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64 -L /usr/${triplet})
+# No -L /usr/${triplet}: that takes the cross compiler's dynamic loader while the
+# libraries, found through /etc/ld.so.cache, are the arm64 packages' (libc6:arm64, pulled
+# in by the arm64 libraries), a loader and a C library of two builds, under which a forked
+# child spins before it ever reaches exec. The arm64 packages bring their own loader in
+# /lib, where the test programs name it, so the emulator needs no prefix.
+set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64)

@@ -39,7 +39,7 @@ void Put32(std::uint8_t* p, std::uint32_t v) { bytes::WriteLittleEndian(p, v, 4)
 // DOS date and time words; dates outside 1980..2107 are clamped to the nearest end.
 void DosDateTime(std::time_t when, std::uint16_t& date, std::uint16_t& time) {
   std::tm tm{};
-  if (localtime_r(&when, &tm) == nullptr || tm.tm_year < 80) {
+  if (!platform::LocalTime(when, tm) || tm.tm_year < 80) {
     date = (0 << 9) | (1 << 5) | 1;
     time = 0;
     return;

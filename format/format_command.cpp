@@ -47,13 +47,13 @@ bool ReadAnswer(std::FILE* answers, std::string& line) {
 // A serial number from the date and time of the format, as DOS makes it: two 16-bit
 // halves, each a sum of the clock's fields, so that two formats rarely share one.
 std::uint32_t MakeSerial() {
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
+  platform::ClockReading now = platform::ClockNow();
   // A reproducible build takes the serial number from its fixed time.
-  if (const auto epoch = platform::SourceDateEpoch()) now = timespec{*epoch, 0};
+  if (const auto epoch = platform::SourceDateEpoch()) now = {*epoch, 0};
   std::tm tm{};
-  localtime_r(&now.tv_sec, &tm);
-  const std::uint32_t hundredths = static_cast<std::uint32_t>(now.tv_nsec / 10000000);
+  // A time the system cannot convert leaves the fields at zero: still a serial number.
+  (void)platform::LocalTime(now.seconds, tm);
+  const std::uint32_t hundredths = static_cast<std::uint32_t>(now.nanoseconds / 10000000);
   const std::uint32_t high =
       static_cast<std::uint32_t>(((tm.tm_hour << 8) | tm.tm_min) + (tm.tm_year + 1900));
   const std::uint32_t low = static_cast<std::uint32_t>(((tm.tm_mon + 1) << 8 | tm.tm_mday) +

@@ -6,14 +6,16 @@
 
 #include "format/format_command.h"
 #include "format/format_main.h"
+#include "platform/backend.h"
 #include "platform/tool_process.h"
 #include "termcodec/shown_text.h"
 
 namespace format {
 
 bool StartedAsFormatCommand(std::string_view argv0) {
-  const std::size_t slash = argv0.find_last_of('/');
-  const std::string_view name = slash == std::string_view::npos ? argv0 : argv0.substr(slash + 1);
+  // The last part of the path by the system's own rules ('\\' too on Windows).
+  const std::string program = platform::ProgramName(std::string(argv0));
+  const std::string_view name = program;
   if (name.size() != kFormatCommandName.size()) return false;
   for (std::size_t i = 0; i < name.size(); ++i) {
     char c = name[i];

@@ -13,7 +13,6 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <libdeflate.h>
-#include <locale.h>
 
 #include <algorithm>
 #include <chrono>
@@ -33,6 +32,7 @@
 #include "platform/io_status.h"
 #include "platform/stamp_time.h"
 #include "platform/stdio_file.h"
+#include "platform/utf8_locale.h"
 
 namespace payload {
 namespace {
@@ -105,28 +105,6 @@ const char* Refusal(fs::file_type type) {
       return "is not a regular file or a directory";
   }
 }
-
-// libarchive converts names between the locale's character set and the UTF-8 of pax
-// headers. Names are checked to be UTF-8, so this thread runs in a UTF-8 locale while it
-// packs, whatever the program's own locale is; other threads are not affected.
-class Utf8ThreadLocale {
- public:
-  Utf8ThreadLocale() : utf8_(newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr)) {
-    if (utf8_ != nullptr) previous_ = uselocale(utf8_);
-  }
-  ~Utf8ThreadLocale() {
-    if (utf8_ != nullptr) {
-      uselocale(previous_);
-      freelocale(utf8_);
-    }
-  }
-  Utf8ThreadLocale(const Utf8ThreadLocale&) = delete;
-  Utf8ThreadLocale& operator=(const Utf8ThreadLocale&) = delete;
-
- private:
-  locale_t utf8_;
-  locale_t previous_ = nullptr;
-};
 
 struct Item {
   std::string name;  // relative, "/" separated
@@ -239,7 +217,7 @@ bool OrderForCompression(std::vector<Item>& items, std::string& error) {
   sketches.reserve(files.size());
   std::string content;
   for (const Item& file : files) {
-    FilePtr in(std::fopen(file.path.c_str(), "rb"));
+    FilePtr in(platform::OpenStream(file.path, "rb"));
     if (!in) {
       error = file.path.string() + ": cannot open: " + Reason();
       return false;
@@ -287,7 +265,7 @@ bool AddItem(struct archive* a, const Item& item, std::vector<char>& block, std:
   FilePtr file;
   std::uint64_t size = 0;
   if (!item.directory) {
-    file.reset(std::fopen(item.path.c_str(), "rb"));
+    file.reset(platform::OpenStream(item.path, "rb"));
     if (!file) {
       error = item.path.string() + ": cannot open: " + Reason();
       return false;
@@ -336,7 +314,7 @@ FilePtr CreateTemporary(const fs::path& output, fs::path& temporary, std::string
     std::snprintf(suffix, sizeof suffix, ".%08x.tmp", static_cast<unsigned>(random()));
     temporary = output;
     temporary += suffix;
-    FilePtr file(std::fopen(temporary.c_str(), "wbx"));
+    FilePtr file(platform::OpenStream(temporary, "wbx"));
     if (file) return file;
     if (platform::LastLibraryFailure().kind != platform::ResultKind::kExists) break;
   }
@@ -346,7 +324,7 @@ FilePtr CreateTemporary(const fs::path& output, fs::path& temporary, std::string
 
 bool CopyStub(const std::string& stub_path, const std::string& output, std::FILE* out,
               std::vector<char>& block, std::uint64_t& length, std::string& error) {
-  FilePtr stub(std::fopen(stub_path.c_str(), "rb"));
+  FilePtr stub(platform::OpenStream(stub_path, "rb"));
   if (!stub) {
     error = stub_path + ": cannot open the stub: " + Reason();
     return false;
@@ -501,7 +479,9 @@ bool WritePayload(const std::string& stub_path, const std::string& directory,
   fs::path temporary;
   FilePtr out = CreateTemporary(output, temporary, error);
   if (!out) return false;
-  const Utf8ThreadLocale utf8;
+  // libarchive converts names between the locale's character set and the UTF-8 of pax
+  // headers; the names are checked to be UTF-8, so this thread packs in a UTF-8 locale.
+  const platform::Utf8ThreadLocale utf8;
   bool ok = WriteAll(stub_path, items, whole, output, out.get(), error);
   if (std::fclose(out.release()) != 0 && ok) {
     error = output + ": cannot write: " + Reason();

@@ -13,6 +13,10 @@
 
 #include "platform/io_status.h"
 
+// windows.h, which libarchive's header includes on Windows, makes CreateFile a macro for
+// its own function: the method below keeps its name in every file.
+#undef CreateFile
+
 namespace platform {
 
 // A file's time of last change.

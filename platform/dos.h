@@ -18,6 +18,11 @@
 
 #include "platform/io_status.h"
 
+// windows.h, which libarchive's header includes on Windows, makes these macros for its
+// own functions: the services below keep their names in every file.
+#undef DeleteFile
+#undef RemoveDirectory
+
 namespace platform {
 
 // ----- drive table -----

@@ -19,4 +19,14 @@ std::time_t StampTime();
 // set, as is otherwise.
 std::time_t ClampToSourceDate(std::time_t when);
 
+// The clock right now, to the nanosecond where the system tells it that finely.
+struct ClockReading {
+  std::time_t seconds = 0;
+  long nanoseconds = 0;
+};
+ClockReading ClockNow();
+
+// `when` in the local time zone; false when the system cannot convert it.
+[[nodiscard]] bool LocalTime(std::time_t when, std::tm& local);
+
 }  // namespace platform

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
+#include <string>
 
 namespace platform {
 
@@ -18,5 +20,12 @@ using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 // looks at the descriptor only at the first write and writes that first line unbuffered,
 // so that a pipe closed early would fail at another point than with the other library.
 void BufferStandardOutput();
+
+// std::fopen on a path written in UTF-8 (or held as a path), for every name the system
+// takes, whatever its own character set for narrow names is. The mode is std::fopen's,
+// "x" included (fail when the file exists). Null with the reason for
+// LastLibraryFailure() (platform/io_status.h).
+std::FILE* OpenStream(const std::string& path, const char* mode);
+std::FILE* OpenStream(const std::filesystem::path& path, const char* mode);
 
 }  // namespace platform

@@ -2,7 +2,9 @@
 # Installs what Dervanto needs from Debian's packages: --demo for the four programs alone
 # (what scripts/demo.sh builds), --all (the default) for the tests, benchmarks and fuzz
 # targets too, --arm64 for the cross build for Linux on 64-bit ARM (scripts/cross-build.sh:
-# Debian's cross compiler, the arm64 libraries and qemu to run what it builds). Works as
+# Debian's cross compiler, the arm64 libraries and qemu to run what it builds), --windows
+# for the Windows build (scripts/windows-build.sh: mingw-w64, wine to run what it builds,
+# and what scripts/third-party.sh windows needs to build its libraries). Works as
 # root or through sudo; safe to run again (apt-get skips what is there).
 set -euo pipefail
 
@@ -29,20 +31,31 @@ test_packages=(
   chromium fonts-dejavu-core
 )
 
-# The cross build: the arm64 libraries the static programs link, their headers' packages
-# for the tests, and qemu with its binfmt entries, so that the arm64 programs start as
-# any other.
+# The cross build: the arm64 libraries the static programs link, GoogleTest and libvterm
+# for the unit and tools tests built for arm64, and qemu with its binfmt entries, so that
+# the arm64 programs start as any other.
 arm64_packages=(
   g++-aarch64-linux-gnu qemu-user qemu-user-binfmt binfmt-support
   libarchive-dev:arm64 zlib1g-dev:arm64 libdeflate-dev:arm64
+  libgtest-dev:arm64 libvterm-dev:arm64
+)
+
+# The Windows build: mingw-w64's compilers (the POSIX threads variant, for std::thread),
+# mingw's zlib, wine (64-bit) to run the programs and their tests, dpkg-dev for the source
+# packages the Windows libraries are built from, and the native pieces its end-to-end
+# tests use: the pseudo-terminal harness (libvterm, GoogleTest) and the diskette checks.
+windows_packages=(
+  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64
+  dpkg-dev libgtest-dev libgmock-dev libvterm-dev mtools dosfstools
 )
 
 case "${1:---all}" in
   --demo) packages=("${demo_packages[@]}") ;;
   --all) packages=("${demo_packages[@]}" "${test_packages[@]}") ;;
   --arm64) packages=("${demo_packages[@]}" "${arm64_packages[@]}") ;;
+  --windows) packages=("${demo_packages[@]}" "${windows_packages[@]}") ;;
   *)
-    echo "usage: install-deps.sh [--demo | --all | --arm64]" >&2
+    echo "usage: install-deps.sh [--demo | --all | --arm64 | --windows]" >&2
     exit 2
     ;;
 esac

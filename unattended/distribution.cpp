@@ -10,6 +10,7 @@
 #include "payload/payload_listing.h"
 #include "payload/payload_trailer.h"
 #include "platform/io_status.h"
+#include "platform/stdio_file.h"
 #include "records/parse.h"
 #include "termcodec/shown_text.h"
 #include "unattended/temp_path.h"
@@ -145,7 +146,7 @@ std::span<const std::uint8_t> Distribution::Payload(const DiskView& disk) const 
 
 bool CheckPackedPayload(const std::string& path, payload::NameRules names,
                         std::vector<std::string>& problems) {
-  FilePtr in(std::fopen(path.c_str(), "rb"));
+  FilePtr in(platform::OpenStream(path, "rb"));
   std::uint8_t tail[payload::kTrailerSize];
   if (!in || std::fseek(in.get(), -static_cast<long>(sizeof tail), SEEK_END) != 0 ||
       std::fread(tail, 1, sizeof tail, in.get()) != sizeof tail || !IsPacked(tail))
@@ -168,7 +169,7 @@ bool CheckPackedPayload(const std::string& path, payload::NameRules names,
 }
 
 bool ReadFileFormat(const std::string& path, ProgramFormat& format, std::string& error) {
-  FilePtr in(std::fopen(path.c_str(), "rb"));
+  FilePtr in(platform::OpenStream(path, "rb"));
   std::uint8_t head[kProgramHeadSize] = {};
   if (!in) {
     error = path + ": cannot be read: " + platform::LastLibraryFailure().message;
@@ -218,7 +219,7 @@ bool WritePayloadFile(const Distribution& distribution, const DiskView& disk,
                                : "DISK" + std::to_string(disk.number) + ".EXE";
   path = directory + "/" + name;
   const auto payload = distribution.Payload(disk);
-  std::FILE* out = std::fopen(path.c_str(), "wb");
+  std::FILE* out = platform::OpenStream(path, "wb");
   bool written = out != nullptr;
   if (written) {
     written = std::fwrite(payload.data(), 1, payload.size(), out) == payload.size();
@@ -244,7 +245,7 @@ bool LoadDistribution(const std::string& file, Distribution& out, std::string& e
     error = file + ": is a directory, not a distribution program";
     return false;
   }
-  FilePtr in(std::fopen(file.c_str(), "rb"));
+  FilePtr in(platform::OpenStream(file, "rb"));
   if (!in) {
     const platform::Result failure = platform::LastLibraryFailure();
     error = file + (failure.kind == platform::ResultKind::kNotFound

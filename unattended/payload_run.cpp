@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/io_status.h"
+#include "platform/stdio_file.h"
 
 namespace unattended {
 
@@ -78,7 +79,7 @@ int PayloadRunner::Run(const DiskView& disk, const std::string& destination,
 int PayloadRunner::RunHelper(const std::vector<std::string>& args, const std::string& answers,
                              const platform::EnvironmentSettings& settings, std::string& message) {
   const fs::path input = work_.path() / "answers.txt";
-  std::FILE* out = std::fopen(input.c_str(), "wb");
+  std::FILE* out = platform::OpenStream(input, "wb");
   bool written = out != nullptr;
   if (written) {
     written = std::fwrite(answers.data(), 1, answers.size(), out) == answers.size();

@@ -55,7 +55,7 @@ bool TempPath::MakeDirectory(const fs::path& parent, const std::string& name, st
 FilePtr TempPath::CreateFile(const fs::path& parent, const std::string& name, std::string& error) {
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     const fs::path candidate = parent / ("." + name + "." + RandomSuffix() + ".tmp");
-    std::FILE* f = std::fopen(candidate.c_str(), "wbx");
+    std::FILE* f = platform::OpenStream(candidate, "wbx");
     if (f) {
       path_ = candidate;
       return FilePtr(f);

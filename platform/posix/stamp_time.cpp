@@ -1,5 +1,8 @@
-// SOURCE_DATE_EPOCH, read from the environment each time (the tests change it).
+// SOURCE_DATE_EPOCH, read from the environment each time (the tests change it), and the
+// clock and local time the stamps are made from.
 #include "platform/stamp_time.h"
+
+#include <time.h>
 
 #include <cstdlib>
 #include <string_view>
@@ -27,5 +30,14 @@ std::time_t ClampToSourceDate(std::time_t when) {
   const std::optional<std::time_t> epoch = SourceDateEpoch();
   return epoch && when > *epoch ? *epoch : when;
 }
+
+ClockReading ClockNow() {
+  timespec now{};
+  // CLOCK_REALTIME is always there: the call cannot fail.
+  (void)clock_gettime(CLOCK_REALTIME, &now);
+  return {now.tv_sec, now.tv_nsec};
+}
+
+bool LocalTime(std::time_t when, std::tm& local) { return localtime_r(&when, &local) != nullptr; }
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "console_fixture.h"
+#include "tests/support/death_regex.h"
 #include "tests/support/screen_names.h"
 
 // Lets a test make the allocation of one screen copy fail.
@@ -10,6 +11,7 @@ namespace {
 
 using namespace testsupport::cells;
 bool fail_screen_copies = false;
+
 }  // namespace
 
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
@@ -111,7 +113,8 @@ TEST_F(ScreenSaveTest, NoMemoryForACopyReportsAndEndsWithStatusOne) {
         fail_screen_copies = true;
         console::SaveScreen();
       },
-      ::testing::ExitedWithCode(1), "row1:mem=[0-9]+, stack=[0-9]+\\.ScreenSave\n");
+      ::testing::ExitedWithCode(1),
+      testsupport::ContainsExtendedRegex("row1:mem=[0-9]+, stack=[0-9]+\\.ScreenSave\n"));
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "report/error_report.h"
 #include "termcodec/keys.h"
 #include "tests/support/datafile_maker.h"
+#include "tests/support/death_regex.h"
 #include "tests/support/screen_names.h"
 #include "tests/support/temp_dir.h"
 
@@ -244,25 +245,27 @@ TEST_F(ReadDataFileTest, EveryFailureEndsWithItsCodeAndMessage) {
     const char* name;
     std::function<Bytes()> file;  // null: no file at all
     int status;
-    const char* dialog;  // the message lines, as the dialog shows them
+    // The message lines, as the dialog shows them: a POSIX extended expression, in which
+    // a ']' outside a bracket expression stands for itself.
+    const char* dialog;
   };
   const Fatal cases[] = {
-      {"missing file", nullptr, 1, "\\[Unable to open file: .*NONE\\.EXE\\.\\]"},
+      {"missing file", nullptr, 1, "\\[Unable to open file: .*NONE\\.EXE\\.]"},
       {"no data file", [] { return Text("just a program"); }, 2,
-       "\\[The data file is not valid:\\]\\[invalid signature:\\]\\[[^]]*/PROG\\.EXE\\.\\]"},
+       "\\[The data file is not valid:]\\[invalid signature:]\\[[^]]*/PROG\\.EXE\\.]"},
       {"signatures differ in case",
        Edited(1, [](DataFileRecipe& s) { s.trailer_signature = "ex01"; }), 3,
-       "\\[The data file is not valid:\\]\\[signature Cross Match failed:\\]"
-       "\\[[^]]*/PROG\\.EXE\\.\\]"},
+       "\\[The data file is not valid:]\\[signature Cross Match failed:]"
+       "\\[[^]]*/PROG\\.EXE\\.]"},
       {"DataLength past the start", Edited(1, [](DataFileRecipe& s) { s.data_length = 1u << 30; }),
-       3, "\\[signature Cross Match failed:\\]"},
+       3, "\\[signature Cross Match failed:]"},
       {"records 1, 3", Edited(2, [](DataFileRecipe& s) { s.disks[1].disk_id = 3; }), 5,
-       "\\[The data file is not valid:\\]\\[bad disk ID 2: 3\\.\\]"},
-      {"sixteen disks", [] { return Program(Disks(16)); }, 5, "\\[bad disk ID 16: 0\\.\\]"},
+       "\\[The data file is not valid:]\\[bad disk ID 2: 3\\.]"},
+      {"sixteen disks", [] { return Program(Disks(16)); }, 5, "\\[bad disk ID 16: 0\\.]"},
       {"bytes after the payloads that are no block of texts",
        Edited(1, [](DataFileRecipe& s) { s.texts_block = Text("junk after the payload"); }), 6,
-       "\\[The data file is not valid:\\]\\[the shipper's texts: no \"TX01\" block after the "
-       "payloads\\.\\]"},
+       "\\[The data file is not valid:]\\[the shipper's texts: no \"TX01\" block after the "
+       "payloads\\.]"},
   };
   for (const Fatal& c : cases) {
     SCOPED_TRACE(c.name);
@@ -273,7 +276,7 @@ TEST_F(ReadDataFileTest, EveryFailureEndsWithItsCodeAndMessage) {
       ASSERT_TRUE(testsupport::WriteBytes(path, c.file(), error)) << error;
     }
     EXPECT_EXIT(ReadAndConfirm(path), testing::ExitedWithCode(c.status),
-                std::string("ERROR.*") + c.dialog);
+                testsupport::ContainsExtendedRegex(std::string("ERROR.*") + c.dialog));
   }
 }
 

@@ -23,6 +23,7 @@ declare -A allowed=(
   [fat12]="platform bytes"
   [records]="bytes"
   [platform/posix]="platform fat12 termcodec bytes"
+  [platform/windows]="platform fat12 termcodec bytes"
   [platform/headless]="platform termcodec bytes"
   [console]="platform termcodec bytes"
   [report]="console platform termcodec bytes"
@@ -46,6 +47,7 @@ declare -A allowed=(
 layer_of() {
   case "$1" in
     platform/posix/*) echo platform/posix ;;
+    platform/windows/*) echo platform/windows ;;
     platform/headless/*) echo platform/headless ;;
     tools/*/*) echo "${1%%/*}/$(cut -d/ -f2 <<<"$1")" ;;
     */*) local top="${1%%/*}"; [[ -n "${allowed[$top]+set}" ]] && echo "$top" || true ;;
@@ -75,10 +77,11 @@ mapfile -t roots < <(printf '%s\n' "${!allowed[@]}" | cut -d/ -f1 | sort -u)
 # The system's own headers belong to its backend folder: anywhere else they would tie the
 # neutral code to one system.
 system_headers='<(unistd|fcntl|termios|dirent|poll|spawn|pty|signal|pthread|sched|dlfcn|iconv|'
-system_headers+='langinfo|pwd|grp|getopt|sys/[a-z_]+|linux/[a-z_]+)\.h>|<csignal>'
+system_headers+='langinfo|pwd|grp|getopt|sys/[a-z_]+|linux/[a-z_]+|windows|winbase|winioctl|'
+system_headers+='shellapi|shlobj|io|direct|process|fileapi|processthreadsapi|synchapi)\.h>|<csignal>'
 while IFS=: read -r file line text; do
-  [[ "$file" == platform/posix/* ]] && continue
-  echo "$file:$line: ${text#"${text%%[![:space:]]*}"}: system headers belong to platform/posix/" >&2
+  [[ "$file" == platform/posix/* || "$file" == platform/windows/* ]] && continue
+  echo "$file:$line: ${text#"${text%%[![:space:]]*}"}: system headers belong to a backend (platform/posix/, platform/windows/)" >&2
   status=1
 done < <(grep -rnE "^[[:space:]]*#[[:space:]]*include[[:space:]]*($system_headers)" "${roots[@]}" \
            --include='*.cpp' --include='*.h' || true)
@@ -88,7 +91,7 @@ done < <(grep -rnE "^[[:space:]]*#[[:space:]]*include[[:space:]]*($system_header
 # Only the identifier counts: comments and the program's own texts ("OPEN: errno=%d.")
 # may name it.
 while IFS=: read -r file line text; do
-  [[ "$file" == platform/posix/* ]] && continue
+  [[ "$file" == platform/posix/* || "$file" == platform/windows/* ]] && continue
   code=$(sed -E 's/"([^"\\]|\\.)*"//g; s://.*$::' <<<"$text")
   grep -qE '(^|[^[:alnum:]_])errno([^[:alnum:]_]|$)' <<<"$code" || continue
   echo "$file:$line: ${text#"${text%%[![:space:]]*}"}: errno belongs to platform/posix/" >&2

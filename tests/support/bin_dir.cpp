@@ -11,7 +11,14 @@ std::string BinDir() {
   return DERVANTO_BIN_DIR;
 }
 
-std::string BinPath(std::string_view program) { return BinDir() + "/" + std::string(program); }
+std::string BinPath(std::string_view program) {
+  std::string path = BinDir() + "/" + std::string(program);
+#ifdef _WIN32
+  // A Windows program's file carries its extension (FORMAT.COM names its own).
+  if (program.find('.') == std::string_view::npos) path += ".exe";
+#endif
+  return path;
+}
 
 std::string RuntimePath() { return BinPath("quenby"); }
 std::string StubPath() { return BinPath("quenby-sfx"); }

@@ -104,8 +104,17 @@ Bytes BuildProgramFile(const DataFileRecipe& recipe, const Bytes& prefix) {
   return out;
 }
 
+// Windows' C run-time library has neither flag: its files are not inherited by the children
+// the tests start, and without O_BINARY it would write every "\n" as "\r\n".
+#ifndef O_CLOEXEC
+#define O_CLOEXEC 0
+#endif
+#ifndef O_BINARY
+#define O_BINARY 0
+#endif
+
 bool WriteBytes(const std::string& path, const Bytes& bytes, std::string& error) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0755);
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_BINARY, 0755);
   if (fd < 0) {
     error = path + ": " + std::strerror(errno);
     return false;

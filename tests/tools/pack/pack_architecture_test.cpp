@@ -3,6 +3,7 @@
 // stub built for another machine; inspect shows each program's architecture.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <sstream>
 #include <string>
 
@@ -17,13 +18,27 @@ namespace {
 using testsupport::Bytes;
 using testsupport::TempDir;
 
-// The real stub with its ELF machine changed to AArch64 (e_machine at offset 18).
+// The built programs are for the machine this test runs on; the foreign one is the other
+// machine the builder knows, so that the cases hold in the aarch64 build (under qemu) too.
+struct Machine {
+  std::uint8_t elf_code;  // e_machine, little endian, below 256 for both
+  const char* name;
+};
+constexpr Machine kX86_64{62, "ELF 64-bit x86-64"};
+constexpr Machine kAArch64{183, "ELF 64-bit AArch64"};
+#if defined(__aarch64__)
+constexpr Machine kOwn = kAArch64, kForeign = kX86_64;
+#else
+constexpr Machine kOwn = kX86_64, kForeign = kAArch64;
+#endif
+
+// The real stub with its ELF machine changed to the foreign one (e_machine at offset 18).
 Bytes ForeignStub() {
   Bytes stub;
   std::string error;
   EXPECT_TRUE(testsupport::ReadBytes(testsupport::StubPath(), stub, error)) << error;
   if (stub.size() > 20) {
-    stub[18] = 183;
+    stub[18] = kForeign.elf_code;
     stub[19] = 0;
   }
   return stub;
@@ -34,13 +49,14 @@ TEST(PackArchitecture, VerifyAndInspectFindPayloadsThatCannotRun) {
   const struct {
     const char* name;
     Bytes payload;
-    const char* problem;  // empty: none
+    std::string problem;  // empty: none
   } cases[] = {
       {"a text file", Bytes{'h', 'e', 'l', 'l', 'o', ' ', 't', 'e', 'x', 't', ' ',
                             'f', 'i', 'l', 'e', ' ', 'h', 'e', 'r', 'e', '\n'},
-       "disk 1 payload: not a program, not a program of the runtime's system (ELF 64-bit x86-64)"},
+       std::string("disk 1 payload: not a program, not a program of the runtime's system (") +
+           kOwn.name + ")"},
       {"a program for another machine", ForeignStub(),
-       "disk 1 payload: ELF 64-bit AArch64, not a program of the runtime's system"},
+       std::string("disk 1 payload: ") + kForeign.name + ", not a program of the runtime's system"},
       {"a script", Bytes{'#', '!', '/', 'b', 'i', 'n', '/', 's', 'h', '\n'}, ""},
   };
   for (const auto& c : cases) {
@@ -53,7 +69,7 @@ TEST(PackArchitecture, VerifyAndInspectFindPayloadsThatCannotRun) {
         << error;
     unattended::TextOutput err;
     const int status = unattended::Verify(path, err);
-    if (*c.problem == '\0') {
+    if (c.problem.empty()) {
       EXPECT_EQ(status, 0) << err.str();
     } else {
       EXPECT_EQ(status, 1);
@@ -61,14 +77,14 @@ TEST(PackArchitecture, VerifyAndInspectFindPayloadsThatCannotRun) {
     }
     unattended::TextOutput out, inspect_err;
     (void)unattended::Inspect(path, out, inspect_err);
-    EXPECT_NE(out.str().find("Runtime: ELF 64-bit x86-64"), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find(std::string("Runtime: ") + kOwn.name), std::string::npos) << out.str();
     EXPECT_NE(out.str().find("  Program"), std::string::npos) << out.str();
     // The command a shipper runs says the same.
     const testsupport::ProgramRun run = testsupport::RunProgram(
         {testsupport::BinDir() + "/quenby-pack", "verify", path},
         {.output = testsupport::Sink::kCapture, .errors = testsupport::Sink::kCapture});
     EXPECT_EQ(run.status, status) << run.err;
-    if (*c.problem != '\0') {
+    if (!c.problem.empty()) {
       EXPECT_NE(run.err.find(c.problem), std::string::npos) << run.err;
     }
   }
@@ -90,10 +106,10 @@ TEST(PackArchitecture, TheBuilderRefusesATextPayloadAndAForeignStub) {
       {"text file as Payload", "[[Disk]]\nFileName = \"D.EXE\"\nPayload = \"notes.txt\"\n",
        testsupport::StubPath(),
        "dist.toml:6: Disk 1 Payload: " + (dir / "notes.txt") +
-           ": not a program, not a program of the runtime's system (ELF 64-bit x86-64)"},
+           ": not a program, not a program of the runtime's system (" + kOwn.name + ")"},
       {"stub for another machine", "[[Disk]]\nFileName = \"D.EXE\"\nFiles = \"files\"\n",
        dir / "foreign-sfx",
-       "the payload stub " + (dir / "foreign-sfx") + ": ELF 64-bit AArch64, not a program"},
+       "the payload stub " + (dir / "foreign-sfx") + ": " + kForeign.name + ", not a program"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

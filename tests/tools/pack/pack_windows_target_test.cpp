@@ -25,6 +25,14 @@ namespace fs = std::filesystem;
 using pack::Target;
 using testsupport::TempDir;
 
+// The Linux programs of this build are for the machine the test runs on (x86-64, or
+// aarch64 under qemu).
+#if defined(__aarch64__)
+const std::string kOwnElf = "ELF 64-bit AArch64";
+#else
+const std::string kOwnElf = "ELF 64-bit x86-64";
+#endif
+
 constexpr const char kDescription[] =
     "ExeName = \"winset\"\n"
     "LangCode = \"US\"\n"
@@ -97,17 +105,17 @@ TEST_F(PackWindowsTarget, AMixOfSystemsOrAnOutputThatIsNoExeIsRefused) {
     std::string refusal;
   } cases[] = {
       {"a Linux stub for Windows", Options(Target::kWindows, windows_runtime_, linux_stub),
-       "the payload stub " + linux_stub +
-           ": ELF 64-bit x86-64, not a program of the runtime's system (Windows PE32+ x86-64)"},
+       "the payload stub " + linux_stub + ": " + kOwnElf +
+           ", not a program of the runtime's system (Windows PE32+ x86-64)"},
       {"a Linux runtime for Windows", Options(Target::kWindows, linux_runtime, windows_stub_),
-       linux_runtime + ": the runtime is ELF 64-bit x86-64, not a Windows x86-64 program"},
+       linux_runtime + ": the runtime is " + kOwnElf + ", not a Windows x86-64 program"},
       {"a Windows runtime for Linux", Options(Target::kLinux, windows_runtime_, windows_stub_),
        windows_runtime_ +
            ": the runtime is Windows PE32+ x86-64, not an ELF executable (a Windows runtime: "
            "build with --target windows)"},
       {"a Windows stub for Linux", Options(Target::kLinux, linux_runtime, windows_stub_),
        "the payload stub " + windows_stub_ +
-           ": Windows PE32+ x86-64, not a program of the runtime's system (ELF 64-bit x86-64)"},
+           ": Windows PE32+ x86-64, not a program of the runtime's system (" + kOwnElf + ")"},
       {"no .EXE", Options(Target::kWindows, windows_runtime_, windows_stub_, "WINSET.BIN"),
        dir_ / "WINSET.BIN" + ": a Windows distribution is an .EXE program"},
   };

@@ -4,6 +4,7 @@
 // Linux runs the same extraction with the Windows rules chosen.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -74,7 +75,13 @@ TEST(SfxWindowsNames, EntriesThatLeaveOrNameNoFileAreRefusedAndNothingIsWrittenO
     const int status =
         ExtractForWindows(dir, {File("FIRST.TXT", "first"), File(name), File("LAST.TXT")}, error);
     EXPECT_EQ(status, payload::kExitRefused) << error;
-    EXPECT_NE(error.find("refused entry \"" + payload::EscapedName(name) + "\""), std::string::npos)
+    // libarchive built for Windows hands the names over with '/' for every '\\'.
+    std::string shown = name;
+#ifdef _WIN32
+    std::replace(shown.begin(), shown.end(), '\\', '/');
+#endif
+    EXPECT_NE(error.find("refused entry \"" + payload::EscapedName(shown) + "\""),
+              std::string::npos)
         << error;
     // The entries before it are written, the refused one and those after it are not, and
     // nothing is made beside the destination.
