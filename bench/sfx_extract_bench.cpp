@@ -9,7 +9,7 @@
 // fresh directory five times; the best times are compared. Sizes: the stub, the runtime,
 // the built demonstration set, and a minimal static tar.gz extractor over the same
 // libraries; the stub against a 20 KB shell header (target <= 15, 300 KB) and the demo
-// set against 2 MB (reported).
+// set against 2 MB (target <= 1).
 // Usage: sfx_extract_bench [megabytes per large file] [small files]
 #include <unistd.h>
 
@@ -194,8 +194,8 @@ int main(int argc, char** argv) {
   std::printf("figure 15-disk set: %.2f MB of stubs, %.2f MB over shell headers (reported)\n",
               kDisks * static_cast<double>(stub) / 1e6,
               kDisks * (static_cast<double>(stub) - kShellHeader) / 1e6);
-  std::printf("figure demo distribution vs 2 MB: ratio %.3f (reported)\n",
-              static_cast<double>(SizeOf(distribution)) / (2 << 20));
+  targets.Report("demo distribution vs 2 MB", static_cast<double>(SizeOf(distribution)) / (2 << 20),
+                 bench::Better::kLower, 1.0);
 
   std::error_code ec;
   fs::remove_all(work, ec);

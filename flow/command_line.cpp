@@ -16,6 +16,7 @@
 #include "platform/backend.h"
 #include "platform/dos.h"
 #include "platform/environment.h"
+#include "platform/io_status.h"
 #include "platform/tool_process.h"
 #include "records/parse.h"
 #include "screens/vendor_texts.h"
@@ -98,7 +99,8 @@ int MakeImages(const std::string& name, const std::string& program_path,
     format_command = (own_copy.path() / "FORMAT.COM").string();
     fs::create_symlink(program_path, format_command, ec);
     if (ec) {
-      Err() << name << ": " << format_command << ": " << ec.message() << "\n";
+      Err() << name << ": " << format_command << ": " << platform::SystemErrorText(ec.value())
+            << "\n";
       return unattended::kStatusFailed;
     }
   }

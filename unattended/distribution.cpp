@@ -230,7 +230,7 @@ bool WritePayloadFile(const Distribution& distribution, const DiskView& disk,
   if (!written || ec) {
     error = PayloadName(distribution, disk) +
             ": its payload cannot be written to a temporary file: " +
-            (ec ? ec.message() : platform::LastLibraryFailure().message);
+            (ec ? platform::SystemErrorText(ec.value()) : platform::LastLibraryFailure().message);
     fs::remove(path, ec);
     return false;
   }

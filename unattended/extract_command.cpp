@@ -1,5 +1,6 @@
 #include <filesystem>
 
+#include "platform/io_status.h"
 #include "platform/tool_process.h"
 #include "records/records.h"
 #include "termcodec/shown_text.h"
@@ -64,7 +65,7 @@ int Extract(const ExtractOptions& options, TextOutput& err, ExtractedSet* set) {
   std::error_code ec;
   const fs::path root = fs::canonical(options.output, ec);
   if (ec) {
-    err << Prefix() << options.output << ": " << ec.message() << '\n';
+    err << Prefix() << options.output << ": " << platform::SystemErrorText(ec.value()) << '\n';
     return 1;
   }
   PayloadRunner runner(d);

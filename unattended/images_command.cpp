@@ -2,6 +2,7 @@
 #include <filesystem>
 
 #include "payload/payload_format.h"
+#include "platform/io_status.h"
 #include "platform/tool_process.h"
 #include "records/records.h"
 #include "termcodec/shown_text.h"
@@ -141,7 +142,9 @@ int MakeImages(const ImagesOptions& options, TextOutput& err) {
                   status > 0 ? status : kFailed);
     }
     fs::rename(temporary.path(), image, ec);
-    if (ec) return fail(image.string() + ": cannot be put in place: " + ec.message());
+    if (ec)
+      return fail(image.string() +
+                  ": cannot be put in place: " + platform::SystemErrorText(ec.value()));
     temporary.Keep();
     if (!options.quiet) {
       err << Prefix() << "disk " << disk.number << "/" << total << ": done, "

@@ -2,6 +2,8 @@
 
 #include <filesystem>
 
+#include "platform/io_status.h"
+
 namespace unattended {
 
 namespace fs = std::filesystem;
@@ -27,7 +29,8 @@ bool PrepareOutputDirectory(const std::string& directory, std::string& error) {
     return false;
   }
   if (!fs::create_directory(directory, ec)) {
-    error = directory + ": cannot be created: " + (ec ? ec.message() : "it exists");
+    error = directory +
+            ": cannot be created: " + (ec ? platform::SystemErrorText(ec.value()) : "it exists");
     return false;
   }
   return true;

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string_view>
 
+#include "platform/io_status.h"
 #include "platform/stdio_file.h"
 
 namespace unattended {
@@ -42,7 +43,7 @@ bool PayloadRunner::Prepare(std::string& error) {
   std::error_code ec;
   const fs::path parent = fs::temp_directory_path(ec);
   if (ec) {
-    error = "no temporary directory: " + ec.message();
+    error = "no temporary directory: " + platform::SystemErrorText(ec.value());
     return false;
   }
   return work_.MakeDirectory(parent, "quenby-pack", error);

@@ -41,9 +41,10 @@ bool TempPath::MakeDirectory(const fs::path& parent, const std::string& name, st
     }
     if (ec && ec != std::errc::file_exists) {
       // The folder is named, not the temporary name tried in it.
-      error = parent.string() + (ec == std::errc::no_such_file_or_directory
-                                     ? ": does not exist"
-                                     : ": cannot be written: " + ec.message());
+      error =
+          parent.string() + (ec == std::errc::no_such_file_or_directory
+                                 ? ": does not exist"
+                                 : ": cannot be written: " + platform::SystemErrorText(ec.value()));
       return false;
     }
   }

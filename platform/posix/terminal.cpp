@@ -99,8 +99,13 @@ void RestoreAtExit() {
 
 // The locale's character set picks the writer's: UTF-8 or ASCII with DEC graphics. The
 // program itself stays in the C locale: only the terminal's character set is wanted.
+// Against a C library without locale data (musl) the name alone decides.
 termcodec::TerminalCharset LocaleCharset() {
+#ifdef DERVANTO_LOCALES_WITHOUT_DATA
+  const char* loaded = nullptr;
+#else
   const char* loaded = std::setlocale(LC_CTYPE, "");
+#endif
   const std::string codeset = loaded != nullptr ? nl_langinfo(CODESET) : "";
   std::setlocale(LC_CTYPE, "C");
   std::string_view name;

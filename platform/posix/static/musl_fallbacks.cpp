@@ -4,12 +4,14 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 
 // statx: the system call itself; where the kernel has none (before Linux 4.11, or a
 // sandbox that refuses it) fstatat gives the same fields but the birth time, which the
@@ -44,4 +46,27 @@ const char* sigabbrev_np(int signal_number) {
       "TTOU",  "URG",  "XCPU", "XFSZ", "VTALRM", "PROF",   "WINCH", "IO",   "PWR",  "SYS"};
   constexpr int kCount = sizeof kNames / sizeof kNames[0];
   return signal_number > 0 && signal_number < kCount ? kNames[signal_number] : nullptr;
+}
+
+// arc4random: getrandom(2), interrupted or not; before Linux 3.17 the kernel's urandom
+// device. As glibc's, it cannot fail: without either it ends the program.
+unsigned int arc4random(void) {
+  unsigned int value = 0;
+  auto* bytes = reinterpret_cast<unsigned char*>(&value);
+  std::size_t got = 0;
+  while (got < sizeof value) {
+    const ssize_t n = getrandom(bytes + got, sizeof value - got, 0);
+    if (n > 0) {
+      got += static_cast<std::size_t>(n);
+    } else if (n < 0 && errno == ENOSYS) {
+      const int fd = open("/dev/urandom", O_RDONLY | O_CLOEXEC);
+      const ssize_t r = fd < 0 ? -1 : read(fd, bytes, sizeof value);
+      if (fd >= 0) (void)close(fd);
+      if (r != static_cast<ssize_t>(sizeof value)) std::abort();
+      return value;
+    } else if (n < 0 && errno != EINTR) {
+      std::abort();
+    }
+  }
+  return value;
 }

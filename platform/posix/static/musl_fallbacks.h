@@ -11,6 +11,11 @@
 // neither the function nor the structure).
 #include <linux/stat.h>
 
+// musl 1.2 has no locale data: every locale name but C and POSIX loads, with UTF-8 as its
+// character set, so the loaded locale says nothing of the terminal's (the backend reads
+// the locale's name instead, as it does for a locale the system lacks).
+#define DERVANTO_LOCALES_WITHOUT_DATA 1
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -19,6 +24,9 @@ extern "C" {
 int statx(int dirfd, const char* path, int flags, unsigned int mask, struct statx* out);
 // glibc 2.32: a signal's abbreviated name ("TERM"), null for a number that is none.
 const char* sigabbrev_np(int signal_number);
+// glibc 2.36: 32 random bits from the kernel (libstdc++.a's std::random_device, built on
+// glibc, takes its numbers from it).
+unsigned int arc4random(void);
 
 #ifdef __cplusplus
 }
