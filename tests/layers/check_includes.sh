@@ -98,5 +98,20 @@ while IFS=: read -r file line text; do
   status=1
 done < <(grep -rnw errno "${roots[@]}" --include='*.cpp' --include='*.h' || true)
 
+# The programs built against musl (the runtime, the format command, the stub) take
+# libstdc++.a's code as it was compiled for glibc: its exception, string and filesystem
+# code holds on either library, but its locale and stream code reads glibc's own locale
+# data. The layers under those programs keep C++ streams and locales out.
+musl_layers=(bytes termcodec platform fat12 records console report paths datafile screens
+  diskettes harddisk flow payload format unattended tools/sfx tools/format)
+stream_headers='<(iostream|istream|ostream|sstream|fstream|iomanip|locale|regex|syncstream)>'
+while IFS=: read -r file line text; do
+  [[ "$file" == platform/headless/* ]] && continue
+  echo "$file:$line: ${text#"${text%%[![:space:]]*}"}: C++ streams and locales stay out of" \
+    "the programs built against musl (printf-style output and the program's own texts)" >&2
+  status=1
+done < <(grep -rnE "^[[:space:]]*#[[:space:]]*include[[:space:]]*$stream_headers" \
+           "${musl_layers[@]}" --include='*.cpp' --include='*.h' || true)
+
 [[ $status -eq 0 ]] && echo "layers: every include follows the allowed edges"
 exit "$status"
