@@ -22,8 +22,9 @@ declare -A allowed=(
   [platform]="termcodec fat12 bytes"
   [fat12]="platform bytes"
   [records]="bytes"
-  [platform/posix]="platform fat12 termcodec bytes"
-  [platform/windows]="platform fat12 termcodec bytes"
+  [platform/shared]="platform fat12 termcodec bytes"
+  [platform/posix]="platform/shared platform fat12 termcodec bytes"
+  [platform/windows]="platform/shared platform fat12 termcodec bytes"
   [platform/headless]="platform termcodec bytes"
   [console]="platform termcodec bytes"
   [report]="console platform termcodec bytes"
@@ -46,6 +47,7 @@ declare -A allowed=(
 # bench/, system headers).
 layer_of() {
   case "$1" in
+    platform/shared/*) echo platform/shared ;;
     platform/posix/*) echo platform/posix ;;
     platform/windows/*) echo platform/windows ;;
     platform/headless/*) echo platform/headless ;;
