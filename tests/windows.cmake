@@ -52,7 +52,8 @@ FlowClosingDeathTest.YesStartsTheInstallationProgramInPlaceOfThisOne")
 set(support ${CMAKE_CURRENT_SOURCE_DIR}/support)
 add_library(dervanto_test_support STATIC
   ${support}/bin_dir.cpp ${support}/wait_until.cpp ${support}/recording_device.cpp
-  ${support}/datafile_maker.cpp ${support}/windows/temp_dir.cpp)
+  ${support}/datafile_maker.cpp ${support}/temp_dir_paths.cpp
+  ${support}/windows/temp_dir.cpp)
 target_include_directories(dervanto_test_support PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(dervanto_test_support PUBLIC dervanto_platform_headless dervanto_platform
   dervanto_records GTest::gtest)

@@ -4,46 +4,12 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/shared/error_kind.h"
+
 namespace platform {
 
-namespace {
-
-ResultKind KindOfError(int error_number) {
-  switch (error_number) {
-    case 0:
-      return ResultKind::kOk;
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG:  // larger than the file system takes a file
-      return ResultKind::kFull;
-    case ENOENT:
-      return ResultKind::kNotFound;
-    case EEXIST:
-      return ResultKind::kExists;
-    case EROFS:
-      return ResultKind::kWriteProtected;
-    case ENOMEDIUM:
-    case ENXIO:
-      return ResultKind::kNotReady;
-    case EINTR:
-      return ResultKind::kInterrupted;
-    case EINVAL:
-      return ResultKind::kInvalid;
-    case ENOMEM:
-      return ResultKind::kNoMemory;
-    case ENOEXEC:
-      return ResultKind::kNotExecutable;
-    case ENOTDIR:
-      return ResultKind::kNotDirectory;
-    default:
-      return ResultKind::kOther;
-  }
-}
-
-}  // namespace
-
 Result ResultOfError(int error_number, std::string message) {
-  return Result{KindOfError(error_number), error_number, std::move(message)};
+  return Result{KindOfErrorNumber(error_number), error_number, std::move(message)};
 }
 
 Result NotFoundResult() { return ResultOfError(ENOENT); }

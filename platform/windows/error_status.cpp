@@ -4,43 +4,11 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/shared/error_kind.h"
 #include "platform/windows/utf16.h"
 #include "platform/windows/win_api.h"
 
 namespace platform::windows {
-namespace {
-
-ResultKind KindOfCode(int code) {
-  switch (code) {
-    case 0:
-      return ResultKind::kOk;
-    case ENOSPC:
-    case EFBIG:
-      return ResultKind::kFull;
-    case ENOENT:
-      return ResultKind::kNotFound;
-    case EEXIST:
-      return ResultKind::kExists;
-    case EROFS:
-      return ResultKind::kWriteProtected;
-    case ENXIO:
-      return ResultKind::kNotReady;
-    case EINTR:
-      return ResultKind::kInterrupted;
-    case EINVAL:
-      return ResultKind::kInvalid;
-    case ENOMEM:
-      return ResultKind::kNoMemory;
-    case ENOEXEC:
-      return ResultKind::kNotExecutable;
-    case ENOTDIR:
-      return ResultKind::kNotDirectory;
-    default:
-      return ResultKind::kOther;
-  }
-}
-
-}  // namespace
 
 int CodeOfWindowsError(std::uint32_t error) {
   switch (error) {
@@ -114,7 +82,7 @@ std::string WindowsErrorText(std::uint32_t error) {
 Result ResultOfWindowsError(std::uint32_t error, std::string message) {
   const int code = CodeOfWindowsError(error);
   if (message.empty() && error != 0) message = WindowsErrorText(error);
-  return Result{KindOfCode(code), code, std::move(message)};
+  return Result{KindOfErrorNumber(code), code, std::move(message)};
 }
 
 Result LastWindowsError(std::string message) {
@@ -123,7 +91,7 @@ Result LastWindowsError(std::string message) {
 
 Result ResultOfCode(int code, std::string message) {
   if (message.empty() && code != 0) message = SystemErrorText(code);
-  return Result{KindOfCode(code), code, std::move(message)};
+  return Result{KindOfErrorNumber(code), code, std::move(message)};
 }
 
 }  // namespace platform::windows

@@ -1,38 +1,14 @@
-// The process-wide screen, the device that shows it, standard output and the process exit.
+// Standard output's bytes through WriteFile, for the shared screen code.
 #include <cstdio>
-#include <cstdlib>
 
-#include "platform/screen.h"
+#include "platform/shared/standard_output.h"
 #include "platform/windows/error_status.h"
 #include "platform/windows/win_api.h"
 
 namespace platform {
-namespace {
-
-// Used until a real device is installed: nothing is shown and no key ever comes.
-class MemoryDevice final : public ConsoleDevice {
- public:
-  void Present(const termcodec::TextScreen&) override {}
-  int ReadKey(const termcodec::TextScreen&) override { return kNoKey; }
-  bool KeyWaiting() override { return false; }
-  void Bell() override {}
-  void Suspend(const termcodec::TextScreen&) override {}
-  void Resume() override {}
-  void Shutdown() override {}
-
- private:
-  static constexpr int kNoKey = -1;
-};
-
-MemoryDevice& DefaultDevice() {
-  static MemoryDevice device;
-  return device;
-}
-
-ConsoleDevice* installed_device = nullptr;
 
 // The bytes as they are, to whatever standard output is (a console, a pipe, a file).
-void WriteToDescriptor(std::string_view text) {
+void WriteStandardOutputBytes(std::string_view text) {
   std::fflush(stdout);  // keep the order with anything written through stdio
   const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
   while (!text.empty()) {
@@ -45,43 +21,6 @@ void WriteToDescriptor(std::string_view text) {
     }
     text.remove_prefix(written);
   }
-}
-
-}  // namespace
-
-termcodec::TextScreen& Screen() {
-  static termcodec::TextScreen screen;
-  return screen;
-}
-
-ConsoleDevice& Device() { return installed_device ? *installed_device : DefaultDevice(); }
-
-void InstallDevice(ConsoleDevice* device) { installed_device = device; }
-
-bool ConsoleActive() { return installed_device != nullptr; }
-
-void StandardOutput(std::string_view text) {
-  if (!ConsoleActive()) {
-    WriteToDescriptor(text);
-    return;
-  }
-  // On the console, standard output goes onto the screen at the cursor as the PC's did;
-  // the BEL character sounds the bell instead of showing a glyph.
-  termcodec::TextScreen& screen = Screen();
-  while (!text.empty()) {
-    const std::size_t bell = text.find('\x07');
-    screen.Teletype(text.substr(0, bell));
-    if (bell == std::string_view::npos) break;
-    Device().Bell();
-    text.remove_prefix(bell + 1);
-  }
-  Device().Present(screen);
-}
-
-void ExitProcess(int status) {
-  Device().Shutdown();
-  std::fflush(nullptr);
-  std::exit(status);
 }
 
 }  // namespace platform

@@ -32,6 +32,14 @@ struct TarEntry {
   std::optional<std::int64_t> size{};  // the declared size; default: the data's
 };
 
+// A regular file entry named `name` holding `data`.
+inline TarEntry File(std::string name, std::string data = "data") {
+  TarEntry e;
+  e.name = std::move(name);
+  e.data = std::move(data);
+  return e;
+}
+
 // The first `length` bytes a sparse entry stands for: its regions' data at their offsets,
 // zeros between them.
 inline std::string Expanded(const TarEntry& e, std::size_t length) {

@@ -53,13 +53,6 @@ TempDir::~TempDir() {
   fs::remove_all(path_, ec);
 }
 
-std::string TempDir::operator/(std::string_view relative) const {
-  std::string out = path_;
-  out += "/";
-  out += relative;
-  return out;
-}
-
 std::string TempDir::WriteFile(std::string_view relative, std::string_view contents,
                                unsigned mode) const {
   std::string target = *this / relative;
@@ -77,14 +70,6 @@ std::string TempDir::WriteFile(std::string_view relative, std::string_view conte
                     fs::perm_options::remove, ec);
     if (ec) ADD_FAILURE() << "chmod " << target << ": " << ec.message();
   }
-  return target;
-}
-
-std::string TempDir::MakeDir(std::string_view relative) const {
-  std::string target = *this / relative;
-  std::error_code ec;
-  fs::create_directories(target, ec);
-  if (ec) ADD_FAILURE() << "mkdir " << target << ": " << ec.message();
   return target;
 }
 

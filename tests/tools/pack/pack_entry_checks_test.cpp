@@ -21,15 +21,9 @@
 
 namespace {
 
+using tartest::File;
 using tartest::TarEntry;
 using testsupport::TempDir;
-
-TarEntry File(std::string name, std::string data = "data") {
-  TarEntry e;
-  e.name = std::move(name);
-  e.data = std::move(data);
-  return e;
-}
 
 TarEntry Sparse(std::string name, std::int64_t size) {
   TarEntry e = File(std::move(name), std::string(4096, 's'));

@@ -22,15 +22,9 @@
 
 namespace {
 
+using tartest::File;
 using tartest::TarEntry;
 using testsupport::TempDir;
-
-TarEntry File(std::string name, std::string data = "data") {
-  TarEntry e;
-  e.name = std::move(name);
-  e.data = std::move(data);
-  return e;
-}
 
 // Extracts `entries`, packed as a payload in `dir`, into `dir`/dest with -d and the
 // Windows rules; the status, the reason in `error`.
