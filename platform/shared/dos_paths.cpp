@@ -2,6 +2,7 @@
 #include "platform/shared/dos_paths.h"
 
 #include "bytes/ascii.h"
+#include "platform/dos.h"
 
 namespace platform::dos_paths {
 
@@ -52,6 +53,12 @@ bool SplitDrive(std::string_view dos_path, char& letter, std::string_view& rest)
   letter = CurrentDriveLetter();
   rest = dos_path;
   return true;
+}
+
+bool OnFloppySlot(std::string_view dos_path) {
+  char letter = 0;
+  std::string_view rest;
+  return SplitDrive(dos_path, letter, rest) && KindOfDrive(letter) == DriveKind::kFloppySlot;
 }
 
 bool EqualsIgnoreCase(std::string_view a, std::string_view b) {

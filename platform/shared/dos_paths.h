@@ -27,6 +27,11 @@ bool EqualsIgnoreCase(std::string_view a, std::string_view b);
 // every name, with or without a dot.
 bool MatchesWildcard(std::string_view pattern, std::string_view name);
 
+// Whether the path is on a floppy letter's drive. Such a path is never resolved to a host
+// path: diskettes are reached through the BIOS disk service and the FAT12 module, not as
+// host directories.
+bool OnFloppySlot(std::string_view dos_path);
+
 // Whether the last component of the path names the null device (NUL, any case).
 bool NamesNullDevice(std::string_view dos_path);
 

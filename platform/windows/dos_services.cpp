@@ -14,17 +14,8 @@ namespace platform {
 
 namespace {
 
-// A path on a floppy letter is never resolved here: diskettes are reached through the
-// BIOS disk service and the FAT12 module, not as host directories.
-bool OnFloppySlot(std::string_view dos_path) {
-  char letter = 0;
-  std::string_view rest;
-  return dos_paths::SplitDrive(dos_path, letter, rest) &&
-         KindOfDrive(letter) == DriveKind::kFloppySlot;
-}
-
 bool ResolveOnDirectoryDrive(std::string_view dos_path, std::string& host) {
-  if (OnFloppySlot(dos_path)) return false;
+  if (dos_paths::OnFloppySlot(dos_path)) return false;
   return ResolvePath(dos_path, host);
 }
 
