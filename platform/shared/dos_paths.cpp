@@ -75,6 +75,21 @@ bool MatchesWildcard(std::string_view pattern, std::string_view name) {
   return false;
 }
 
+void SplitWildcardPath(std::string_view dos_wildcard_path, std::string& directory,
+                       std::string_view& pattern) {
+  const std::size_t cut = dos_wildcard_path.find_last_of("\\/");
+  directory.clear();
+  if (cut != std::string_view::npos) {
+    directory = std::string(dos_wildcard_path.substr(0, cut + 1));
+    pattern = dos_wildcard_path.substr(cut + 1);
+  } else if (dos_wildcard_path.size() >= 2 && dos_wildcard_path[1] == ':') {
+    directory = std::string(dos_wildcard_path.substr(0, 2));
+    pattern = dos_wildcard_path.substr(2);
+  } else {
+    pattern = dos_wildcard_path;
+  }
+}
+
 bool NamesNullDevice(std::string_view dos_path) {
   std::size_t cut = dos_path.find_last_of("\\/:");
   std::string_view last = cut == std::string_view::npos ? dos_path : dos_path.substr(cut + 1);

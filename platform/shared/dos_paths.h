@@ -32,6 +32,12 @@ bool MatchesWildcard(std::string_view pattern, std::string_view name);
 // host directories.
 bool OnFloppySlot(std::string_view dos_path);
 
+// Splits a wildcard path into its directory part (with its trailing backslash or drive
+// prefix, empty for none) and the pattern, its last component. "X:" alone and a trailing
+// backslash leave an empty pattern: nothing matches.
+void SplitWildcardPath(std::string_view dos_wildcard_path, std::string& directory,
+                       std::string_view& pattern);
+
 // Whether the last component of the path names the null device (NUL, any case).
 bool NamesNullDevice(std::string_view dos_path);
 
