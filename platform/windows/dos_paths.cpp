@@ -1,50 +1,15 @@
-// Drive prefixes, case-insensitive names and DOS wildcards for the platform's DOS layer.
+// The DOS path helpers this backend provides: the current drive, the names Windows treats
+// apart, and the case-insensitive search over a host directory.
 #include "platform/windows/dos_paths.h"
 
-#include "bytes/ascii.h"
 #include "platform/windows/host_files.h"
 #include "platform/windows/utf16.h"
 
 namespace platform::dos_paths {
 
-namespace {
-
-// Classic two-pointer glob match with backtracking on the last "*".
-bool GlobMatch(std::string_view pattern, std::string_view name) {
-  std::size_t p = 0, n = 0;
-  std::size_t star = std::string_view::npos, resume = 0;
-  while (n < name.size()) {
-    if (p < pattern.size() &&
-        (pattern[p] == '?' || bytes::AsciiLower(pattern[p]) == bytes::AsciiLower(name[n]))) {
-      ++p;
-      ++n;
-    } else if (p < pattern.size() && pattern[p] == '*') {
-      star = p++;
-      resume = n;
-    } else if (star != std::string_view::npos) {
-      p = star + 1;
-      n = ++resume;
-    } else {
-      return false;
-    }
-  }
-  while (p < pattern.size() && pattern[p] == '*') ++p;
-  return p == pattern.size();
-}
-
-}  // namespace
-
-char UpperDriveLetter(char c) {
-  const char upper = bytes::AsciiUpper(c);
-  return upper >= 'A' && upper <= 'Z' ? upper : '\0';
-}
-
 char CurrentDriveLetter() {
   if (const auto value = windows::Environment("DERVANTO_CURRENT_DRIVE")) {
-    const char letter = value->empty() ? '\0' : UpperDriveLetter((*value)[0]);
-    if (letter != 0 && (value->size() == 1 || (value->size() == 2 && (*value)[1] == ':'))) {
-      return letter;
-    }
+    if (const char letter = DriveLetterSetting(*value)) return letter;
   }
   // As on the PC, the drive the program was started on: that of the current directory.
   wchar_t directory[4] = {};
@@ -54,37 +19,6 @@ char CurrentDriveLetter() {
     if (letter >= 'C') return letter;
   }
   return 'C';
-}
-
-bool SplitDrive(std::string_view dos_path, char& letter, std::string_view& rest) {
-  if (dos_path.size() >= 2 && dos_path[1] == ':') {
-    letter = UpperDriveLetter(dos_path[0]);
-    rest = dos_path.substr(2);
-    return letter != 0;
-  }
-  letter = CurrentDriveLetter();
-  rest = dos_path;
-  return true;
-}
-
-bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (bytes::AsciiLower(a[i]) != bytes::AsciiLower(b[i])) return false;
-  return true;
-}
-
-bool MatchesWildcard(std::string_view pattern, std::string_view name) {
-  if (GlobMatch(pattern, name)) return true;
-  if (pattern.size() >= 2 && pattern.substr(pattern.size() - 2) == ".*")
-    return GlobMatch(pattern.substr(0, pattern.size() - 2), name);
-  return false;
-}
-
-bool NamesNullDevice(std::string_view dos_path) {
-  std::size_t cut = dos_path.find_last_of("\\/:");
-  std::string_view last = cut == std::string_view::npos ? dos_path : dos_path.substr(cut + 1);
-  return EqualsIgnoreCase(last, "NUL");
 }
 
 bool IsSpecialComponent(std::string_view component) {
@@ -121,10 +55,7 @@ std::string FindEntryIgnoreCase(const std::string& host_dir, std::string_view na
   if (search == INVALID_HANDLE_VALUE) return {};
   std::string found;
   do {
-    const std::string candidate = windows::Narrow(entry.cFileName);
-    if (candidate == "." || candidate == "..") continue;
-    if (EqualsIgnoreCase(candidate, name) && (found.empty() || candidate < found))
-      found = candidate;
+    KeepSmallestMatch(found, windows::Narrow(entry.cFileName), name);
   } while (FindNextFileW(search, &entry));
   FindClose(search);
   return found;

@@ -14,17 +14,8 @@ namespace platform {
 
 namespace {
 
-// A path on a floppy letter is never resolved here: diskettes are reached through the
-// BIOS disk service and the FAT12 module, not as host directories.
-bool OnFloppySlot(std::string_view dos_path) {
-  char letter = 0;
-  std::string_view rest;
-  return dos_paths::SplitDrive(dos_path, letter, rest) &&
-         KindOfDrive(letter) == DriveKind::kFloppySlot;
-}
-
 bool ResolveOnDirectoryDrive(std::string_view dos_path, std::string& host) {
-  if (OnFloppySlot(dos_path)) return false;
+  if (dos_paths::OnFloppySlot(dos_path)) return false;
   return ResolvePath(dos_path, host);
 }
 
@@ -46,19 +37,10 @@ bool FileAttributes(std::string_view dos_path) {
 bool FindFirst(std::string_view dos_wildcard_path) {
   if (dos_wildcard_path.empty()) return false;
   // The directory part is resolved through the drive table; the last component is the
-  // pattern. "X:" alone and a trailing backslash leave an empty pattern: nothing matches.
-  const std::size_t cut = dos_wildcard_path.find_last_of("\\/");
+  // pattern.
   std::string directory;
   std::string_view pattern;
-  if (cut != std::string_view::npos) {
-    directory = std::string(dos_wildcard_path.substr(0, cut + 1));
-    pattern = dos_wildcard_path.substr(cut + 1);
-  } else if (dos_wildcard_path.size() >= 2 && dos_wildcard_path[1] == ':') {
-    directory = std::string(dos_wildcard_path.substr(0, 2));
-    pattern = dos_wildcard_path.substr(2);
-  } else {
-    pattern = dos_wildcard_path;
-  }
+  dos_paths::SplitWildcardPath(dos_wildcard_path, directory, pattern);
   std::string host_dir;
   if (pattern.empty() || pattern == "." || pattern == ".." ||
       !ResolveOnDirectoryDrive(directory, host_dir)) {
