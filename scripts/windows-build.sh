@@ -39,7 +39,11 @@ echo "windows-build: programs in $build/bin; runtime, stub and format command in
 if [ "$run_tests" = 1 ]; then
   # The wine prefix is made once, before the tests start in parallel.
   bash scripts/wine-run.sh cmd /c exit 0
-  ctest --test-dir "$build" -j "$test_jobs" --output-on-failure
+  # wine itself now and then fails a run that the program passed: a client that loses
+  # its server ("recvmsg: Connection reset by peer"), or a test program that printed its
+  # last OK and never ends. A test that fails under wine is run once more, and the log
+  # keeps both runs; one that fails twice fails the step.
+  ctest --test-dir "$build" -j "$test_jobs" --output-on-failure --repeat until-pass:2
   DERVANTO_REQUIRE_WINDOWS=1 ctest --test-dir "$native" -L wine -j "$test_jobs" \
-    --output-on-failure
+    --output-on-failure --repeat until-pass:2
 fi

@@ -76,7 +76,7 @@ function(dervanto_windows_test_group folder label)
   # program's first start in a new wine prefix takes several seconds.
   gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 120 TEST_FILTER ${windows_left_out_tests}
     PROPERTIES ENVIRONMENT "DERVANTO_BIN_DIR=${CMAKE_RUNTIME_OUTPUT_DIRECTORY}" LABELS ${label}
-    TIMEOUT 300)
+    TIMEOUT 120)
   add_dependencies(unit_tests ${name}_tests)
 endfunction()
 
