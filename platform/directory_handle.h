@@ -87,6 +87,8 @@ class DirectoryHandle {
   // The bytes the regular file `name` takes on the disk (what replacing it gives back);
   // 0 for anything else.
   std::uint64_t StoredBytes(const std::string& name) const;
+  // Which file system the directory is on: the same number for two directories on one.
+  std::uint64_t VolumeId() const;
   // The longest name one part of a path may have here, and the longest path the system
   // opens by name, its terminator left out; 0 when the file system sets no limit.
   std::size_t LongestName() const;

@@ -1,6 +1,6 @@
 // The stub's second thread: with every signal blocked in it (signals go to the main
-// thread, whose system calls they interrupt), and on a processor other than the
-// caller's where the process may use another.
+// thread, whose system calls they interrupt) but, when asked, those that its own calls
+// raise, and on a processor other than the caller's where the process may use another.
 #pragma once
 
 #include <cstdint>
@@ -23,9 +23,14 @@ class SideThread {
   SideThread(const SideThread&) = delete;
   SideThread& operator=(const SideThread&) = delete;
 
+  // The signals the thread takes: none, or those its own system calls raise (a write to
+  // a pipe nobody reads, a write past the file size limit), so that these end its work
+  // as they would end the main thread's. Where there are no signals, both are the same.
+  enum class Signals { kNone, kOwnCalls };
+
   // Starts `run(argument)` on the new thread; the reason when no thread could be had.
   // At most one thread at a time: Join the one before.
-  Result Start(void (*run)(void*), void* argument);
+  Result Start(void (*run)(void*), void* argument, Signals signals = Signals::kNone);
   // Waits for the thread to end; nothing when none runs.
   void Join();
   bool Started() const { return started_; }

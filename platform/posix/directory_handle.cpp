@@ -126,6 +126,12 @@ std::uint64_t DirectoryHandle::StoredBytes(const std::string& name) const {
   return S_ISREG(info.st_mode) ? static_cast<std::uint64_t>(info.st_blocks) * 512 : 0;
 }
 
+std::uint64_t DirectoryHandle::VolumeId() const {
+  struct stat info {};
+  // A directory open here can always be looked at; 0 stands for "unknown" otherwise.
+  return ::fstat(Fd(handle_), &info) == 0 ? static_cast<std::uint64_t>(info.st_dev) : 0;
+}
+
 std::size_t DirectoryHandle::LongestName() const {
   const long longest = ::fpathconf(Fd(handle_), _PC_NAME_MAX);
   return longest > 0 ? static_cast<std::size_t>(longest) : 0;

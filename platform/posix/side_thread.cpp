@@ -52,9 +52,14 @@ void* Trampoline(void* side_thread) {
   return nullptr;
 }
 
-int StartBlocked(pthread_t& thread, SideThread* call) {
+int StartBlocked(pthread_t& thread, SideThread* call, SideThread::Signals signals) {
   sigset_t all, previous;
   sigfillset(&all);
+  if (signals == SideThread::Signals::kOwnCalls) {
+    // Raised for the thread whose write caused them, which takes them itself then.
+    sigdelset(&all, SIGPIPE);
+    sigdelset(&all, SIGXFSZ);
+  }
   if (pthread_sigmask(SIG_BLOCK, &all, &previous) != 0) return EAGAIN;
   const int error = pthread_create(&thread, nullptr, Trampoline, call);
   // At once from here too: a thread queued on the caller's processor would otherwise wait
@@ -67,13 +72,14 @@ int StartBlocked(pthread_t& thread, SideThread* call) {
 
 }  // namespace
 
-Result SideThread::Start(void (*run)(void*), void* argument) {
+Result SideThread::Start(void (*run)(void*), void* argument, Signals signals) {
   if (started_) return ResultOfError(EBUSY);
   run_ = run;
   argument_ = argument;
   caller_processor_ = CurrentProcessor();
   pthread_t thread{};
-  if (const int error = StartBlocked(thread, this); error != 0) return ResultOfError(error);
+  if (const int error = StartBlocked(thread, this, signals); error != 0)
+    return ResultOfError(error);
   std::memcpy(&handle_, &thread, sizeof thread);
   started_ = true;
   return {};

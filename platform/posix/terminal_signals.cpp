@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -21,7 +22,10 @@
 namespace platform {
 namespace {
 
-volatile sig_atomic_t g_termination_signal = 0;
+// Atomic: the stub's side threads read it, and a thread that takes a signal of its own
+// writes (a broken pipe) may note it. Lock-free, so a handler may set it.
+std::atomic<int> g_termination_signal{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 volatile sig_atomic_t g_resized = 0;
 volatile sig_atomic_t g_continued = 0;
 int g_wake_pipe[2] = {-1, -1};
@@ -39,6 +43,12 @@ TerminationHandler g_termination_handler = nullptr;
 
 constexpr int kStopSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
 constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+
+// The first signal noted stays.
+void NoteTermination(int signal_number) {
+  int none = 0;
+  g_termination_signal.compare_exchange_strong(none, signal_number);
+}
 
 void WriteAll(std::string_view bytes) {
   while (!bytes.empty()) {
@@ -74,7 +84,7 @@ void OnTermination(int signal_number, siginfo_t* info, void*) {
       info->si_code == SI_KERNEL) {
     return;
   }
-  if (g_termination_signal == 0) g_termination_signal = signal_number;
+  NoteTermination(signal_number);
   Wake();
 }
 
@@ -221,9 +231,7 @@ bool TakeContinued() {
   return continued;
 }
 
-void RaiseTermination(int signal_number) {
-  if (g_termination_signal == 0) g_termination_signal = signal_number;
-}
+void RaiseTermination(int signal_number) { NoteTermination(signal_number); }
 
 void ArmRestore(int fd, const termios& saved, const termios& raw) {
   g_restore_armed = 0;
@@ -244,11 +252,11 @@ void SetLent(bool lent) { g_lent = lent ? 1 : 0; }
 
 void SetTerminationHandler(TerminationHandler handler) { g_termination_handler = handler; }
 
-int PendingTermination() { return g_termination_signal; }
+int PendingTermination() { return g_termination_signal.load(); }
 
 void PollTermination() {
   static bool running = false;  // the clean-up itself flushes and may wait
-  const int signal_number = g_termination_signal;
+  const int signal_number = g_termination_signal.load();
   if (signal_number == 0 || running) return;
   running = true;
   if (g_termination_handler != nullptr) g_termination_handler(signal_number);

@@ -242,6 +242,14 @@ std::uint64_t DirectoryHandle::StoredBytes(const std::string& name) const {
   return static_cast<std::uint64_t>(info.AllocationSize.QuadPart);
 }
 
+std::uint64_t DirectoryHandle::VolumeId() const {
+  BY_HANDLE_FILE_INFORMATION info{};
+  // 0 stands for "unknown" when the volume cannot be told.
+  return GetFileInformationByHandle(Directory(handle_)->handle.get(), &info)
+             ? info.dwVolumeSerialNumber
+             : 0;
+}
+
 std::size_t DirectoryHandle::LongestName() const {
   DWORD longest = 0;
   if (!GetVolumeInformationByHandleW(Directory(handle_)->handle.get(), nullptr, 0, nullptr,

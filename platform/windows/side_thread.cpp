@@ -17,7 +17,7 @@ unsigned __stdcall Trampoline(void* side_thread) {
 
 }  // namespace
 
-Result SideThread::Start(void (*run)(void*), void* argument) {
+Result SideThread::Start(void (*run)(void*), void* argument, Signals /*no signals here*/) {
   if (started_) return windows::ResultOfWindowsError(ERROR_BUSY);
   run_ = run;
   argument_ = argument;
