@@ -39,7 +39,8 @@ set(windows_left_out
   diskettes/diskettes_test.cpp
   tools/sfx/sfx_test.cpp
   tools/sfx/sfx_entries_test.cpp
-  tools/sfx/sfx_interruption_test.cpp)
+  tools/sfx/sfx_interruption_test.cpp
+  tools/sfx/sfx_order_test.cpp)
 
 # Single tests left out of files that are built: their payloads, installation programs or
 # children are shell scripts ("#!/bin/sh"), which a Windows program cannot start.
