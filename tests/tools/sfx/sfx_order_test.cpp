@@ -146,7 +146,17 @@ TEST(SfxOrder, SmallFilesFillingAVolumeEndWithTheRefusalBeforeTheFileIsWritten) 
   }
 }
 
+// ThreadSanitizer's run-time library does not start under a file size limit this small.
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define DERVANTO_THREAD_SANITIZER_BUILD 1
+#endif
+#endif
+
 TEST(SfxOrder, TheFileSizeLimitEndsTheExtractionAsASignalAndRemovesThePartialFile) {
+#ifdef DERVANTO_THREAD_SANITIZER_BUILD
+  GTEST_SKIP() << "the thread sanitizer's run-time library needs files beyond the limit";
+#endif
   TempDir dir("sfx-order");
   const ChildEnd end = Extract(dir,
                                {File("A.TXT", std::string(100, 'a')),
