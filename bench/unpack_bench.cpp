@@ -145,11 +145,15 @@ bool Measure(const std::string& dir, const std::string& program, int rounds, Fig
   (void)datafile::ReadDataFile(program);  // a failure ends the benchmark in its report
   for (int round = 0; round < rounds; ++round) {
     datafile::WorkDir.clear();
+    // Each timed copy starts with nothing of the one before still being written out,
+    // so that neither pays for the other's write-back.
+    ::sync();
     auto start = std::chrono::steady_clock::now();
     const bool unpacked_ok = datafile::UnpackPayloads(program) == 1;
     best.unpack = std::min(best.unpack, Seconds(start));
     if (!unpacked_ok) return false;
     std::filesystem::remove(copied);
+    ::sync();
     start = std::chrono::steady_clock::now();
     const bool copied_ok =
         testsupport::RunProgram({"cp", unpacked, copied}, {"/dev/null", testsupport::Sink::kDiscard,

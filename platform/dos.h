@@ -92,10 +92,11 @@ class File {
   [[nodiscard]] std::size_t Read(void* buffer, std::size_t count);
   [[nodiscard]] std::size_t Write(const void* buffer, std::size_t count);
   // Copies `count` bytes from the source's position to this file's, both positions moving
-  // on, in reads and writes of `buffer`'s size: a large page-aligned buffer makes the
-  // fewest calls and the cheapest copies. (The kernel's own copy, copy_file_range, is no
-  // faster for copies that stop and start every few hundred kilobytes: it moves them in
-  // 64 KiB slices.)
+  // on. From a regular file into a binary one the bytes are written straight from a
+  // mapping of the source (one copy fewer; the kernel's own file-to-file copy saves it
+  // only at page-aligned offsets, and a payload starts anywhere); otherwise, and for what
+  // the mapping leaves, in reads and writes of `buffer`'s size: a large page-aligned
+  // buffer makes the fewest calls and the cheapest copies.
   CopyOutcome CopyFrom(File& source, std::uint64_t count, std::span<std::uint8_t> buffer);
   // Sets aside room for `bytes` more from the current position without changing the
   // file's length, so that the writes that follow need no allocation of their own. False

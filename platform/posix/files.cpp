@@ -1,6 +1,7 @@
 // Host files for the program: raw reads, truncating creation (data, executable, text with
 // CR LF line breaks) and the program's own path.
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
@@ -37,6 +38,48 @@ std::size_t WriteAll(int fd, const char* data, std::size_t count) {
 }
 
 bool DriveFullError(int error) { return error == ENOSPC || error == EDQUOT; }
+
+// What WriteFromMapping did.
+struct MappedCopy {
+  std::uint64_t copied = 0;
+  bool write_failed = false;  // errno says why; otherwise the rest goes through a buffer
+};
+
+// Writes the next bytes of the regular file `source`, at most `count`, into `target`
+// straight from a read-only mapping of them: one copy fewer than a read and a write
+// through a buffer, at any offset (the system's own file-to-file copy saves that copy
+// only when both offsets fall on page boundaries, and a payload starts anywhere). Only the
+// system touches the mapping, so a page it cannot read (a bad sector, a file cut short
+// meanwhile) fails the write with EFAULT instead of raising SIGBUS here; the caller then
+// reads the rest, which meets the failure itself and reports it as a read's. Nothing is
+// copied where the source is no regular file or cannot be mapped. Both positions move on.
+MappedCopy WriteFromMapping(int source, int target, std::uint64_t count) {
+  MappedCopy result;
+  struct stat info {};
+  const off_t position = ::lseek(source, 0, SEEK_CUR);
+  if (position < 0 || ::fstat(source, &info) != 0 || !S_ISREG(info.st_mode) ||
+      info.st_size <= position) {
+    return result;
+  }
+  const std::uint64_t available =
+      std::min<std::uint64_t>(count, static_cast<std::uint64_t>(info.st_size - position));
+  const long page = ::sysconf(_SC_PAGESIZE);
+  if (page <= 0 || available > SIZE_MAX / 2) return result;
+  const off_t start = position - position % page;
+  const std::size_t skip = static_cast<std::size_t>(position - start);
+  const std::size_t length = skip + static_cast<std::size_t>(available);
+  void* mapping = ::mmap(nullptr, length, PROT_READ, MAP_SHARED | MAP_POPULATE, source, start);
+  if (mapping == MAP_FAILED) return result;
+  const char* bytes = static_cast<const char*>(mapping) + skip;
+  result.copied = WriteAll(target, bytes, static_cast<std::size_t>(available));
+  const int write_error = errno;
+  ::munmap(mapping, length);
+  result.write_failed = result.copied < available && write_error != EFAULT;
+  // A short copy leaves the source where it stopped, for the reads that take over.
+  (void)::lseek(source, position + static_cast<off_t>(result.copied), SEEK_SET);
+  errno = write_error;
+  return result;
+}
 
 }  // namespace
 
@@ -190,6 +233,17 @@ CopyOutcome File::CopyFrom(File& source, std::uint64_t count, std::span<std::uin
   CopyOutcome outcome;
   if (source.fd_ < 0 || buffer.empty()) return {CopyResult::kReadFailed, 0};
   if (fd_ < 0) return {CopyResult::kWriteFailed, 0};
+  if (!text_) {
+    const MappedCopy mapped = WriteFromMapping(source.fd_, fd_, count);
+    outcome.copied = mapped.copied;
+    if (mapped.write_failed) {
+      write_error_ = errno != 0 ? errno : EIO;
+      NoteError(write_error_);
+      outcome.result =
+          DriveFullError(write_error_) ? CopyResult::kDriveFull : CopyResult::kWriteFailed;
+      return outcome;
+    }
+  }
   while (outcome.copied < count) {
     const std::uint64_t left = count - outcome.copied;
     const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(left, buffer.size()));

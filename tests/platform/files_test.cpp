@@ -128,6 +128,17 @@ TEST(FileTest, CopyFromMovesBytesFromPositionToPosition) {
     }
   }
 
+  // Across page boundaries from an offset on none, as a payload inside a program lies.
+  std::string pages(3 * 4096 + 100, '\0');
+  for (std::size_t i = 0; i < pages.size(); ++i) pages[i] = static_cast<char>('A' + i % 53);
+  File paged = File::OpenRead(dir.WriteFile("pages", pages));
+  File paged_copy = File::Create(dir / "paged_copy", CreateMode::kData);
+  ASSERT_TRUE(paged.SeekTo(4095));
+  EXPECT_EQ(paged_copy.CopyFrom(paged, 8200, buffer).result, platform::CopyResult::kDone);
+  EXPECT_EQ(paged_copy.CopyFrom(paged, 10000, buffer).result, platform::CopyResult::kSourceEnded);
+  EXPECT_TRUE(paged_copy.Close());
+  EXPECT_EQ(ReadFile(dir / "paged_copy"), pages.substr(4095));
+
   // A text file gets its line breaks as CR LF whichever way the bytes come.
   File lines = File::OpenRead(dir.WriteFile("lines", "a\nb\n"));
   File text = File::Create(dir / "text", CreateMode::kText);
