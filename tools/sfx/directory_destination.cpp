@@ -3,9 +3,9 @@
 // directories on the way are opened without following links, so that no link already in
 // the destination can carry a file elsewhere, and files are created exclusively, so that
 // nothing is written through an existing link. Four system calls per small file: create,
-// write, set the time, close; small files are written by a second thread while the
-// archive is read on (write_queue.h), larger ones and directories once the files before
-// them are written. The room left is asked for once and then reckoned (free_room.h).
+// write, set the time, close. Directories and small files are written by a second
+// thread while the archive is read on (write_queue.h), a larger file once the entries
+// before it are written. The room left is asked for once and then reckoned (free_room.h).
 // Names are matched whatever their letter case (case_matched_names.h).
 #include "tools/sfx/directory_destination.h"
 
