@@ -50,6 +50,9 @@ void WriteQueue::Commit() {
     return;
   }
   std::lock_guard lock(mutex_);
+  // An entry filled while the one before it failed is dropped: nothing after a failure
+  // is written.
+  if (status_ != 0) return;
   ++committed_;
   if (writer_waiting_ && committed_ - written_ >= kWakeWriterAt) changed_.notify_all();
 }
@@ -68,9 +71,9 @@ void WriteQueue::Work() {
   std::unique_lock lock(mutex_);
   for (;;) {
     writer_waiting_ = true;
-    changed_.wait(lock, [&] { return closing_ || committed_ != written_; });
+    changed_.wait(lock, [&] { return closing_ || (status_ == 0 && committed_ != written_); });
     writer_waiting_ = false;
-    if (committed_ == written_) return;
+    if (status_ != 0 || committed_ == written_) return;
     const ReadAheadEntry& entry = Slot(written_);
     lock.unlock();
     std::string error;

@@ -90,6 +90,25 @@ TEST(SfxWriteQueue, NothingAfterAFailedEntryIsWrittenAndFinishGivesItsReason) {
   }
 }
 
+TEST(SfxWriteQueue, AnEntryFilledWhileTheOneBeforeItFailsIsDropped) {
+  Recorder recorder;
+  recorder.fail_at = Name(3);
+  {
+    WriteQueue queue(&Recorder::Write, &recorder);
+    ASSERT_EQ(QueueEntries(queue, 0, 4), 4);
+    // The reader holds the next slot while the writer fails on the entry before it.
+    ReadAheadEntry* next = queue.Next();
+    ASSERT_NE(next, nullptr);
+    std::string error;
+    EXPECT_EQ(queue.Finish(error), 12);
+    next->header.name = Name(4);
+    queue.Commit();
+    EXPECT_EQ(queue.Finish(error), 12);
+  }  // the writer has ended here
+  std::lock_guard lock(recorder.mutex);
+  EXPECT_EQ(recorder.written, (std::vector<std::string>{"F0=0", "F1=1", "F2=2"}));
+}
+
 TEST(SfxFreeRoom, AFileSurelyFitsOnlyWithinTheLastAnswerLessWhatWasCharged) {
   const std::uint64_t answer = FreeRoom::MostTaken(5000);
   struct Step {
