@@ -544,9 +544,9 @@ int DirectoryExtractor::Run(std::string& error) {
       if (!read) break;
       continue;
     }
-    // A larger file once the entries before it are written, as it is read.
-    status = queue_.Finish(error);
-    if (status != payload::kExitOk) break;
+    // A larger file once the entries before it are written, as it is read; a failure
+    // among those is taken up after the loop.
+    if (queue_.Finish(error) != payload::kExitOk) break;
     ArchiveData data(source_);
     EntryHeader header;
     ReadHeader(entry, target, header);
